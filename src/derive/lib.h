@@ -1,0 +1,24 @@
+// The derive's entry: one item's tokens in, the generated tokens out.
+#pragma once
+
+#include "token/token.h"
+
+namespace causeway {
+
+struct DeriveOptions {
+    // Emit `provide` methods (the compiler offers the nightly provide API).
+    bool provide = false;
+};
+
+struct Expansion {
+    TokenStream tokens;
+    // The item was refused: `tokens` hold its compile error.
+    bool refused = false;
+};
+
+// Parses the item and runs the derive. A parse failure gives the parser's
+// compile error alone; any later failure gives the compile error followed by
+// the placeholder impls.
+auto derive_error(const TokenStream& input, const DeriveOptions& options) -> Expansion;
+
+}  // namespace causeway

@@ -1,0 +1,197 @@
+#include "parse/cursor.h"
+
+#include "base/check.h"
+
+namespace causeway {
+
+Cursor::Cursor(const BufferEntry* ptr, const BufferEntry* scope) : ptr_(ptr), scope_(scope) {
+    while (ptr_ != scope_ && ptr_->kind == BufferEntry::Kind::End) {
+        ++ptr_;
+    }
+}
+
+auto Cursor::bump() const -> Cursor {
+    if (ptr_->kind == BufferEntry::Kind::Group) {
+        return Cursor(ptr_ + ptr_->offset + 1, scope_);
+    }
+    return Cursor(ptr_ + 1, scope_);
+}
+
+auto Cursor::ignore_none() const -> Cursor {
+    Cursor cursor = *this;
+    while (!cursor.eof() && cursor.ptr_->kind == BufferEntry::Kind::Group &&
+           cursor.ptr_->tree->group().delimiter == Delimiter::None) {
+        cursor = Cursor(cursor.ptr_ + 1, cursor.scope_);
+    }
+    return cursor;
+}
+
+auto Cursor::ident() const -> std::optional<std::pair<const Ident*, Cursor>> {
+    const Cursor cursor = ignore_none();
+    if (cursor.eof() || cursor.ptr_->kind != BufferEntry::Kind::Ident) {
+        return std::nullopt;
+    }
+    return std::pair{&cursor.ptr_->tree->ident(), cursor.bump()};
+}
+
+auto Cursor::punct() const -> std::optional<std::pair<const Punct*, Cursor>> {
+    const Cursor cursor = ignore_none();
+    if (cursor.eof() || cursor.ptr_->kind != BufferEntry::Kind::Punct) {
+        return std::nullopt;
+    }
+    return std::pair{&cursor.ptr_->tree->punct(), cursor.bump()};
+}
+
+auto Cursor::literal() const -> std::optional<std::pair<const Literal*, Cursor>> {
+    const Cursor cursor = ignore_none();
+    if (cursor.eof() || cursor.ptr_->kind != BufferEntry::Kind::Literal) {
+        return std::nullopt;
+    }
+    return std::pair{&cursor.ptr_->tree->literal(), cursor.bump()};
+}
+
+auto Cursor::lifetime() const -> std::optional<LifetimeAt> {
+    const auto quote = punct();
+    if (!quote || quote->first->ch != '\'' || quote->first->spacing != Spacing::Joint) {
+        return std::nullopt;
+    }
+    const auto name = quote->second.ident();
+    if (!name) {
+        return std::nullopt;
+    }
+    return LifetimeAt{.apostrophe = quote->first, .ident = name->first, .after = name->second};
+}
+
+auto Cursor::group(Delimiter delimiter) const -> std::optional<GroupAt> {
+    const Cursor cursor = delimiter == Delimiter::None ? *this : ignore_none();
+    if (cursor.eof() || cursor.ptr_->kind != BufferEntry::Kind::Group ||
+        cursor.ptr_->tree->group().delimiter != delimiter) {
+        return std::nullopt;
+    }
+    return cursor.any_group();
+}
+
+auto Cursor::any_group() const -> std::optional<GroupAt> {
+    if (eof() || ptr_->kind != BufferEntry::Kind::Group) {
+        return std::nullopt;
+    }
+    const BufferEntry* end = ptr_ + ptr_->offset;
+    return GroupAt{
+        .inside = Cursor(ptr_ + 1, end),
+        .group = &ptr_->tree->group(),
+        .after = bump(),
+    };
+}
+
+auto Cursor::token_tree() const -> std::optional<std::pair<const TokenTree*, Cursor>> {
+    if (eof()) {
+        return std::nullopt;
+    }
+    return std::pair{ptr_->tree, bump()};
+}
+
+auto Cursor::skip() const -> std::optional<Cursor> {
+    if (eof()) {
+        return std::nullopt;
+    }
+    if (const auto lt = lifetime()) {
+        return lt->after;
+    }
+    return bump();
+}
+
+auto Cursor::scope_close_span() const -> Span {
+    return scope_->tree == nullptr ? Span::call_site() : scope_->tree->group().span_close;
+}
+
+auto Cursor::span() const -> Span {
+    if (eof()) {
+        return scope_close_span();
+    }
+    if (ptr_->kind == BufferEntry::Kind::Group) {
+        return ptr_->tree->group().span_open;
+    }
+    return ptr_->tree->span();
+}
+
+auto Cursor::tree_span() const -> Span {
+    return eof() ? scope_close_span() : ptr_->tree->span();
+}
+
+auto Cursor::punct_seq(std::string_view chars) const -> std::optional<Cursor> {
+    Cursor cursor = *this;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const auto next = cursor.punct();
+        if (!next || next->first->ch != chars[i]) {
+            return std::nullopt;
+        }
+        if (i + 1 < chars.size() && next->first->spacing != Spacing::Joint) {
+            return std::nullopt;
+        }
+        cursor = next->second;
+    }
+    return cursor;
+}
+
+auto Cursor::keyword(std::string_view text) const -> std::optional<Cursor> {
+    const auto next = ident();
+    if (!next || next->first->text != text) {
+        return std::nullopt;
+    }
+    return next->second;
+}
+
+TokenBuffer::TokenBuffer(const TokenStream& stream)
+    : root_(std::make_shared<const TokenStream>(stream)) {
+    flatten(*root_);
+    entries_.push_back(BufferEntry{.kind = BufferEntry::Kind::End, .tree = nullptr, .offset = 0});
+}
+
+void TokenBuffer::flatten(const TokenStream& stream) {
+    for (const TokenTree& tree : stream) {
+        if (tree.is_group()) {
+            const std::size_t start = entries_.size();
+            entries_.push_back(BufferEntry{.kind = BufferEntry::Kind::Group, .tree = &tree, .offset = 0});
+            flatten(tree.group().contents());
+            const std::size_t end = entries_.size();
+            entries_.push_back(BufferEntry{
+                .kind = BufferEntry::Kind::End,
+                .tree = &tree,
+                .offset = static_cast<std::uint32_t>(end - start),
+            });
+            entries_[start].offset = static_cast<std::uint32_t>(end - start);
+            continue;
+        }
+        const auto kind = tree.is_ident()   ? BufferEntry::Kind::Ident
+                          : tree.is_punct() ? BufferEntry::Kind::Punct
+                                            : BufferEntry::Kind::Literal;
+        entries_.push_back(BufferEntry{.kind = kind, .tree = &tree, .offset = 0});
+    }
+}
+
+auto TokenBuffer::begin() const -> Cursor {
+    return Cursor(entries_.data(), entries_.data() + entries_.size() - 1);
+}
+
+auto tokens_between(Cursor begin, Cursor end) -> TokenStream {
+    TokenStream out;
+    const BufferEntry* ptr = begin.position();
+    const BufferEntry* stop = end.position();
+    while (ptr < stop) {
+        switch (ptr->kind) {
+            case BufferEntry::Kind::End:
+                ++ptr;
+                break;
+            case BufferEntry::Kind::Group:
+                out.push_back(*ptr->tree);
+                ptr += ptr->offset + 1;
+                break;
+            default:
+                out.push_back(*ptr->tree);
+                ++ptr;
+        }
+    }
+    return out;
+}
+
+}  // namespace causeway

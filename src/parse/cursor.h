@@ -1,0 +1,119 @@
+// A flattened token buffer and the cursors that walk it.
+//
+// The buffer lays a TokenStream out in pre-order: a group entry is followed by
+// its contents and an end entry, and holds the index of that end entry, so a
+// group is skipped in O(1). A Cursor is a position and the end entry of its
+// scope; it is trivially copyable, and copying it is how a parse forks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "token/token.h"
+
+namespace causeway {
+
+struct BufferEntry {
+    enum class Kind : std::uint8_t { Group, Ident, Punct, Literal, End };
+    Kind kind;
+    // The tree at this position; for an end entry, the group it closes (null
+    // at the end of the whole buffer).
+    const TokenTree* tree;
+    // Group: offset to its end entry. End: offset back to its group entry.
+    std::uint32_t offset;
+};
+
+class Cursor;
+struct LifetimeAt;
+struct GroupAt;
+
+
+class Cursor {
+public:
+    // `ptr` may stand on end entries of invisible groups entered on the way;
+    // they are stepped over, except the end of the scope itself.
+    Cursor(const BufferEntry* ptr, const BufferEntry* scope);
+
+    auto eof() const -> bool { return ptr_ == scope_; }
+
+    // The next identifier (keywords included), entering invisible groups.
+    auto ident() const -> std::optional<std::pair<const Ident*, Cursor>>;
+    // The next punctuation character, entering invisible groups.
+    auto punct() const -> std::optional<std::pair<const Punct*, Cursor>>;
+    // The next literal, entering invisible groups.
+    auto literal() const -> std::optional<std::pair<const Literal*, Cursor>>;
+    // A lifetime: `'` joint followed by an identifier. Returns the quote and the identifier.
+    auto lifetime() const -> std::optional<LifetimeAt>;
+
+    // A group with this delimiter. Invisible groups are entered on the way to
+    // any other delimiter; Delimiter::None finds the invisible group itself.
+    auto group(Delimiter delimiter) const -> std::optional<GroupAt>;
+    // A group of any delimiter, invisible ones included, not entered.
+    auto any_group() const -> std::optional<GroupAt>;
+    // The next whole token tree (a group counts as one), not entering invisible groups.
+    auto token_tree() const -> std::optional<std::pair<const TokenTree*, Cursor>>;
+    // Steps over one token tree; a lifetime counts as one.
+    auto skip() const -> std::optional<Cursor>;
+
+    // The span of the next token (a group's opening delimiter), or, at the end,
+    // of the scope's closing delimiter (the call site at the top level).
+    auto span() const -> Span;
+    // The span of the next token tree (a whole group), as `span` at the end.
+    auto tree_span() const -> Span;
+    auto scope_close_span() const -> Span;
+
+    // Whether the next token is exactly punctuation `chars` with every
+    // character but the last joint (the last may have either spacing).
+    auto punct_seq(std::string_view chars) const -> std::optional<Cursor>;
+    // Whether the next token is the identifier `text` (a raw identifier never matches a keyword).
+    auto keyword(std::string_view text) const -> std::optional<Cursor>;
+
+    auto position() const -> const BufferEntry* { return ptr_; }
+    friend auto operator==(const Cursor& a, const Cursor& b) -> bool {
+        return a.ptr_ == b.ptr_ && a.scope_ == b.scope_;
+    }
+
+private:
+    // Enters invisible groups at the cursor (for ident, punct and literal).
+    auto ignore_none() const -> Cursor;
+    auto bump() const -> Cursor;
+
+    const BufferEntry* ptr_;
+    const BufferEntry* scope_;
+};
+
+struct LifetimeAt {
+    const Punct* apostrophe;
+    const Ident* ident;
+    Cursor after;
+};
+
+struct GroupAt {
+    Cursor inside;
+    const Group* group;
+    Cursor after;
+};
+
+class TokenBuffer {
+public:
+    explicit TokenBuffer(const TokenStream& stream);
+    TokenBuffer(const TokenBuffer&) = delete;
+    auto operator=(const TokenBuffer&) -> TokenBuffer& = delete;
+
+    auto begin() const -> Cursor;
+
+private:
+    void flatten(const TokenStream& stream);
+
+    std::shared_ptr<const TokenStream> root_;
+    std::vector<BufferEntry> entries_;
+};
+
+// The token trees from `begin` up to `end` (exclusive) in begin's scope. Used
+// by syntax nodes to keep the tokens they were parsed from.
+auto tokens_between(Cursor begin, Cursor end) -> TokenStream;
+
+}  // namespace causeway

@@ -1,0 +1,132 @@
+// Parse streams over a token buffer: peeking, forking, primitive tokens, and
+// one-token lookahead that names its alternatives in its error.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parse/cursor.h"
+#include "parse/error.h"
+
+namespace causeway {
+
+// A kind of token a parser can peek for, with the display name that
+// messages use ("`,`", "identifier", "string literal").
+struct TokenKind {
+    enum class Test : std::uint8_t {
+        PunctSeq,    // `text` as joined punctuation
+        Keyword,     // the identifier `text` exactly
+        Ident,       // an identifier that is not a reserved keyword
+        Lifetime,    // `'` joint followed by an identifier
+        Literal,     // any literal token
+        StrLiteral,  // a plain or raw string literal
+        IntLiteral,  // an integer literal
+        Group,       // a group delimited by `delimiter`
+    };
+    Test test;
+    std::string_view text;
+    Delimiter delimiter;
+    std::string_view display;
+
+    auto peek(Cursor cursor) const -> bool;
+};
+
+namespace token {
+#define PUNCT(name, spelling)                                                          \
+    inline constexpr TokenKind k##name{TokenKind::Test::PunctSeq, spelling, Delimiter::None, \
+                                       "`" spelling "`"};
+#include "parse/punct.def"
+#undef PUNCT
+#define KEYWORD(name, spelling, reserved)                                             \
+    inline constexpr TokenKind kKw##name{TokenKind::Test::Keyword, spelling, Delimiter::None, \
+                                         "`" spelling "`"};
+#include "parse/keyword.def"
+#undef KEYWORD
+inline constexpr TokenKind kIdent{TokenKind::Test::Ident, "", Delimiter::None, "identifier"};
+inline constexpr TokenKind kLifetime{TokenKind::Test::Lifetime, "", Delimiter::None, "lifetime"};
+inline constexpr TokenKind kLiteral{TokenKind::Test::Literal, "", Delimiter::None, "literal"};
+inline constexpr TokenKind kStrLiteral{TokenKind::Test::StrLiteral, "", Delimiter::None,
+                                       "string literal"};
+inline constexpr TokenKind kIntLiteral{TokenKind::Test::IntLiteral, "", Delimiter::None,
+                                       "integer literal"};
+inline constexpr TokenKind kParen{TokenKind::Test::Group, "", Delimiter::Parenthesis,
+                                  "parentheses"};
+inline constexpr TokenKind kBrace{TokenKind::Test::Group, "", Delimiter::Brace, "curly braces"};
+inline constexpr TokenKind kBracket{TokenKind::Test::Group, "", Delimiter::Bracket,
+                                    "square brackets"};
+}  // namespace token
+
+// Whether `text` is a keyword that is never an ordinary identifier (`_` included).
+auto is_reserved_keyword(std::string_view text) -> bool;
+
+class Lookahead1;
+struct Delimited;
+
+class ParseStream {
+public:
+    explicit ParseStream(Cursor cursor) : cursor_(cursor) {}
+
+    auto cursor() const -> Cursor { return cursor_; }
+    void advance(Cursor to) { cursor_ = to; }
+    auto is_empty() const -> bool { return cursor_.eof(); }
+
+    // A speculative copy; advance_to commits where it stopped.
+    auto fork() const -> ParseStream { return *this; }
+    void advance_to(const ParseStream& fork) { cursor_ = fork.cursor_; }
+
+    // The next token's span (a group's opening delimiter), or the scope's close.
+    auto span() const -> Span { return cursor_.span(); }
+    // An error at the next token; at the end of the scope the message reads
+    // "unexpected end of input, MESSAGE" at the scope's closing delimiter.
+    auto error(std::string_view message) const -> Error;
+
+    auto peek(const TokenKind& kind) const -> bool { return kind.peek(cursor_); }
+    auto peek2(const TokenKind& kind) const -> bool;
+    auto peek3(const TokenKind& kind) const -> bool;
+    auto lookahead1() const -> Lookahead1;
+
+    // Takes `kind` or fails with "expected DISPLAY". Returns the first token's span.
+    auto parse(const TokenKind& kind) -> Result<Span>;
+    // An identifier that is not a reserved keyword ("expected identifier").
+    auto parse_ident() -> Result<Ident>;
+    // Any identifier, keywords included.
+    auto parse_any_ident() -> Result<Ident>;
+    auto parse_keyword(const TokenKind& kind) -> Result<Ident>;
+    auto parse_literal() -> Result<Literal>;
+    auto parse_token_tree() -> Result<TokenTree>;
+    // Every remaining token tree.
+    auto parse_rest() -> TokenStream;
+
+    // A group with this delimiter; its content is a stream scoped to the group.
+    auto parse_group(const TokenKind& kind) -> Result<Delimited>;
+
+    // Fails with "unexpected token" unless the stream is used up.
+    auto expect_empty() const -> Status;
+
+private:
+    Cursor cursor_;
+};
+
+struct Delimited {
+    const Group* group;
+    ParseStream content;
+};
+
+// One-token lookahead over alternatives. Each failed peek records the
+// alternative's display name; error() names them all in the order tried.
+class Lookahead1 {
+public:
+    explicit Lookahead1(Cursor cursor) : cursor_(cursor) {}
+
+    auto peek(const TokenKind& kind) -> bool;
+    // "expected A", "expected A or B", "expected one of: A, B, C"; with
+    // "unexpected end of input, " in front at the end of the scope.
+    auto error() const -> Error;
+
+private:
+    Cursor cursor_;
+    std::vector<std::string_view> comparisons_;
+};
+
+}  // namespace causeway

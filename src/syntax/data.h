@@ -1,0 +1,60 @@
+// Visibility, fields and variants.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "syntax/attr.h"
+#include "syntax/ty.h"
+
+namespace causeway {
+
+struct Visibility {
+    TokenStream tokens;
+};
+
+struct Field {
+    std::vector<Attribute> attrs;
+    Visibility vis;
+    std::optional<Ident> ident;
+    Type ty;
+    // The whole field, from its first attribute through its type.
+    TokenStream tokens;
+};
+inline void to_tokens(const Field& field, TokenStream& out) { out.extend(field.tokens); }
+
+struct Fields {
+    enum class Kind { Named, Unnamed, Unit };
+    Kind kind = Kind::Unit;
+    std::vector<Field> fields;
+};
+
+struct Variant {
+    std::vector<Attribute> attrs;
+    Ident ident;
+    Fields fields;
+    // `= expr`: the expression's tokens, if written.
+    std::optional<TokenStream> discriminant;
+    // The whole variant, from its first attribute through its last token.
+    TokenStream tokens;
+};
+inline void to_tokens(const Variant& variant, TokenStream& out) { out.extend(variant.tokens); }
+
+// Visibility:
+//     `pub` ( `(` ( `crate` | `self` | `super` | `in` SimplePath ) `)` )?
+// May stand in an invisible group (a `$v:vis` fragment, possibly empty).
+auto parse_visibility(ParseStream& input) -> Result<Visibility>;
+// NamedFields:
+//     (Field `,`)* Field?      Field: OuterAttribute* Visibility Identifier `:` Type
+auto parse_named_fields(ParseStream& input) -> Result<Fields>;
+// TupleFields:
+//     (Field `,`)* Field?      Field: OuterAttribute* Visibility Type
+auto parse_unnamed_fields(ParseStream& input) -> Result<Fields>;
+// Variants:
+//     (Variant `,`)* Variant?
+// Variant:
+//     OuterAttribute* Visibility Identifier ( `{` NamedFields `}` | `(` TupleFields `)` )?
+//     (`=` Expression)?
+auto parse_variants(ParseStream& input) -> Result<std::vector<Variant>>;
+
+}  // namespace causeway

@@ -1,0 +1,68 @@
+// Generic parameters and where clauses.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "syntax/attr.h"
+#include "syntax/ty.h"
+
+namespace causeway {
+
+struct GenericParam {
+    enum class Kind { Lifetime, Type, Const };
+    Kind kind;
+    // Lifetime parameters: the lifetime. Type and const parameters: the name.
+    std::optional<Lifetime> lifetime;
+    std::optional<Ident> ident;
+    // The parameter as an impl declares it: attributes, name and bounds (for
+    // a const parameter `const N: T`), the default dropped.
+    TokenStream declaration;
+    // The comma after the parameter, if written.
+    std::optional<Punct> comma;
+};
+
+struct WherePredicate {
+    TokenStream tokens;
+    std::optional<Punct> comma;
+};
+
+struct WhereClause {
+    Span where_span;
+    std::vector<WherePredicate> predicates;
+};
+// `where` and the predicates as written; nothing at all when there is no predicate.
+void to_tokens(const WhereClause& where_clause, TokenStream& out);
+// Appends a predicate, putting a comma (call site) after the last one unless it has one.
+void push_predicate(WhereClause& where_clause, TokenStream predicate);
+
+struct Generics {
+    std::optional<Punct> lt;
+    std::vector<GenericParam> params;
+    std::optional<Punct> gt;
+    std::optional<WhereClause> where_clause;
+
+    auto has_type_params() const -> bool;
+};
+
+// `<` params `>` as an impl declares them (defaults dropped); nothing without params.
+auto impl_generics(const Generics& generics) -> TokenStream;
+// `<'a, T, N>`: the parameters' names; nothing without params.
+auto ty_generics(const Generics& generics) -> TokenStream;
+// `where` and the predicates, or nothing.
+auto where_clause_tokens(const Generics& generics) -> TokenStream;
+
+// Generics:
+//     `<` (GenericParam `,`)* GenericParam? `>`
+// GenericParam:
+//     OuterAttribute* ( Lifetime (`:` LifetimeBounds)?
+//                     | Identifier (`:` TypeParamBounds?)? (`=` Type)?
+//                     | `const` Identifier `:` Type (`=` ConstArg)? )
+auto parse_generics(ParseStream& input) -> Result<Generics>;
+// WhereClause:
+//     `where` (WherePredicate `,`)* WherePredicate?
+// WherePredicate:
+//     Lifetime `:` LifetimeBounds | ForLifetimes? Type `:` TypeParamBounds?
+auto parse_where_clause(ParseStream& input) -> Result<std::optional<WhereClause>>;
+
+}  // namespace causeway

@@ -1,0 +1,155 @@
+// The token model: the engine's mirror of the compiler's token trees.
+//
+// A TokenStream owns a sequence of trees. A Group shares its contents through
+// an immutable pointer, so copying a stream or a group is cheap and never
+// copies nested tokens. Spans are opaque ids handed in by whoever built the
+// input (the bridge or the lexer); the engine only copies them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace causeway {
+
+// A source location id. Id 0 is the call site of the derive.
+struct Span {
+    std::uint32_t id = 0;
+
+    static constexpr auto call_site() -> Span { return Span{}; }
+    friend auto operator==(Span, Span) -> bool = default;
+};
+
+enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
+enum class Spacing : std::uint8_t { Alone, Joint };
+
+// An identifier. A raw identifier keeps its `r#` prefix in `text`, so that
+// identifiers compare by their full text as the compiler prints them.
+struct Ident {
+    std::string text;
+    Span span;
+
+    auto is_raw() const -> bool { return text.size() > 2 && text[0] == 'r' && text[1] == '#'; }
+    // The text without a raw prefix.
+    auto unraw() const -> std::string_view {
+        return is_raw() ? std::string_view(text).substr(2) : std::string_view(text);
+    }
+    auto operator==(std::string_view other) const -> bool { return text == other; }
+};
+
+// One punctuation character; Joint means the next token is punctuation
+// glued to this one (`::` is `:` joint, `:` alone).
+struct Punct {
+    char ch = 0;
+    Spacing spacing = Spacing::Alone;
+    Span span;
+};
+
+// A literal, kept as its source text (`"a\n"`, `r#"x"#`, `0u8`, `'c'`).
+struct Literal {
+    std::string text;
+    Span span;
+};
+
+class TokenTree;
+struct Group;
+
+class TokenStream {
+public:
+    TokenStream() = default;
+
+    auto begin() const { return trees_.begin(); }
+    auto end() const { return trees_.end(); }
+    auto size() const -> std::size_t { return trees_.size(); }
+    auto empty() const -> bool { return trees_.empty(); }
+    auto operator[](std::size_t index) const -> const TokenTree& { return trees_[index]; }
+    auto back() const -> const TokenTree& { return trees_.back(); }
+
+    void push_back(TokenTree tree);
+    void extend(const TokenStream& other);
+    void reserve(std::size_t count) { trees_.reserve(count); }
+
+private:
+    std::vector<TokenTree> trees_;
+};
+
+struct Group {
+    Delimiter delimiter = Delimiter::None;
+    std::shared_ptr<const TokenStream> stream;
+    // The whole group, and its opening and closing delimiters.
+    Span span;
+    Span span_open;
+    Span span_close;
+
+    auto contents() const -> const TokenStream&;
+};
+
+class TokenTree {
+public:
+    TokenTree(Group group) : tree_(std::move(group)) {}
+    TokenTree(Ident ident) : tree_(std::move(ident)) {}
+    TokenTree(Punct punct) : tree_(punct) {}
+    TokenTree(Literal literal) : tree_(std::move(literal)) {}
+
+    auto is_group() const -> bool { return tree_.index() == 0; }
+    auto is_ident() const -> bool { return tree_.index() == 1; }
+    auto is_punct() const -> bool { return tree_.index() == 2; }
+    auto is_literal() const -> bool { return tree_.index() == 3; }
+
+    auto group() const -> const Group& { return std::get<0>(tree_); }
+    auto ident() const -> const Ident& { return std::get<1>(tree_); }
+    auto punct() const -> const Punct& { return std::get<2>(tree_); }
+    auto literal() const -> const Literal& { return std::get<3>(tree_); }
+
+    // The span of the whole tree (a group's span covers both delimiters).
+    auto span() const -> Span;
+
+    // Whether this is the identifier `text` / the punctuation `ch`.
+    auto is_ident(std::string_view text) const -> bool {
+        return is_ident() && ident().text == text;
+    }
+    auto is_punct(char ch) const -> bool { return is_punct() && punct().ch == ch; }
+
+private:
+    std::variant<Group, Ident, Punct, Literal> tree_;
+};
+
+inline void TokenStream::push_back(TokenTree tree) { trees_.push_back(std::move(tree)); }
+
+// Token builders. Every builder takes the span of the new token.
+auto make_ident(std::string_view text, Span span) -> Ident;
+auto make_group(Delimiter delimiter, TokenStream contents, Span span) -> Group;
+auto make_group(Delimiter delimiter, TokenStream contents, Span span, Span open, Span close)
+    -> Group;
+// A string literal whose value is `value`, escaped as the compiler would.
+auto make_string_literal(std::string_view value, Span span) -> Literal;
+// An unsuffixed integer literal.
+auto make_integer_literal(std::uint64_t value, Span span) -> Literal;
+
+// Appends punctuation such as "::" or "->": every character but the last is
+// joint, the last is alone.
+void append_punct(TokenStream& out, std::string_view chars, Span span);
+
+// The span of the first and of the last token of a stream (the call site
+// when the stream is empty).
+auto first_span(const TokenStream& tokens) -> Span;
+auto last_span(const TokenStream& tokens) -> Span;
+
+// Canonical text: tokens separated by one space, except after joint
+// punctuation. Identical tokens always give identical text.
+auto to_string(const TokenStream& tokens) -> std::string;
+auto to_string(const TokenTree& tree) -> std::string;
+void append_text(const TokenStream& tokens, std::string& out);
+
+// Things that write themselves as tokens. Generic code calls
+// to_tokens(value, out) for any node; these are the token model's own.
+inline void to_tokens(const TokenStream& tokens, TokenStream& out) { out.extend(tokens); }
+inline void to_tokens(const TokenTree& tree, TokenStream& out) { out.push_back(tree); }
+inline void to_tokens(const Ident& ident, TokenStream& out) { out.push_back(ident); }
+inline void to_tokens(const Literal& literal, TokenStream& out) { out.push_back(literal); }
+inline void to_tokens(const Group& group, TokenStream& out) { out.push_back(group); }
+
+}  // namespace causeway
