@@ -1,0 +1,270 @@
+#include "derive/attr.h"
+
+#include <string>
+
+#include "lex/literal.h"
+#include "quote/quote.h"
+
+namespace causeway::derive {
+
+namespace {
+
+// The one identifier of a helper attribute's path: no leading `::`, one
+// segment, no arguments.
+auto helper_name(const syntax::Attribute& attr) -> const Ident* { return attr.path.get_ident(); }
+
+// `#[source]` and the like take no arguments.
+auto require_path_only(const syntax::Attribute& attr) -> Status {
+    switch (attr.style) {
+        case syntax::Attribute::Style::Path:
+            return Unit{};
+        case syntax::Attribute::Style::List:
+            return Error::new_at(attr.list->span_open, "unexpected token in attribute");
+        case syntax::Attribute::Style::NameValue:
+            return Error::new_at(attr.eq_span, "unexpected token in attribute");
+    }
+    return Unit{};
+}
+
+// Records a bare marker attribute, refusing a second one on the same place.
+auto set_marker(const syntax::Attribute*& slot, const syntax::Attribute& attr,
+                std::string_view duplicate_message) -> Status {
+    TRY(require_path_only(attr));
+    if (slot != nullptr) {
+        return error_spanned(attr, std::string(duplicate_message));
+    }
+    slot = &attr;
+    return Unit{};
+}
+
+auto is_expr_start_keyword(std::string_view text) -> bool {
+    return text == "break" || text == "continue" || text == "if" || text == "in" ||
+           text == "match" || text == "mut" || text == "return" || text == "while";
+}
+
+auto is_expr_start_punct(char ch) -> bool {
+    return std::string_view("+&!^,/=><|%;*-").find(ch) != std::string_view::npos;
+}
+
+// Whether the next token lets an expression begin right after it.
+auto sets_expr_start(Cursor cursor) -> bool {
+    const auto tree = cursor.token_tree();
+    if (!tree) {
+        return false;
+    }
+    const TokenTree& next = *tree->first;
+    if (next.is_ident()) {
+        return is_expr_start_keyword(next.ident().text);
+    }
+    return next.is_punct() && is_expr_start_punct(next.punct().ch);
+}
+
+// A field index: an unsuffixed integer that fits 32 bits.
+auto parse_field_index(const Literal& literal) -> Result<std::uint32_t> {
+    const auto parts = integer_parts(literal.text);
+    if (!parts || !parts->suffix.empty()) {
+        return Error::new_at(literal.span, std::string(kExpectedUnsuffixedInteger));
+    }
+    const auto index = parse_u32(parts->digits);
+    if (!index) {
+        return Error::new_at(literal.span, std::string(kNumberTooLarge));
+    }
+    return *index;
+}
+
+// A piece of a float literal's text read as a field index, or nothing.
+auto float_piece_index(std::string_view piece) -> std::optional<std::uint32_t> {
+    if (piece.empty() || piece.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return parse_u32(piece);
+}
+
+auto field_local(std::uint32_t index, Span span) -> Ident {
+    return make_ident("_" + std::to_string(index), span);
+}
+
+// `.0.1` arrives as `.` and the float literal `0.1`: when both pieces are
+// field indices, writes `_0 . 1` (all at the literal's span) and advances.
+auto rewrite_float_index(ParseStream& input, TokenStream& out) -> bool {
+    ParseStream fork = input.fork();
+    (void)fork.parse(token::kDot);
+    const auto literal = fork.parse_literal();
+    if (!literal.ok()) {
+        return false;
+    }
+    const std::string& text = literal.value().text;
+    const auto dot = text.find('.');
+    if (dot == std::string::npos || text.find('.', dot + 1) != std::string::npos) {
+        return false;
+    }
+    const auto first = float_piece_index(std::string_view(text).substr(0, dot));
+    const auto second = float_piece_index(std::string_view(text).substr(dot + 1));
+    if (!first || !second) {
+        return false;
+    }
+    const Span span = literal.value().span;
+    input.advance_to(fork);
+    out.push_back(field_local(*first, span));
+    out.push_back(Punct{.ch = '.', .spacing = Spacing::Alone, .span = span});
+    out.push_back(make_integer_literal(*second, span));
+    return true;
+}
+
+auto is_literal_of_kind(const ParseStream& input, LiteralKind kind) -> bool {
+    const auto after_dot = input.cursor().skip();
+    if (!after_dot) {
+        return false;
+    }
+    const auto literal = after_dot->literal();
+    return literal && literal_kind(literal->first->text) == kind;
+}
+
+}  // namespace
+
+void to_tokens(Trait trait, TokenStream& out) {
+    static constexpr std::string_view kNames[] = {
+        "Debug", "Display", "Octal", "LowerHex", "UpperHex", "Pointer", "Binary", "LowerExp",
+        "UpperExp",
+    };
+    append_punct(out, "::", Span::call_site());
+    out.push_back(make_ident("core", Span::call_site()));
+    append_punct(out, "::", Span::call_site());
+    out.push_back(make_ident("fmt", Span::call_site()));
+    append_punct(out, "::", Span::call_site());
+    out.push_back(make_ident(kNames[static_cast<std::size_t>(trait)], Span::call_site()));
+}
+
+void to_tokens(const Display& display, TokenStream& out) {
+    if (display.uses_format_macro) {
+        static const Template kWrite(R"rust(
+            ::core::write!(__formatter, $FMT $ARGS)
+        )rust");
+        out.extend(quote(kWrite, {{"FMT", display.fmt}, {"ARGS", display.args}}));
+        return;
+    }
+    static const Template kWriteStr(R"rust(
+        __formatter.write_str($FMT)
+    )rust");
+    out.extend(quote(kWriteStr, {{"FMT", display.fmt}}));
+}
+
+namespace attr {
+
+auto get(const std::vector<syntax::Attribute>& attrs) -> Result<Attrs> {
+    Attrs out;
+    for (const syntax::Attribute& attribute : attrs) {
+        const Ident* name = helper_name(attribute);
+        if (name == nullptr) {
+            continue;
+        }
+        if (name->text == "error") {
+            TRY(parse_error_attribute(out, attribute));
+        } else if (name->text == "source") {
+            TRY(set_marker(out.source, attribute, "duplicate #[source] attribute"));
+        } else if (name->text == "backtrace") {
+            TRY(set_marker(out.backtrace, attribute, "duplicate #[backtrace] attribute"));
+        } else if (name->text == "from" && attribute.style == syntax::Attribute::Style::Path) {
+            TRY(set_marker(out.from, attribute, "duplicate #[from] attribute"));
+        }
+    }
+    return out;
+}
+
+}  // namespace attr
+
+auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> Status {
+    if (attribute.style == syntax::Attribute::Style::Path) {
+        return error_spanned(attribute.path,
+                             "expected attribute arguments in parentheses: #[error(...)]");
+    }
+    if (attribute.style == syntax::Attribute::Style::NameValue) {
+        return Error::new_at(attribute.eq_span, "expected parentheses: #[error(...)]");
+    }
+    ParseStream input = syntax::attribute_args(attribute);
+    Lookahead1 lookahead = input.lookahead1();
+    if (lookahead.peek(token::kStrLiteral)) {
+        TRY_ASSIGN(Literal fmt, input.parse_literal());
+        ParseStream after = input.fork();
+        if (after.peek(token::kComma)) {
+            (void)after.parse(token::kComma);
+        }
+        TokenStream args;
+        if (after.is_empty()) {
+            input.advance_to(after);
+        } else {
+            TRY_ASSIGN(args, parse_token_expr(input, false));
+        }
+        const bool uses_format_macro = !args.empty();
+        Display display{
+            .attribute = &attribute,
+            .fmt = std::move(fmt),
+            .args = std::move(args),
+            .uses_format_macro = uses_format_macro,
+            .calls_as_display = false,
+            .field_traits = {},
+        };
+        if (attrs.display) {
+            return error_spanned(attribute, "only one #[error(...)] attribute is allowed");
+        }
+        attrs.display = std::move(display);
+        return input.expect_empty();
+    }
+    if (lookahead.peek(kTransparent)) {
+        TRY_ASSIGN(const Ident keyword, input.parse_keyword(kTransparent));
+        if (attrs.transparent) {
+            return error_spanned(attribute, "duplicate #[error(transparent)] attribute");
+        }
+        attrs.transparent = Transparent{.attribute = &attribute, .span = keyword.span};
+        return input.expect_empty();
+    }
+    return lookahead.error();
+}
+
+auto parse_token_expr(ParseStream& input, bool expr_start) -> Result<TokenStream> {
+    TokenStream out;
+    while (!input.is_empty()) {
+        const auto invisible = input.cursor().group(Delimiter::None);
+        if (invisible) {
+            out.push_back(*input.cursor().token_tree()->first);
+            input.advance(invisible->after);
+            expr_start = false;
+            continue;
+        }
+        if (expr_start && input.peek(token::kDot)) {
+            if (input.peek2(token::kIdent)) {
+                (void)input.parse(token::kDot);
+                expr_start = false;
+                continue;
+            }
+            if (is_literal_of_kind(input, LiteralKind::Int)) {
+                (void)input.parse(token::kDot);
+                TRY_ASSIGN(const Literal literal, input.parse_literal());
+                TRY_ASSIGN(const std::uint32_t index, parse_field_index(literal));
+                out.push_back(field_local(index, literal.span));
+                expr_start = false;
+                continue;
+            }
+            if (is_literal_of_kind(input, LiteralKind::Float) && rewrite_float_index(input, out)) {
+                expr_start = false;
+                continue;
+            }
+        }
+        expr_start = sets_expr_start(input.cursor());
+        const auto group = input.cursor().any_group();
+        if (group) {
+            ParseStream content(group->inside);
+            TRY_ASSIGN(TokenStream contents, parse_token_expr(content, true));
+            const Group& old = *group->group;
+            out.push_back(make_group(old.delimiter, std::move(contents), old.span, old.span_open,
+                                     old.span_close));
+            input.advance(group->after);
+            continue;
+        }
+        TRY_ASSIGN(TokenTree tree, input.parse_token_tree());
+        out.push_back(std::move(tree));
+    }
+    return out;
+}
+
+}  // namespace causeway::derive

@@ -1,0 +1,90 @@
+// Helper attributes: the reader, the records it fills, and the token forms
+// in which display records and formatting traits appear in generated code.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "parse/parse_stream.h"
+#include "syntax/attr.h"
+
+namespace causeway::derive {
+
+namespace syntax = ::causeway;
+
+struct Field;
+
+// The formatting traits, in their order in sets.
+enum class Trait : std::uint8_t {
+    Debug,
+    Display,
+    Octal,
+    LowerHex,
+    UpperHex,
+    Pointer,
+    Binary,
+    LowerExp,
+    UpperExp,
+};
+// `::core::fmt::TRAIT`, every token at the call site.
+void to_tokens(Trait trait, TokenStream& out);
+
+// `#[error(transparent)]`: the attribute and the span of the keyword.
+struct Transparent {
+    const syntax::Attribute* attribute;
+    Span span;
+};
+
+// `#[error("...", args...)]`.
+struct Display {
+    const syntax::Attribute* attribute;
+    // The format string literal (its source text and span).
+    Literal fmt;
+    // Everything after the literal, its leading comma included, as rewritten.
+    TokenStream args;
+    bool uses_format_macro = false;
+    bool calls_as_display = false;
+    // Each field the format string formats (by position), with its trait.
+    std::set<std::pair<std::size_t, Trait>> field_traits;
+
+    // Rewrites `{name}` and `{0}` placeholders against the fields of the
+    // struct or variant into named arguments; never fails.
+    void expand_shorthand(const std::vector<Field>& fields);
+};
+// `::core::write!(__formatter, FMT ARGS)` or `__formatter.write_str(FMT)`.
+void to_tokens(const Display& display, TokenStream& out);
+
+struct Attrs {
+    std::optional<Display> display;
+    const syntax::Attribute* source = nullptr;
+    const syntax::Attribute* backtrace = nullptr;
+    const syntax::Attribute* from = nullptr;
+    std::optional<Transparent> transparent;
+
+    // The span standing for these attributes: the format string literal, else
+    // the `transparent` keyword, else none.
+    auto span() const -> std::optional<Span>;
+};
+
+// The keyword `transparent` (a raw `r#transparent` is not it).
+inline constexpr TokenKind kTransparent{TokenKind::Test::Keyword, "transparent", Delimiter::None,
+                                        "`transparent`"};
+
+namespace attr {
+
+// Reads the helper attributes among the outer attributes of one item, variant or field.
+auto get(const std::vector<syntax::Attribute>& attrs) -> Result<Attrs>;
+
+}  // namespace attr
+
+// Reads `#[error(...)]` into `attrs.display` or `attrs.transparent`.
+auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr) -> Status;
+
+// Rewrites the dot shorthand (`.name`, `.0`, `.0.1`) at expression starts of
+// format arguments into the field locals (`name`, `_0`, `_0.1`).
+auto parse_token_expr(ParseStream& input, bool expr_start) -> Result<TokenStream>;
+
+}  // namespace causeway::derive

@@ -1,0 +1,65 @@
+#include "derive/expand.h"
+
+#include "quote/quote.h"
+
+namespace causeway::derive {
+
+auto derive(const syntax::DeriveInput& input, const DeriveOptions& options) -> Expansion {
+    auto expanded = try_expand(input, options);
+    if (!expanded.ok()) {
+        return Expansion{.tokens = fallback(input, expanded.error()), .refused = true};
+    }
+    return Expansion{.tokens = std::move(expanded).value(), .refused = false};
+}
+
+auto try_expand(const syntax::DeriveInput& input, const DeriveOptions& options)
+    -> Result<TokenStream> {
+    TRY_ASSIGN(Input model, Input::from_syn(input));
+    TRY(model.validate());
+    if (auto* item = std::get_if<Struct>(&model.item)) {
+        return impl_struct(std::move(*item), options);
+    }
+    return impl_enum(std::move(std::get<Enum>(model.item)), options);
+}
+
+auto fallback(const syntax::DeriveInput& input, const Error& error) -> TokenStream {
+    // The item's own predicates, each followed by its comma (one is added
+    // after the last when the user wrote none), so `where` stands once.
+    TokenStream item_predicates;
+    if (input.generics.where_clause) {
+        for (const syntax::WherePredicate& predicate : input.generics.where_clause->predicates) {
+            item_predicates.extend(predicate.tokens);
+            item_predicates.push_back(predicate.comma.value_or(
+                Punct{.ch = ',', .spacing = Spacing::Alone, .span = Span::call_site()}));
+        }
+    }
+    static const Template kFallback(R"rust(
+        $COMPILE_ERROR
+
+        #[allow(unused_qualifications)]
+        #[automatically_derived]
+        impl $IMPL_GENERICS std::error::Error for $NAME $TY_GENERICS
+        where
+            $ITEM_PREDICATES
+            for<'workaround> $NAME $TY_GENERICS: ::core::fmt::Debug,
+        {}
+
+        #[allow(unused_qualifications)]
+        #[automatically_derived]
+        impl $IMPL_GENERICS ::core::fmt::Display for $NAME $TY_GENERICS $WHERE_CLAUSE {
+            fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
+                ::core::unreachable!()
+            }
+        }
+    )rust");
+    return quote(kFallback, {
+                                {"COMPILE_ERROR", error.to_compile_error()},
+                                {"IMPL_GENERICS", syntax::impl_generics(input.generics)},
+                                {"NAME", input.ident},
+                                {"TY_GENERICS", syntax::ty_generics(input.generics)},
+                                {"ITEM_PREDICATES", item_predicates},
+                                {"WHERE_CLAUSE", syntax::where_clause_tokens(input.generics)},
+                            });
+}
+
+}  // namespace causeway::derive

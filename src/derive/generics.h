@@ -1,0 +1,54 @@
+// Generic bound inference: which fields mention a type parameter, and the
+// where-clause predicates a generated impl needs.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quote/quote.h"
+#include "syntax/generics.h"
+
+namespace causeway::derive {
+
+namespace syntax = ::causeway;
+
+class ParamsInScope {
+public:
+    explicit ParamsInScope(const syntax::Generics& generics);
+
+    // Whether the type mentions one of the item's type parameters.
+    auto intersects(const syntax::Type& ty) const -> bool;
+    auto contains(const Ident& ident) const -> bool { return param_names_.contains(ident.text); }
+
+private:
+    std::set<std::string> param_names_;
+};
+
+void crawl(const ParamsInScope& scope, const syntax::Type& ty, bool& found);
+
+class InferredBounds {
+public:
+    // Records `bound` for `ty`; types keep first-insertion order, each type's
+    // bounds insertion order with repeats dropped.
+    void insert(const TokenStream& ty, const TokenStream& bound);
+    template <class Ty, class Bound>
+    void insert(const Ty& ty, const Bound& bound) {
+        insert(into_tokens(ty), into_tokens(bound));
+    }
+
+    // The item's where clause with one `TYPE: BOUNDS` predicate per recorded type appended.
+    auto augment_where_clause(const syntax::Generics& generics) const -> syntax::WhereClause;
+
+private:
+    struct Bounds {
+        std::set<std::string> texts;
+        TokenStream tokens;
+    };
+    std::vector<TokenStream> types_in_order_;
+    std::map<std::string, Bounds> bounds_by_type_;
+};
+
+}  // namespace causeway::derive

@@ -1,0 +1,26 @@
+// The Rust lexer: source text to token trees, as the compiler would hand them
+// to a procedural macro.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/expected.h"
+#include "lex/source_map.h"
+#include "token/token.h"
+
+namespace causeway {
+
+struct LexError {
+    std::string message;
+    std::size_t line;    // 1-based
+    std::size_t column;  // 1-based
+};
+
+// Lexes `source`. Every token gets a span from `map` (a group: the whole
+// group, and its delimiters); without a map every span is the call site,
+// which is how templates are lexed. Comments are dropped, doc comments become
+// `#[doc = "..."]` (`#![doc = "..."]` for inner ones).
+auto lex(std::string_view source, SourceMap* map) -> Expected<TokenStream, LexError>;
+
+}  // namespace causeway
