@@ -61,16 +61,16 @@ class TokenStream {
 public:
     TokenStream() = default;
 
-    auto begin() const { return trees_.begin(); }
-    auto end() const { return trees_.end(); }
-    auto size() const -> std::size_t { return trees_.size(); }
-    auto empty() const -> bool { return trees_.empty(); }
-    auto operator[](std::size_t index) const -> const TokenTree& { return trees_[index]; }
-    auto back() const -> const TokenTree& { return trees_.back(); }
+    auto begin() const -> std::vector<TokenTree>::const_iterator;
+    auto end() const -> std::vector<TokenTree>::const_iterator;
+    auto size() const -> std::size_t;
+    auto empty() const -> bool;
+    auto operator[](std::size_t index) const -> const TokenTree&;
+    auto back() const -> const TokenTree&;
 
     void push_back(TokenTree tree);
     void extend(const TokenStream& other);
-    void reserve(std::size_t count) { trees_.reserve(count); }
+    void reserve(std::size_t count);
 
 private:
     std::vector<TokenTree> trees_;
@@ -117,7 +117,20 @@ private:
     std::variant<Group, Ident, Punct, Literal> tree_;
 };
 
+inline auto TokenStream::begin() const -> std::vector<TokenTree>::const_iterator {
+    return trees_.begin();
+}
+inline auto TokenStream::end() const -> std::vector<TokenTree>::const_iterator {
+    return trees_.end();
+}
+inline auto TokenStream::size() const -> std::size_t { return trees_.size(); }
+inline auto TokenStream::empty() const -> bool { return trees_.empty(); }
+inline auto TokenStream::operator[](std::size_t index) const -> const TokenTree& {
+    return trees_[index];
+}
+inline auto TokenStream::back() const -> const TokenTree& { return trees_.back(); }
 inline void TokenStream::push_back(TokenTree tree) { trees_.push_back(std::move(tree)); }
+inline void TokenStream::reserve(std::size_t count) { trees_.reserve(count); }
 
 // Token builders. Every builder takes the span of the new token.
 auto make_ident(std::string_view text, Span span) -> Ident;

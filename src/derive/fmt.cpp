@@ -1,0 +1,329 @@
+#include "derive/fmt.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "derive/attr.h"
+#include "derive/scan_expr.h"
+#include "lex/literal.h"
+#include "syntax/expr.h"
+
+namespace causeway::derive {
+
+namespace {
+
+auto is_ascii_digit(char c) -> bool {
+    return c >= '0' && c <= '9';
+}
+
+auto is_ascii_alpha(char c) -> bool {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// `NAME =` at the cursor, NAME any identifier (keywords included) and the `=`
+// not the start of `==`: the name and the cursor after the `=`.
+auto peek_named_arg(Cursor cursor) -> std::optional<std::pair<const Ident*, Cursor>> {
+    const auto name = cursor.ident();
+    if (!name) {
+        return std::nullopt;
+    }
+    const auto eq = name->second.punct_seq("=");
+    if (!eq || name->second.punct_seq("==")) {
+        return std::nullopt;
+    }
+    return std::pair{name->first, *eq};
+}
+
+// Whether identifier text from a format string can become an identifier
+// token. Without `r#` it always can (it starts with a letter or `_`, and
+// keywords are accepted); a raw identifier needs a name that does not start
+// with a digit and is not one of the keywords that have no raw form.
+auto is_usable_ident(std::string_view text) -> bool {
+    if (!text.starts_with("r#")) {
+        return true;
+    }
+    const std::string_view name = text.substr(2);
+    if (name.empty() || is_ascii_digit(name.front())) {
+        return false;
+    }
+    return name != "self" && name != "Self" && name != "super" && name != "crate" && name != "_";
+}
+
+// The trait that a placeholder's format spec selects by its last character.
+auto trait_for_spec(std::string_view spec) -> Trait {
+    if (spec.empty()) {
+        return Trait::Display;
+    }
+    switch (spec.back()) {
+        case '?':
+            return Trait::Debug;
+        case 'o':
+            return Trait::Octal;
+        case 'x':
+            return Trait::LowerHex;
+        case 'X':
+            return Trait::UpperHex;
+        case 'p':
+            return Trait::Pointer;
+        case 'b':
+            return Trait::Binary;
+        case 'e':
+            return Trait::LowerExp;
+        case 'E':
+            return Trait::UpperExp;
+        default:
+            return Trait::Display;
+    }
+}
+
+// Each field's member mapped to its position, named and positional members
+// apart; members compare by text or number, never by span.
+struct MemberPositions {
+    std::map<std::string, std::size_t, std::less<>> named;
+    std::map<std::uint32_t, std::size_t> unnamed;
+
+    static auto of(const std::vector<Field>& fields) -> MemberPositions {
+        MemberPositions positions;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const Member& member = fields[i].member;
+            if (member.is_named()) {
+                positions.named.emplace(member.named->text, i);
+                continue;
+            }
+            positions.unnamed.emplace(member.index, i);
+        }
+        return positions;
+    }
+
+    auto find(std::string_view name) const -> std::optional<std::size_t> {
+        const auto found = named.find(name);
+        return found == named.end() ? std::nullopt : std::optional(found->second);
+    }
+    auto find(std::uint32_t index) const -> std::optional<std::size_t> {
+        const auto found = unnamed.find(index);
+        return found == unnamed.end() ? std::nullopt : std::optional(found->second);
+    }
+};
+
+}  // namespace
+
+// FmtArguments:
+//     (`,` (Identifier `=`)? Expression)* `,`?
+// Tried exactly first, then by tokens; an argument list neither can follow
+// names nothing.
+auto explicit_named_args(ParseStream& input) -> FmtArguments {
+    ParseStream ahead = input.fork();
+    if (auto exact = try_explicit_named_args(ahead); exact.ok()) {
+        input.advance_to(ahead);
+        return std::move(exact).value();
+    }
+    ahead = input.fork();
+    if (auto tokens = fallback_explicit_named_args(ahead); tokens.ok()) {
+        input.advance_to(ahead);
+        return std::move(tokens).value();
+    }
+    input.parse_rest();
+    return FmtArguments{};
+}
+
+// FmtArguments, exactly:
+//     (`,` ((Identifier `=`)? Expression)?)*
+// where only the last comma may stand without an argument after it.
+auto try_explicit_named_args(ParseStream& input) -> Result<FmtArguments> {
+    FmtArguments args;
+    // Asked the first time a value is skipped, then reused for this call.
+    std::optional<bool> full_exprs;
+    while (!input.is_empty()) {
+        TRY(input.parse(token::kComma));
+        if (input.is_empty()) {
+            break;
+        }
+        if (const auto named = peek_named_arg(input.cursor())) {
+            args.named.insert(named->first->text);
+            input.advance(named->second);
+        }
+        if (!full_exprs) {
+            full_exprs = can_parse_full_exprs();
+        }
+        if (*full_exprs) {
+            ParseStream ahead = input.fork();
+            if (parse_expr(ahead).ok()) {
+                input.advance_to(ahead);
+                continue;
+            }
+        }
+        TRY(scan_expr(input));
+    }
+    return args;
+}
+
+// FmtArguments, by tokens:
+//     (`,` Identifier `=` | TokenTree)*
+auto fallback_explicit_named_args(ParseStream& input) -> Result<FmtArguments> {
+    FmtArguments args;
+    while (!input.is_empty()) {
+        if (const auto comma = input.cursor().punct_seq(",")) {
+            if (const auto named = peek_named_arg(*comma)) {
+                args.named.insert(named->first->text);
+                input.advance(named->second);
+                continue;
+            }
+        }
+        TRY(input.parse_token_tree());
+    }
+    return args;
+}
+
+// A parser with the full expression grammar reads `{ trait Trait {} }` as a
+// block holding an item; ours answers with an opaque run of tokens, or an
+// error, and either means no.
+auto can_parse_full_exprs() -> bool {
+    const Span span = Span::call_site();
+    TokenStream item;
+    item.push_back(make_ident("trait", span));
+    item.push_back(make_ident("Trait", span));
+    item.push_back(make_group(Delimiter::Brace, TokenStream{}, span));
+    TokenStream probe;
+    probe.push_back(make_group(Delimiter::Brace, std::move(item), span));
+    const TokenBuffer buffer(probe);
+    ParseStream input(buffer.begin());
+    // The answer is an opaque expression holding the raw tokens, or an
+    // error; neither is a block, so the grammar is not supported.
+    [[maybe_unused]] const Result<OpaqueExpr> answer = parse_expr(input);
+    return false;
+}
+
+auto take_int(std::string_view& rest) -> std::string {
+    std::size_t end = 0;
+    while (end < rest.size() && is_ascii_digit(rest[end])) {
+        ++end;
+    }
+    std::string digits(rest.substr(0, end));
+    rest.remove_prefix(end);
+    return digits;
+}
+
+auto take_ident(std::string_view& rest) -> std::string {
+    std::string ident;
+    if (rest.starts_with("r#")) {
+        ident = "r#";
+        rest.remove_prefix(2);
+    }
+    std::size_t end = 0;
+    while (end < rest.size() &&
+           (is_ascii_alpha(rest[end]) || is_ascii_digit(rest[end]) || rest[end] == '_')) {
+        ++end;
+    }
+    ident.append(rest.substr(0, end));
+    rest.remove_prefix(end);
+    return ident;
+}
+
+void Display::expand_shorthand(const std::vector<Field>& fields) {
+    const TokenBuffer buffer(args);
+    ParseStream stream(buffer.begin());
+    std::set<std::string> named = explicit_named_args(stream).named;
+
+    const MemberPositions positions = MemberPositions::of(fields);
+
+    const Span span = fmt.span;
+    const std::optional<std::string> value = string_value(fmt.text);
+    if (!value) {
+        return;
+    }
+    std::string_view rest = *value;
+    std::string out;
+    TokenStream new_args = args;
+    bool trailing_comma = !args.empty() && args.back().is_punct(',');
+    std::set<std::pair<std::size_t, Trait>> new_traits;
+    bool as_display = false;
+
+    if (rest.find('}') != std::string_view::npos) {
+        uses_format_macro = true;
+    }
+
+    while (true) {
+        const std::size_t open = rest.find('{');
+        if (open == std::string_view::npos) {
+            break;
+        }
+        uses_format_macro = true;
+        out.append(rest.substr(0, open + 1));
+        rest.remove_prefix(open + 1);
+        if (rest.starts_with('{')) {
+            out.push_back('{');
+            rest.remove_prefix(1);
+            continue;
+        }
+        if (rest.empty()) {
+            return;
+        }
+
+        // The local the placeholder names, and the field's position if it is one.
+        std::string local;
+        std::optional<std::size_t> position;
+        const char next = rest.front();
+        if (is_ascii_digit(next)) {
+            const std::string digits = take_int(rest);
+            const std::optional<std::uint32_t> index = parse_u32(digits);
+            if (!index) {
+                return;
+            }
+            position = positions.find(*index);
+            if (!position) {
+                // Not a field: the placeholder refers to the user's own arguments.
+                out.append(digits);
+                continue;
+            }
+            local = "_" + std::to_string(*index);
+        } else if (is_ascii_alpha(next) || next == '_') {
+            std::string ident = take_ident(rest);
+            if (!is_usable_ident(ident)) {
+                // Left as written for the formatting macro to report.
+                out.append(ident);
+                continue;
+            }
+            position = positions.find(std::string_view(ident));
+            local = std::move(ident);
+        } else {
+            continue;
+        }
+
+        if (position) {
+            const std::size_t close = rest.find('}');
+            if (close == std::string_view::npos) {
+                return;
+            }
+            new_traits.emplace(*position, trait_for_spec(rest.substr(0, close)));
+        }
+
+        const std::string arg_name = local.starts_with("r#") ? "r_" + local.substr(2) : local;
+        out.append(arg_name);
+        if (!named.insert(arg_name).second) {
+            continue;
+        }
+        if (!trailing_comma) {
+            append_punct(new_args, ",", span);
+        }
+        new_args.push_back(make_ident(arg_name, span));
+        append_punct(new_args, "=", span);
+        new_args.push_back(make_ident(local, span));
+        if (position && rest.starts_with('}')) {
+            append_punct(new_args, ".", span);
+            new_args.push_back(make_ident("as_display", span));
+            new_args.push_back(make_group(Delimiter::Parenthesis, TokenStream{}, span));
+            as_display = true;
+        }
+        trailing_comma = false;
+    }
+
+    out.append(rest);
+    fmt = make_string_literal(out, span);
+    args = std::move(new_args);
+    calls_as_display = as_display;
+    field_traits = std::move(new_traits);
+}
+
+}  // namespace causeway::derive

@@ -1,0 +1,514 @@
+#include "derive/scan_expr.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "syntax/expr.h"
+#include "syntax/path.h"
+#include "syntax/ty.h"
+
+namespace causeway::derive {
+
+namespace {
+
+struct State;
+
+// What a rule looks for at the cursor. A test that does not match consumes nothing.
+struct TokenTest {
+    enum class Kind : std::uint8_t {
+        Word,          // the identifier `word`, exactly (a raw identifier never matches)
+        PunctSeq,      // the punctuation `word`, every character but the last joint
+        AnyToken,      // one token tree
+        BinaryOp,      // a binary or compound-assignment operator
+        Braces,        // a brace group
+        AnyGroup,      // a group of any delimiter, invisible ones included
+        PlainIdent,    // an identifier that is not a reserved keyword
+        AnyLifetime,   // `'a`
+        AnyLiteral,    // a literal expression (`-1`, `true` included)
+        NestedBraces,  // a brace group inside an `if`, `match`, `while` or `for`
+        PathExpr,      // an expression path; a parse failure ends the scan
+        Turbofish,     // `::<...>` if `::` follows; a parse failure ends the scan
+        TypeNoPlus,    // a type without a top-level `+`; a parse failure ends the scan
+        ExprStart,     // a token that can begin an expression; consumes nothing
+        Always,        // consumes nothing
+        EndOrComma,    // the end or a `,`; consumes nothing
+    };
+    Kind kind;
+    const char* word;
+};
+
+// What a rule does once its test matched.
+struct ScanStep {
+    enum class Kind : std::uint8_t {
+        Goto,     // continue in `next`
+        Descend,  // one construct deeper; continue in INIT
+        Ascend,   // one construct out; continue in POSTFIX
+        Finish,   // the expression ends here
+    };
+    Kind kind;
+    const State* next;
+};
+
+struct Rule {
+    TokenTest test;
+    ScanStep step;
+};
+
+// A state: its rules, tried in order.
+struct State {
+    const Rule* rules;
+    std::size_t count;
+};
+
+template <std::size_t N>
+constexpr auto state(const Rule (&rules)[N]) -> State {
+    return State{.rules = rules, .count = N};
+}
+
+constexpr auto word(const char* text) -> TokenTest {
+    return TokenTest{.kind = TokenTest::Kind::Word, .word = text};
+}
+constexpr auto punct(const char* chars) -> TokenTest {
+    return TokenTest{.kind = TokenTest::Kind::PunctSeq, .word = chars};
+}
+constexpr auto operandless(TokenTest::Kind kind) -> TokenTest {
+    return TokenTest{.kind = kind, .word = nullptr};
+}
+
+constexpr TokenTest kAnyToken = operandless(TokenTest::Kind::AnyToken);
+constexpr TokenTest kBinaryOp = operandless(TokenTest::Kind::BinaryOp);
+constexpr TokenTest kBraces = operandless(TokenTest::Kind::Braces);
+constexpr TokenTest kAnyGroup = operandless(TokenTest::Kind::AnyGroup);
+constexpr TokenTest kPlainIdent = operandless(TokenTest::Kind::PlainIdent);
+constexpr TokenTest kAnyLifetime = operandless(TokenTest::Kind::AnyLifetime);
+constexpr TokenTest kAnyLiteral = operandless(TokenTest::Kind::AnyLiteral);
+constexpr TokenTest kNestedBraces = operandless(TokenTest::Kind::NestedBraces);
+constexpr TokenTest kPathExpr = operandless(TokenTest::Kind::PathExpr);
+constexpr TokenTest kTurbofish = operandless(TokenTest::Kind::Turbofish);
+constexpr TokenTest kTypeNoPlus = operandless(TokenTest::Kind::TypeNoPlus);
+constexpr TokenTest kExprStart = operandless(TokenTest::Kind::ExprStart);
+constexpr TokenTest kAlways = operandless(TokenTest::Kind::Always);
+constexpr TokenTest kEndOrComma = operandless(TokenTest::Kind::EndOrComma);
+
+constexpr auto go(const State& next) -> ScanStep {
+    return ScanStep{.kind = ScanStep::Kind::Goto, .next = &next};
+}
+constexpr ScanStep kDescend{.kind = ScanStep::Kind::Descend, .next = nullptr};
+constexpr ScanStep kAscend{.kind = ScanStep::Kind::Ascend, .next = nullptr};
+constexpr ScanStep kFinish{.kind = ScanStep::Kind::Finish, .next = nullptr};
+
+// The states refer to each other in cycles, so all are declared first.
+extern const State kInit;
+extern const State kPostfix;
+extern const State kPath;
+extern const State kRange;
+extern const State kDot;
+extern const State kMethod;
+extern const State kCast;
+extern const State kPattern;
+extern const State kReference;
+extern const State kRaw;
+extern const State kClosure;
+extern const State kClosureArgs;
+extern const State kClosureRet;
+extern const State kClosureRetType;
+extern const State kBlock;
+extern const State kAsync;
+extern const State kConst;
+extern const State kIfThen;
+extern const State kIfElse;
+extern const State kBreakLabel;
+extern const State kBreakValue;
+extern const State kContinue;
+extern const State kReturn;
+extern const State kFor;
+extern const State kLabel;
+extern const State kAttribute;
+
+// One rule per line, in the order they are tried.
+// clang-format off
+
+// The start of an operand: prefix operators, keyword constructs, complete
+// operands, and otherwise a path.
+constexpr Rule kInitRules[] = {
+    {kAnyGroup, go(kPostfix)},
+    {word("async"), go(kAsync)},
+    {word("break"), go(kBreakLabel)},
+    {word("const"), go(kConst)},
+    {word("continue"), go(kContinue)},
+    {word("for"), go(kFor)},
+    {word("if"), kDescend},
+    {word("let"), go(kPattern)},
+    {word("loop"), go(kBlock)},
+    {word("match"), kDescend},
+    {word("move"), go(kClosure)},
+    {word("return"), go(kReturn)},
+    {word("static"), go(kClosure)},
+    {word("unsafe"), go(kBlock)},
+    {word("while"), kDescend},
+    {word("yield"), go(kReturn)},
+    {word("_"), go(kPostfix)},
+    {punct("!"), go(kInit)},
+    {punct("#"), go(kAttribute)},
+    {punct("&"), go(kReference)},
+    {punct("*"), go(kInit)},
+    {punct("-"), go(kInit)},
+    {punct("..="), go(kInit)},
+    {punct(".."), go(kRange)},
+    {punct("|"), go(kClosureArgs)},
+    {kAnyLifetime, go(kLabel)},
+    {kAnyLiteral, go(kPostfix)},
+    {kPathExpr, go(kPath)},
+};
+
+// After a complete operand.
+constexpr Rule kPostfixRules[] = {
+    {word("as"), go(kCast)},
+    {punct("..="), go(kInit)},
+    {punct(".."), go(kRange)},
+    {punct("."), go(kDot)},
+    {punct("?"), go(kPostfix)},
+    {kBinaryOp, go(kInit)},
+    {punct("="), go(kInit)},
+    {kNestedBraces, go(kIfThen)},
+    {kAnyGroup, go(kPostfix)},
+    {kEndOrComma, kFinish},
+};
+
+// After a path: a macro invocation, a comparison, or a block of an enclosing construct.
+constexpr Rule kPathRules[] = {
+    {punct("!="), go(kInit)},
+    {punct("!"), go(kInit)},
+    {kNestedBraces, go(kIfThen)},
+    {kAlways, go(kPostfix)},
+};
+
+// After `..`: the range may be open-ended.
+constexpr Rule kRangeRules[] = {
+    {punct("..="), go(kInit)},
+    {punct(".."), go(kRange)},
+    {punct("."), go(kDot)},
+    {kNestedBraces, go(kIfThen)},
+    {kEndOrComma, kFinish},
+    {kAlways, go(kInit)},
+};
+
+constexpr Rule kDotRules[] = {
+    {word("await"), go(kPostfix)},
+    {kPlainIdent, go(kMethod)},
+    {kAnyLiteral, go(kPostfix)},
+};
+
+constexpr Rule kMethodRules[] = {
+    {kTurbofish, go(kPostfix)},
+};
+
+constexpr Rule kCastRules[] = {
+    {kTypeNoPlus, go(kPostfix)},
+};
+
+// The pattern of `let` or `for`, up to `=` or `in`.
+constexpr Rule kPatternRules[] = {
+    {kAnyGroup, go(kPattern)},
+    {word("box"), go(kPattern)},
+    {word("in"), kDescend},
+    {word("mut"), go(kPattern)},
+    {word("ref"), go(kPattern)},
+    {word("_"), go(kPattern)},
+    {punct("!"), go(kPattern)},
+    {punct("&"), go(kPattern)},
+    {punct("..="), go(kPattern)},
+    {punct(".."), go(kPattern)},
+    {punct("="), go(kInit)},
+    {punct("@"), go(kPattern)},
+    {punct("|"), go(kPattern)},
+    {kAnyLiteral, go(kPattern)},
+    {kPathExpr, go(kPattern)},
+};
+
+// After `&`.
+constexpr Rule kReferenceRules[] = {
+    {word("mut"), go(kInit)},
+    {word("raw"), go(kRaw)},
+    {kAlways, go(kInit)},
+};
+
+// After `&raw`: a raw borrow, or a variable named `raw`.
+constexpr Rule kRawRules[] = {
+    {word("const"), go(kInit)},
+    {word("mut"), go(kInit)},
+    {kAlways, go(kPostfix)},
+};
+
+// Closure qualifiers and a `for<...>` binder, up to the parameter list.
+constexpr Rule kClosureRules[] = {
+    {word("async"), go(kClosure)},
+    {word("move"), go(kClosure)},
+    {punct(","), go(kClosure)},
+    {punct(">"), go(kClosure)},
+    {punct("|"), go(kClosureArgs)},
+    {kAnyLifetime, go(kClosure)},
+};
+
+// Inside a closure's parameter list.
+constexpr Rule kClosureArgsRules[] = {
+    {punct("|"), go(kClosureRet)},
+    {kAnyToken, go(kClosureArgs)},
+};
+
+constexpr Rule kClosureRetRules[] = {
+    {punct("->"), go(kClosureRetType)},
+    {kAlways, go(kInit)},
+};
+
+constexpr Rule kClosureRetTypeRules[] = {
+    {kTypeNoPlus, go(kBlock)},
+};
+
+constexpr Rule kBlockRules[] = {
+    {kBraces, go(kPostfix)},
+};
+
+constexpr Rule kAsyncRules[] = {
+    {word("move"), go(kAsync)},
+    {punct("|"), go(kClosureArgs)},
+    {kBraces, go(kPostfix)},
+};
+
+constexpr Rule kConstRules[] = {
+    {punct("|"), go(kClosureArgs)},
+    {kBraces, go(kPostfix)},
+};
+
+// After the block of an `if`, `match`, `while` or `for`.
+constexpr Rule kIfThenRules[] = {
+    {word("else"), go(kIfElse)},
+    {kAlways, kAscend},
+};
+
+constexpr Rule kIfElseRules[] = {
+    {word("if"), go(kInit)},
+    {kBraces, kAscend},
+};
+
+constexpr Rule kBreakLabelRules[] = {
+    {kAnyLifetime, go(kBreakValue)},
+    {kAlways, go(kBreakValue)},
+};
+
+constexpr Rule kBreakValueRules[] = {
+    {kNestedBraces, go(kIfThen)},
+    {kExprStart, go(kInit)},
+    {kAlways, go(kPostfix)},
+};
+
+constexpr Rule kContinueRules[] = {
+    {kAnyLifetime, go(kPostfix)},
+    {kAlways, go(kPostfix)},
+};
+
+// After `return` or `yield`: the value is optional.
+constexpr Rule kReturnRules[] = {
+    {kExprStart, go(kInit)},
+    {kAlways, go(kPostfix)},
+};
+
+constexpr Rule kForRules[] = {
+    {punct("<"), go(kClosure)},
+    {kAlways, go(kPattern)},
+};
+
+// After a label `'a`.
+constexpr Rule kLabelRules[] = {
+    {punct(":"), go(kInit)},
+};
+
+// After `#`: the attribute's brackets.
+constexpr Rule kAttributeRules[] = {
+    {kAnyGroup, go(kInit)},
+};
+
+// clang-format on
+
+constinit const State kInit = state(kInitRules);
+constinit const State kPostfix = state(kPostfixRules);
+constinit const State kPath = state(kPathRules);
+constinit const State kRange = state(kRangeRules);
+constinit const State kDot = state(kDotRules);
+constinit const State kMethod = state(kMethodRules);
+constinit const State kCast = state(kCastRules);
+constinit const State kPattern = state(kPatternRules);
+constinit const State kReference = state(kReferenceRules);
+constinit const State kRaw = state(kRawRules);
+constinit const State kClosure = state(kClosureRules);
+constinit const State kClosureArgs = state(kClosureArgsRules);
+constinit const State kClosureRet = state(kClosureRetRules);
+constinit const State kClosureRetType = state(kClosureRetTypeRules);
+constinit const State kBlock = state(kBlockRules);
+constinit const State kAsync = state(kAsyncRules);
+constinit const State kConst = state(kConstRules);
+constinit const State kIfThen = state(kIfThenRules);
+constinit const State kIfElse = state(kIfElseRules);
+constinit const State kBreakLabel = state(kBreakLabelRules);
+constinit const State kBreakValue = state(kBreakValueRules);
+constinit const State kContinue = state(kContinueRules);
+constinit const State kReturn = state(kReturnRules);
+constinit const State kFor = state(kForRules);
+constinit const State kLabel = state(kLabelRules);
+constinit const State kAttribute = state(kAttributeRules);
+
+// `chars` follows as joined punctuation, and `longer` (which it begins) does not.
+auto punct_not(Cursor cursor, const char* chars, const char* longer) -> bool {
+    return cursor.punct_seq(chars) && !cursor.punct_seq(longer);
+}
+
+// Whether the next token can begin an expression.
+auto peek_expr_start(Cursor cursor) -> bool {
+    if (const auto ident = cursor.ident()) {
+        return ident->first->text != "as";
+    }
+    return cursor.group(Delimiter::Parenthesis) || cursor.group(Delimiter::Bracket) ||
+           cursor.group(Delimiter::Brace) || peek_literal_expr(cursor) ||
+           punct_not(cursor, "!", "!=") ||
+           (punct_not(cursor, "-", "-=") && !cursor.punct_seq("->")) ||
+           punct_not(cursor, "*", "*=") || punct_not(cursor, "|", "|=") ||
+           punct_not(cursor, "&", "&=") || cursor.punct_seq("..") ||
+           (punct_not(cursor, "<", "<=") && !cursor.punct_seq("<<=")) || cursor.punct_seq("::") ||
+           cursor.lifetime() || cursor.punct_seq("#");
+}
+
+// Where a test that reads tokens directly stands after matching at `cursor`
+// (`cursor` itself for the tests that consume nothing), or nothing when it
+// does not match.
+auto match_tokens(const TokenTest& test, Cursor cursor, std::size_t depth)
+    -> std::optional<Cursor> {
+    switch (test.kind) {
+        case TokenTest::Kind::Word:
+            return cursor.keyword(test.word);
+        case TokenTest::Kind::PunctSeq:
+            return cursor.punct_seq(test.word);
+        case TokenTest::Kind::AnyToken:
+            if (const auto tree = cursor.token_tree()) {
+                return tree->second;
+            }
+            return std::nullopt;
+        case TokenTest::Kind::BinaryOp:
+            return peek_binary_op(cursor);
+        case TokenTest::Kind::Braces:
+            if (const auto group = cursor.group(Delimiter::Brace)) {
+                return group->after;
+            }
+            return std::nullopt;
+        case TokenTest::Kind::AnyGroup:
+            if (const auto group = cursor.any_group()) {
+                return group->after;
+            }
+            return std::nullopt;
+        case TokenTest::Kind::PlainIdent:
+            if (const auto ident = cursor.ident();
+                ident && !is_reserved_keyword(ident->first->text)) {
+                return ident->second;
+            }
+            return std::nullopt;
+        case TokenTest::Kind::AnyLifetime:
+            if (const auto lifetime = cursor.lifetime()) {
+                return lifetime->after;
+            }
+            return std::nullopt;
+        case TokenTest::Kind::AnyLiteral:
+            return peek_literal_expr(cursor);
+        case TokenTest::Kind::NestedBraces:
+            if (const auto group = cursor.group(Delimiter::Brace); group && depth > 0) {
+                return group->after;
+            }
+            return std::nullopt;
+        case TokenTest::Kind::ExprStart:
+            return peek_expr_start(cursor) ? std::optional(cursor) : std::nullopt;
+        case TokenTest::Kind::Always:
+            return cursor;
+        case TokenTest::Kind::EndOrComma:
+            return cursor.eof() || cursor.punct_seq(",") ? std::optional(cursor) : std::nullopt;
+        case TokenTest::Kind::PathExpr:
+        case TokenTest::Kind::Turbofish:
+        case TokenTest::Kind::TypeNoPlus:
+            break;
+    }
+    return std::nullopt;
+}
+
+// Applies `test` at the stream's position: whether it matched, having
+// consumed what it matched; or the syntax parser's error.
+auto apply(const TokenTest& test, ParseStream& input, std::size_t depth) -> Result<bool> {
+    switch (test.kind) {
+        case TokenTest::Kind::PathExpr: {
+            TRY(parse_expr_path(input));
+            return true;
+        }
+        case TokenTest::Kind::Turbofish: {
+            if (input.peek(token::kPathSep)) {
+                TRY(parse_angle_bracketed_args(input));
+            }
+            return true;
+        }
+        case TokenTest::Kind::TypeNoPlus: {
+            TRY(parse_type_no_plus(input));
+            return true;
+        }
+        default: {
+            const auto after = match_tokens(test, input.cursor(), depth);
+            if (!after) {
+                return false;
+            }
+            input.advance(*after);
+            return true;
+        }
+    }
+}
+
+auto unsupported(const ParseStream& input) -> Error {
+    return Error::new_at(input.span(), "unsupported expression");
+}
+
+}  // namespace
+
+auto scan_expr(ParseStream& input) -> Status {
+    const State* current = &kInit;
+    std::size_t depth = 0;
+    while (true) {
+        const Rule* matched = nullptr;
+        for (std::size_t i = 0; i < current->count; ++i) {
+            const Rule& rule = current->rules[i];
+            TRY_ASSIGN(const bool hit, apply(rule.test, input, depth));
+            if (hit) {
+                matched = &rule;
+                break;
+            }
+        }
+        if (matched == nullptr) {
+            return unsupported(input);
+        }
+        switch (matched->step.kind) {
+            case ScanStep::Kind::Goto:
+                current = matched->step.next;
+                break;
+            case ScanStep::Kind::Descend:
+                ++depth;
+                current = &kInit;
+                break;
+            case ScanStep::Kind::Ascend:
+                // Ascend follows only a NestedBraces match, which needs a depth above zero.
+                CHECK(depth > 0);
+                --depth;
+                current = &kPostfix;
+                break;
+            case ScanStep::Kind::Finish:
+                if (depth != 0) {
+                    return unsupported(input);
+                }
+                return Unit{};
+        }
+    }
+}
+
+}  // namespace causeway::derive
