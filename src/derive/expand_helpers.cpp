@@ -1,0 +1,108 @@
+// Pieces shared by the struct and enum generators: field patterns, the body
+// of a From conversion, the AsDisplay import and the Option type tests.
+#include <string>
+
+#include "derive/expand.h"
+#include "derive/span.h"
+#include "quote/quote.h"
+
+namespace causeway::derive {
+
+auto fields_pat(const std::vector<Field>& fields) -> TokenStream {
+    if (fields.empty()) {
+        static const Template kUnit(R"rust({})rust");
+        return quote(kUnit, {});
+    }
+    // One field list is either all named or all positional.
+    if (fields.front().member.is_named()) {
+        std::vector<TokenStream> members;
+        members.reserve(fields.size());
+        for (const Field& field : fields) {
+            members.push_back(into_tokens(field.member));
+        }
+        static const Template kNamed(R"rust({ $($MEMBERS),* })rust");
+        return quote(kNamed, {{"MEMBERS", std::move(members)}});
+    }
+    // Positional field N is bound to the local `_N`, at the member's span.
+    std::vector<TokenStream> vars;
+    vars.reserve(fields.size());
+    for (const Field& field : fields) {
+        const Ident var =
+            make_ident("_" + std::to_string(field.member.index), member_span(field.member));
+        vars.push_back(into_tokens(var));
+    }
+    static const Template kPositional(R"rust(( $($VARS),* ))rust");
+    return quote(kPositional, {{"VARS", std::move(vars)}});
+}
+
+auto from_initializer(const Field& from_field, const Field* backtrace_field) -> TokenStream {
+    TokenStream source;
+    if (type_is_option(*from_field.ty)) {
+        static const Template kSomeSource(R"rust(
+            $FROM_MEMBER: ::core::option::Option::Some(source),
+        )rust");
+        source = quote(kSomeSource, {{"FROM_MEMBER", from_field.member}});
+    } else {
+        static const Template kSource(R"rust(
+            $FROM_MEMBER: source,
+        )rust");
+        source = quote(kSource, {{"FROM_MEMBER", from_field.member}});
+    }
+    TokenStream backtrace;
+    if (backtrace_field != nullptr && type_is_option(*backtrace_field->ty)) {
+        static const Template kSomeCapture(R"rust(
+            $BT_MEMBER: ::core::option::Option::Some(std::backtrace::Backtrace::capture()),
+        )rust");
+        backtrace = quote(kSomeCapture, {{"BT_MEMBER", backtrace_field->member}});
+    } else if (backtrace_field != nullptr) {
+        static const Template kCapture(R"rust(
+            $BT_MEMBER: ::core::convert::From::from(std::backtrace::Backtrace::capture()),
+        )rust");
+        backtrace = quote(kCapture, {{"BT_MEMBER", backtrace_field->member}});
+    }
+    static const Template kInitializer(R"rust({ $SOURCE $BACKTRACE })rust");
+    return quote(kInitializer, {{"SOURCE", source}, {"BACKTRACE", backtrace}});
+}
+
+auto use_as_display(bool uses_as_display) -> TokenStream {
+    if (!uses_as_display) {
+        return TokenStream();
+    }
+    static const Template kUse(R"rust(
+        use causeway::__private::AsDisplay as _;
+    )rust");
+    return quote(kUse, {});
+}
+
+auto type_is_option(const syntax::Type& ty) -> bool {
+    return type_parameter_of_option(ty) != nullptr;
+}
+
+auto unoptional_type(const syntax::Type& ty) -> TokenStream {
+    const syntax::Type* inner = type_parameter_of_option(ty);
+    return inner != nullptr ? inner->tokens : ty.tokens;
+}
+
+auto type_parameter_of_option(const syntax::Type& ty) -> const syntax::Type* {
+    // Only a path type is looked into; its last segment decides, whatever
+    // the segments or qualified self before it.
+    if (ty.kind != syntax::Type::Kind::Path || ty.path.segments.empty()) {
+        return nullptr;
+    }
+    const syntax::PathSegment& last = ty.path.segments.back();
+    if (last.ident.text != "Option") {
+        return nullptr;
+    }
+    const syntax::PathArguments& arguments = last.arguments;
+    if (arguments.kind != syntax::PathArguments::Kind::AngleBracketed ||
+        arguments.args.size() != 1) {
+        return nullptr;
+    }
+    const syntax::GenericArgument& argument = arguments.args.front();
+    if (argument.kind != syntax::GenericArgument::Kind::Type) {
+        return nullptr;
+    }
+    return argument.ty.get();
+}
+
+}  // namespace causeway::derive
