@@ -1,10 +1,16 @@
 #include "lex/literal.h"
 
+#include <vector>
+
+#include "lex/unescape.h"
+
 namespace causeway {
 
 namespace {
 
-auto is_digit(char c) -> bool { return c >= '0' && c <= '9'; }
+auto is_digit(char c) -> bool {
+    return c >= '0' && c <= '9';
+}
 
 // Whether `text` from `pos` is a raw string body: `#`* `"` ... `"` `#`*.
 auto is_raw_string_at(std::string_view text, std::size_t pos) -> bool {
@@ -12,6 +18,91 @@ auto is_raw_string_at(std::string_view text, std::size_t pos) -> bool {
         ++pos;
     }
     return pos < text.size() && text[pos] == '"';
+}
+
+// The value of a digit in bases up to 16.
+auto digit_value(char c) -> int {
+    if (is_digit(c)) {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return 99;
+}
+
+auto is_ident_char(char c) -> bool {
+    return c == '_' || is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Whether `suffix` is empty or an identifier (what may follow a literal).
+auto is_suffix(std::string_view suffix) -> bool {
+    if (suffix.empty()) {
+        return true;
+    }
+    if (is_digit(suffix[0])) {
+        return false;
+    }
+    for (const char c : suffix) {
+        if (!is_ident_char(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The value of `"..."`: the closing quote must end the text (no suffix).
+auto quoted_string_value(std::string_view text) -> std::optional<std::string> {
+    std::size_t pos = 1;
+    while (pos < text.size() && text[pos] != '"') {
+        pos += text[pos] == '\\' ? 2 : 1;
+    }
+    if (pos + 1 != text.size()) {
+        return std::nullopt;
+    }
+    auto value = unescape(text.substr(1, pos - 1), EscapeMode::Str);
+    if (!value.ok()) {
+        return std::nullopt;
+    }
+    return std::move(value).value();
+}
+
+// The value of `r#"..."#`: the first terminator must end the text.
+auto raw_string_value(std::string_view text) -> std::optional<std::string> {
+    std::size_t hashes = 0;
+    while (1 + hashes < text.size() && text[1 + hashes] == '#') {
+        ++hashes;
+    }
+    const std::size_t body_begin = hashes + 2;
+    std::string terminator = "\"";
+    terminator.append(hashes, '#');
+    const std::size_t close = text.find(terminator, body_begin);
+    if (close == std::string_view::npos || close + terminator.size() != text.size()) {
+        return std::nullopt;
+    }
+    auto value = unescape_raw(text.substr(body_begin, close - body_begin), EscapeMode::Str);
+    if (!value.ok()) {
+        return std::nullopt;
+    }
+    return std::move(value).value();
+}
+
+// Multiplies a little-endian base-10 digit vector by `base` and adds `digit`.
+void multiply_add(std::vector<std::uint8_t>& decimal, int base, int digit) {
+    int carry = digit;
+    for (std::uint8_t& d : decimal) {
+        const int value = d * base + carry;
+        d = static_cast<std::uint8_t>(value % 10);
+        carry = value / 10;
+    }
+    while (carry != 0) {
+        decimal.push_back(static_cast<std::uint8_t>(carry % 10));
+        carry /= 10;
+    }
 }
 
 }  // namespace
@@ -62,6 +153,79 @@ auto literal_kind(std::string_view text) -> LiteralKind {
         return LiteralKind::Float;
     }
     return LiteralKind::Int;
+}
+
+auto string_value(std::string_view text) -> std::optional<std::string> {
+    if (text.starts_with('"')) {
+        return quoted_string_value(text);
+    }
+    if (text.starts_with('r') && is_raw_string_at(text, 1)) {
+        return raw_string_value(text);
+    }
+    return std::nullopt;
+}
+
+auto integer_parts(std::string_view text) -> std::optional<IntegerParts> {
+    if (literal_kind(text) != LiteralKind::Int) {
+        return std::nullopt;
+    }
+    int base = 10;
+    std::size_t pos = 0;
+    if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) {
+        base = text[1] == 'x' ? 16 : text[1] == 'o' ? 8 : 2;
+        pos = 2;
+    }
+    // Hex digits run on through `a`-`f`; other bases stop at the first
+    // letter, where the suffix begins.
+    std::vector<std::uint8_t> decimal;
+    bool has_digits = false;
+    for (; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c == '_') {
+            continue;
+        }
+        const int value = digit_value(c);
+        if (base == 16 ? value >= 16 : !is_digit(c)) {
+            break;
+        }
+        if (value >= base) {
+            return std::nullopt;
+        }
+        multiply_add(decimal, base, value);
+        has_digits = true;
+    }
+    const std::string_view suffix = text.substr(pos);
+    if (!has_digits || !is_suffix(suffix)) {
+        return std::nullopt;
+    }
+    while (decimal.size() > 1 && decimal.back() == 0) {
+        decimal.pop_back();
+    }
+    std::string digits;
+    for (auto it = decimal.rbegin(); it != decimal.rend(); ++it) {
+        digits += static_cast<char>('0' + *it);
+    }
+    if (digits.empty()) {
+        digits = "0";
+    }
+    return IntegerParts{.digits = std::move(digits), .suffix = std::string(suffix)};
+}
+
+auto parse_u32(std::string_view digits) -> std::optional<std::uint32_t> {
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        if (!is_digit(c)) {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > 0xffffffffULL) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<std::uint32_t>(value);
 }
 
 }  // namespace causeway

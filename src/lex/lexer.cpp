@@ -1,0 +1,669 @@
+#include "lex/lexer.h"
+
+#include <vector>
+
+#include "lex/unescape.h"
+
+namespace causeway {
+
+namespace {
+
+auto is_ascii_digit(char c) -> bool {
+    return c >= '0' && c <= '9';
+}
+
+auto is_hex_digit(char c) -> bool {
+    return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The characters that lex as one Punct each.
+auto is_punct_char(char c) -> bool {
+    switch (c) {
+        case '=':
+        case '<':
+        case '>':
+        case '!':
+        case '~':
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '%':
+        case '^':
+        case '&':
+        case '|':
+        case '@':
+        case '.':
+        case ',':
+        case ';':
+        case ':':
+        case '#':
+        case '$':
+        case '?':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Non-ASCII characters that count as whitespace (Pattern_White_Space).
+auto is_unicode_space(std::uint32_t cp) -> bool {
+    return cp == 0x85 || cp == 0x200e || cp == 0x200f || cp == 0x2028 || cp == 0x2029;
+}
+
+auto open_delimiter(char c) -> std::optional<Delimiter> {
+    switch (c) {
+        case '(':
+            return Delimiter::Parenthesis;
+        case '[':
+            return Delimiter::Bracket;
+        case '{':
+            return Delimiter::Brace;
+        default:
+            return std::nullopt;
+    }
+}
+
+auto close_delimiter(char c) -> std::optional<Delimiter> {
+    switch (c) {
+        case ')':
+            return Delimiter::Parenthesis;
+        case ']':
+            return Delimiter::Bracket;
+        case '}':
+            return Delimiter::Brace;
+        default:
+            return std::nullopt;
+    }
+}
+
+auto open_char(Delimiter delimiter) -> char {
+    switch (delimiter) {
+        case Delimiter::Parenthesis:
+            return '(';
+        case Delimiter::Bracket:
+            return '[';
+        case Delimiter::Brace:
+            return '{';
+        case Delimiter::None:
+            break;
+    }
+    return ' ';
+}
+
+// A stray character as messages show it: printable ASCII as itself, any
+// other character as `\u{..}`.
+auto escaped_char(char c) -> std::string {
+    if (c >= 0x20 && c <= 0x7e) {
+        return std::string(1, c);
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto byte = static_cast<unsigned char>(c);
+    std::string out = "\\u{";
+    if (byte >= 16) {
+        out += kHex[byte >> 4];
+    }
+    out += kHex[byte & 0xf];
+    out += '}';
+    return out;
+}
+
+// Literal text as the compiler sees it: it normalises CRLF to LF first.
+auto normalize_newlines(std::string_view text) -> std::string {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// The deepest group nesting accepted. The lexer itself keeps groups on the
+// heap, but the trees it builds are walked and destroyed recursively by
+// everything downstream; a bound turns a hostile input into an error there.
+constexpr std::size_t kMaxNesting = 512;
+
+// A group being lexed: its opening delimiter and the trees so far.
+struct Frame {
+    Delimiter delimiter = Delimiter::None;
+    std::size_t open = 0;
+    Span open_span;
+    TokenStream tokens;
+};
+
+// Lexes one source text. Groups are kept on an explicit stack, so nesting
+// depth costs heap, never native stack.
+class Lexer {
+  public:
+    Lexer(std::string_view source, SourceMap* map) : src_(source), map_(map) {}
+
+    auto run() -> Expected<TokenStream, LexError>;
+
+  private:
+    using Status = Expected<Unit, LexError>;
+
+    auto at(std::size_t pos) const -> char { return pos < src_.size() ? src_[pos] : '\0'; }
+    auto has(std::size_t pos) const -> bool { return pos < src_.size(); }
+
+    auto span(std::size_t begin, std::size_t end) -> Span {
+        return map_ ? map_->add(begin, end) : Span::call_site();
+    }
+    auto fail(std::size_t offset, std::string message) const -> LexError {
+        const SourceMap::LineColumn where = SourceMap(src_).line_column(offset);
+        return LexError{.message = std::move(message), .line = where.line, .column = where.column};
+    }
+    void push(TokenTree tree) { stack_.back().tokens.push_back(std::move(tree)); }
+
+    auto is_ident_start(std::size_t pos) const -> bool;
+    auto is_ident_continue(std::size_t pos) const -> bool;
+    auto scan_ident(std::size_t pos) const -> std::size_t;
+    auto scan_suffix(std::size_t pos) const -> std::size_t { return scan_ident(pos); }
+    auto joint_after(std::size_t pos) const -> bool;
+
+    void skip_shebang();
+    auto skip_trivia() -> Status;
+    auto line_comment() -> Status;
+    auto block_comment() -> Status;
+    void push_doc(std::size_t begin, std::size_t end, bool inner, std::string_view text);
+
+    auto open_group(Delimiter delimiter) -> Status;
+    auto close_group(Delimiter delimiter) -> Status;
+    auto quote() -> Status;
+    auto word() -> Status;
+    auto number() -> Status;
+    auto quoted(std::size_t start, std::size_t quote, EscapeMode mode) -> Status;
+    auto raw_quoted(std::size_t start, std::size_t hashes, EscapeMode mode) -> Status;
+    auto single_quoted(std::size_t start, std::size_t quote, EscapeMode mode) -> Status;
+    auto push_literal(std::size_t start, std::size_t end) -> Status;
+
+    std::string_view src_;
+    SourceMap* map_;
+    std::size_t pos_ = 0;
+    std::vector<Frame> stack_;
+};
+
+auto Lexer::is_ident_start(std::size_t pos) const -> bool {
+    if (!has(pos)) {
+        return false;
+    }
+    const char c = src_[pos];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+        // Any non-ASCII character but whitespace: an approximation of XID_Start.
+        return !is_unicode_space(decode_utf8(src_, pos).code_point);
+    }
+    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+auto Lexer::is_ident_continue(std::size_t pos) const -> bool {
+    return is_ident_start(pos) || (has(pos) && is_ascii_digit(src_[pos]));
+}
+
+auto Lexer::scan_ident(std::size_t pos) const -> std::size_t {
+    if (!is_ident_start(pos)) {
+        return pos;
+    }
+    while (is_ident_continue(pos)) {
+        pos += decode_utf8(src_, pos).length;
+    }
+    return pos;
+}
+
+// Punctuation is joint when the next character is punctuation too. A comment
+// counts as whitespace, and `'` always starts a lifetime or a char literal,
+// which are not punctuation tokens to the compiler.
+auto Lexer::joint_after(std::size_t pos) const -> bool {
+    const char c = at(pos);
+    if (!has(pos) || !is_punct_char(c)) {
+        return false;
+    }
+    return !(c == '/' && (at(pos + 1) == '/' || at(pos + 1) == '*'));
+}
+
+// A first line `#!...` that does not open an inner attribute is a shebang.
+void Lexer::skip_shebang() {
+    if (!src_.substr(pos_).starts_with("#!")) {
+        return;
+    }
+    std::size_t next = pos_ + 2;
+    while (has(next) &&
+           (at(next) == ' ' || at(next) == '\t' || at(next) == '\n' || at(next) == '\r')) {
+        ++next;
+    }
+    if (at(next) == '[') {
+        return;
+    }
+    while (has(pos_) && at(pos_) != '\n') {
+        ++pos_;
+    }
+}
+
+auto Lexer::run() -> Expected<TokenStream, LexError> {
+    if (const auto bad = find_invalid_utf8(src_)) {
+        return fail(*bad, "stream did not contain valid UTF-8");
+    }
+    if (src_.starts_with("\xef\xbb\xbf")) {
+        pos_ = 3;
+    }
+    skip_shebang();
+    stack_.push_back(Frame{});
+    while (true) {
+        TRY(skip_trivia());
+        if (!has(pos_)) {
+            break;
+        }
+        const char c = src_[pos_];
+        if (const auto delimiter = open_delimiter(c)) {
+            TRY(open_group(*delimiter));
+        } else if (const auto closing = close_delimiter(c)) {
+            TRY(close_group(*closing));
+        } else if (c == '\'') {
+            TRY(quote());
+        } else if (c == '"') {
+            TRY(quoted(pos_, pos_, EscapeMode::Str));
+        } else if (is_ascii_digit(c)) {
+            TRY(number());
+        } else if (is_ident_start(pos_)) {
+            TRY(word());
+        } else if (is_punct_char(c)) {
+            const Span punct_span = span(pos_, pos_ + 1);
+            ++pos_;
+            push(Punct{
+                .ch = c,
+                .spacing = joint_after(pos_) ? Spacing::Joint : Spacing::Alone,
+                .span = punct_span,
+            });
+        } else {
+            return fail(pos_, "unknown start of token: " + escaped_char(c));
+        }
+    }
+    if (stack_.size() > 1) {
+        const Frame& frame = stack_.back();
+        return fail(frame.open,
+                    std::string("unclosed delimiter `") + open_char(frame.delimiter) + "`");
+    }
+    return std::move(stack_.back().tokens);
+}
+
+auto Lexer::skip_trivia() -> Status {
+    while (has(pos_)) {
+        const char c = src_[pos_];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+            ++pos_;
+            continue;
+        }
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            const Utf8Char ch = decode_utf8(src_, pos_);
+            if (!is_unicode_space(ch.code_point)) {
+                return Unit{};
+            }
+            pos_ += ch.length;
+            continue;
+        }
+        if (c == '/' && at(pos_ + 1) == '/') {
+            TRY(line_comment());
+            continue;
+        }
+        if (c == '/' && at(pos_ + 1) == '*') {
+            TRY(block_comment());
+            continue;
+        }
+        return Unit{};
+    }
+    return Unit{};
+}
+
+// `//` comment; `///` (not `////`) is an outer doc comment, `//!` an inner one.
+auto Lexer::line_comment() -> Status {
+    const std::size_t begin = pos_;
+    std::size_t end = src_.find('\n', begin);
+    if (end == std::string_view::npos) {
+        end = src_.size();
+    }
+    pos_ = end;
+    if (end > begin && src_[end - 1] == '\r') {
+        --end;
+    }
+    const std::string_view body = src_.substr(begin + 2, end - begin - 2);
+    const bool outer = body.starts_with('/') && !body.starts_with("//");
+    const bool inner = body.starts_with('!');
+    if (!outer && !inner) {
+        return Unit{};
+    }
+    const std::string_view text = body.substr(1);
+    if (const auto cr = text.find('\r'); cr != std::string_view::npos) {
+        return fail(begin + 3 + cr, "bare CR not allowed in doc-comment");
+    }
+    push_doc(begin, end, inner, text);
+    return Unit{};
+}
+
+// `/* */` comment, nested; `/**` (not `/***` or `/**/`) is an outer doc
+// comment, `/*!` an inner one.
+auto Lexer::block_comment() -> Status {
+    const std::size_t begin = pos_;
+    const bool inner = at(begin + 2) == '!';
+    const bool outer = at(begin + 2) == '*' && at(begin + 3) != '*' && at(begin + 3) != '/';
+    std::size_t pos = begin + 2;
+    std::size_t depth = 1;
+    while (has(pos)) {
+        if (at(pos) == '/' && at(pos + 1) == '*') {
+            ++depth;
+            pos += 2;
+        } else if (at(pos) == '*' && at(pos + 1) == '/') {
+            --depth;
+            pos += 2;
+            if (depth == 0) {
+                break;
+            }
+        } else {
+            ++pos;
+        }
+    }
+    if (depth != 0) {
+        return fail(begin, outer || inner ? "unterminated block doc-comment"
+                                          : "unterminated block comment");
+    }
+    pos_ = pos;
+    if (!outer && !inner) {
+        return Unit{};
+    }
+    const std::string_view text = src_.substr(begin + 3, pos - 2 - (begin + 3));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) {
+            return fail(begin + 3 + i, "bare CR not allowed in block doc-comment");
+        }
+    }
+    push_doc(begin, pos, inner, normalize_newlines(text));
+    return Unit{};
+}
+
+// A doc comment as the compiler hands it to a macro: `#` (`!`) `[doc = "..."]`,
+// every token at the comment's span.
+void Lexer::push_doc(std::size_t begin, std::size_t end, bool inner, std::string_view text) {
+    const Span doc_span = span(begin, end);
+    push(Punct{.ch = '#', .spacing = Spacing::Alone, .span = doc_span});
+    if (inner) {
+        push(Punct{.ch = '!', .spacing = Spacing::Alone, .span = doc_span});
+    }
+    TokenStream body;
+    body.push_back(make_ident("doc", doc_span));
+    body.push_back(Punct{.ch = '=', .spacing = Spacing::Alone, .span = doc_span});
+    body.push_back(Literal{.text = "\"" + escape_debug(text) + "\"", .span = doc_span});
+    push(make_group(Delimiter::Bracket, std::move(body), doc_span, doc_span, doc_span));
+}
+
+auto Lexer::open_group(Delimiter delimiter) -> Status {
+    if (stack_.size() > kMaxNesting) {
+        return fail(pos_, "delimiters nested too deeply (more than " + std::to_string(kMaxNesting) +
+                              " levels)");
+    }
+    stack_.push_back(Frame{
+        .delimiter = delimiter,
+        .open = pos_,
+        .open_span = span(pos_, pos_ + 1),
+        .tokens = {},
+    });
+    ++pos_;
+    return Unit{};
+}
+
+auto Lexer::close_group(Delimiter delimiter) -> Status {
+    const char c = src_[pos_];
+    if (stack_.size() == 1) {
+        return fail(pos_, std::string("unexpected closing delimiter: `") + c + "`");
+    }
+    if (stack_.back().delimiter != delimiter) {
+        return fail(pos_, std::string("mismatched closing delimiter: `") + c + "`");
+    }
+    Frame frame = std::move(stack_.back());
+    stack_.pop_back();
+    const Span close_span = span(pos_, pos_ + 1);
+    const Span whole = span(frame.open, pos_ + 1);
+    ++pos_;
+    push(make_group(delimiter, std::move(frame.tokens), whole, frame.open_span, close_span));
+    return Unit{};
+}
+
+// `'`: a char literal (`'a'`, `'\n'`) or a lifetime or label (`'a`), which
+// becomes a joint `'` and an identifier, both at the lifetime's span.
+auto Lexer::quote() -> Status {
+    const std::size_t start = pos_;
+    if (!has(start + 1)) {
+        return fail(start, "unterminated character literal");
+    }
+    if (at(start + 1) != '\\' && is_ident_continue(start + 1)) {
+        const std::size_t first_length = decode_utf8(src_, start + 1).length;
+        if (at(start + 1 + first_length) != '\'') {
+            std::size_t name = start + 1;
+            if (at(name) == 'r' && at(name + 1) == '#' && is_ident_start(name + 2)) {
+                name += 2;
+            }
+            std::size_t end = name;
+            while (is_ident_continue(end)) {
+                end += decode_utf8(src_, end).length;
+            }
+            if (at(end) == '\'') {
+                return fail(start, "character literal may only contain one codepoint");
+            }
+            if (is_ascii_digit(at(start + 1))) {
+                return fail(start, "lifetimes cannot start with a number");
+            }
+            const Span lifetime_span = span(start, end);
+            push(Punct{.ch = '\'', .spacing = Spacing::Joint, .span = lifetime_span});
+            push(make_ident(src_.substr(start + 1, end - start - 1), lifetime_span));
+            pos_ = end;
+            return Unit{};
+        }
+    }
+    return single_quoted(start, start, EscapeMode::Char);
+}
+
+// A char or byte literal whose opening quote is at `quote`.
+auto Lexer::single_quoted(std::size_t start, std::size_t quote, EscapeMode mode) -> Status {
+    const char* unterminated =
+        mode == EscapeMode::Byte ? "unterminated byte constant" : "unterminated character literal";
+    std::size_t pos = quote + 1;
+    if (at(pos) == '\'' && at(pos + 1) != '\'') {
+        return fail(start,
+                    mode == EscapeMode::Byte ? "empty byte literal" : "empty character literal");
+    }
+    // The first character may be an unescaped `'` (`'''`), refused below.
+    bool first = true;
+    while (true) {
+        if (!has(pos) || at(pos) == '\n') {
+            return fail(start, unterminated);
+        }
+        if (at(pos) == '\\') {
+            pos += 2;
+        } else if (at(pos) == '\'' && !first) {
+            break;
+        } else {
+            pos += decode_utf8(src_, pos).length;
+        }
+        first = false;
+    }
+    const std::string_view body = src_.substr(quote + 1, pos - quote - 1);
+    const auto value = unescape(body, mode);
+    if (!value.ok()) {
+        return fail(quote + 1 + value.error().offset, value.error().message);
+    }
+    return push_literal(start, scan_suffix(pos + 1));
+}
+
+// A quoted string whose opening quote is at `quote`.
+auto Lexer::quoted(std::size_t start, std::size_t quote, EscapeMode mode) -> Status {
+    std::size_t pos = quote + 1;
+    while (has(pos) && at(pos) != '"') {
+        pos += at(pos) == '\\' ? 2 : 1;
+    }
+    if (!has(pos)) {
+        return fail(start, mode == EscapeMode::ByteStr ? "unterminated double quote byte string"
+                           : mode == EscapeMode::CStr  ? "unterminated C string"
+                                                       : "unterminated double quote string");
+    }
+    const std::string_view body = src_.substr(quote + 1, pos - quote - 1);
+    const auto value = unescape(body, mode);
+    if (!value.ok()) {
+        return fail(quote + 1 + value.error().offset, value.error().message);
+    }
+    return push_literal(start, scan_suffix(pos + 1));
+}
+
+// A raw string whose `#`s start at `hashes` (right after the `r`).
+auto Lexer::raw_quoted(std::size_t start, std::size_t hashes, EscapeMode mode) -> Status {
+    std::size_t pos = hashes;
+    while (at(pos) == '#') {
+        ++pos;
+    }
+    const std::size_t count = pos - hashes;
+    if (count > 255) {
+        return fail(start,
+                    "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, "
+                    "but found " +
+                        std::to_string(count));
+    }
+    if (at(pos) != '"') {
+        return fail(pos, "found invalid character; only `#` is allowed in raw string delimitation");
+    }
+    const std::size_t body_begin = pos + 1;
+    std::string terminator = "\"";
+    terminator.append(count, '#');
+    const std::size_t close = src_.find(terminator, body_begin);
+    if (close == std::string_view::npos) {
+        return fail(start, "unterminated raw string");
+    }
+    const auto value = unescape_raw(src_.substr(body_begin, close - body_begin), mode);
+    if (!value.ok()) {
+        return fail(body_begin + value.error().offset, value.error().message);
+    }
+    return push_literal(start, scan_suffix(close + terminator.size()));
+}
+
+auto Lexer::push_literal(std::size_t start, std::size_t end) -> Status {
+    push(Literal{
+        .text = normalize_newlines(src_.substr(start, end - start)),
+        .span = span(start, end),
+    });
+    pos_ = end;
+    return Unit{};
+}
+
+// An identifier, a keyword, a raw identifier, or a literal with a letter
+// prefix (`b'x'`, `b"x"`, `br"x"`, `r"x"`, `c"x"`, `cr"x"`).
+auto Lexer::word() -> Status {
+    const std::size_t start = pos_;
+    const char c = src_[start];
+    const char next = at(start + 1);
+    if (c == 'b' && next == '\'') {
+        return single_quoted(start, start + 1, EscapeMode::Byte);
+    }
+    if ((c == 'b' || c == 'c') && next == '"') {
+        return quoted(start, start + 1, c == 'b' ? EscapeMode::ByteStr : EscapeMode::CStr);
+    }
+    if ((c == 'b' || c == 'c') && next == 'r' && (at(start + 2) == '"' || at(start + 2) == '#')) {
+        return raw_quoted(start, start + 2, c == 'b' ? EscapeMode::ByteStr : EscapeMode::CStr);
+    }
+    if (c == 'r' && next == '"') {
+        return raw_quoted(start, start + 1, EscapeMode::Str);
+    }
+    if (c == 'r' && next == '#') {
+        if (!is_ident_start(start + 2)) {
+            return raw_quoted(start, start + 1, EscapeMode::Str);
+        }
+        const std::size_t end = scan_ident(start + 2);
+        const std::string_view name = src_.substr(start + 2, end - start - 2);
+        if (name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self") {
+            return fail(start, "`" + std::string(name) + "` cannot be a raw identifier");
+        }
+        push(make_ident(src_.substr(start, end - start), span(start, end)));
+        pos_ = end;
+        return Unit{};
+    }
+    const std::size_t end = scan_ident(start);
+    push(make_ident(src_.substr(start, end - start), span(start, end)));
+    pos_ = end;
+    return Unit{};
+}
+
+// An integer or float literal. After an integer, `.` belongs to a float only
+// when neither another `.` (`1..2`) nor an identifier (`1.foo()`) follows;
+// `0.1` in `x.0.1` stays one float literal, as the compiler lexes it.
+auto Lexer::number() -> Status {
+    const std::size_t start = pos_;
+    std::size_t pos = start;
+    int base = 10;
+    if (at(pos) == '0' && (at(pos + 1) == 'b' || at(pos + 1) == 'o' || at(pos + 1) == 'x')) {
+        base = at(pos + 1) == 'b' ? 2 : at(pos + 1) == 'o' ? 8 : 16;
+        pos += 2;
+        bool has_digits = false;
+        if (base == 16) {
+            while (is_hex_digit(at(pos)) || at(pos) == '_') {
+                has_digits = has_digits || at(pos) != '_';
+                ++pos;
+            }
+        } else {
+            while (is_ascii_digit(at(pos)) || at(pos) == '_') {
+                if (at(pos) != '_' && at(pos) - '0' >= base) {
+                    return fail(pos,
+                                "invalid digit for a base " + std::to_string(base) + " literal");
+                }
+                has_digits = has_digits || at(pos) != '_';
+                ++pos;
+            }
+        }
+        if (!has_digits) {
+            return fail(start, "no valid digits found for number");
+        }
+    } else {
+        while (is_ascii_digit(at(pos)) || at(pos) == '_') {
+            ++pos;
+        }
+    }
+    bool is_float = false;
+    bool exponent = false;
+    if (at(pos) == '.' && at(pos + 1) != '.' && !is_ident_start(pos + 1)) {
+        is_float = true;
+        ++pos;
+        if (is_ascii_digit(at(pos))) {
+            while (is_ascii_digit(at(pos)) || at(pos) == '_') {
+                ++pos;
+            }
+            exponent = at(pos) == 'e' || at(pos) == 'E';
+        }
+    } else if (at(pos) == 'e' || at(pos) == 'E') {
+        is_float = true;
+        exponent = true;
+    }
+    if (exponent) {
+        ++pos;
+        if (at(pos) == '+' || at(pos) == '-') {
+            ++pos;
+        }
+        bool has_digits = false;
+        while (is_ascii_digit(at(pos)) || at(pos) == '_') {
+            has_digits = has_digits || at(pos) != '_';
+            ++pos;
+        }
+        if (!has_digits) {
+            return fail(start, "expected at least one digit in exponent");
+        }
+    }
+    if (is_float && base != 10) {
+        return fail(start, std::string(base == 2   ? "binary"
+                                       : base == 8 ? "octal"
+                                                   : "hexadecimal") +
+                               " float literal is not supported");
+    }
+    return push_literal(start, scan_suffix(pos));
+}
+
+}  // namespace
+
+auto lex(std::string_view source, SourceMap* map) -> Expected<TokenStream, LexError> {
+    return Lexer(source, map).run();
+}
+
+}  // namespace causeway

@@ -1,0 +1,57 @@
+#include "lex/source_map.h"
+
+namespace causeway {
+
+auto SourceMap::add(std::size_t begin, std::size_t end) -> Span {
+    ranges_.push_back(Range{.begin = begin, .end = end});
+    // Ids start at 1: id 0 is the call site.
+    return Span{.id = static_cast<std::uint32_t>(ranges_.size())};
+}
+
+auto SourceMap::range(Span span) const -> std::optional<Range> {
+    if (span.id == 0 || span.id > ranges_.size()) {
+        return std::nullopt;
+    }
+    return ranges_[span.id - 1];
+}
+
+auto SourceMap::line_column(std::size_t offset) const -> LineColumn {
+    if (offset > source_.size()) {
+        offset = source_.size();
+    }
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < offset; ++i) {
+        const auto byte = static_cast<unsigned char>(source_[i]);
+        if (byte == '\n') {
+            ++line;
+            column = 1;
+        } else if ((byte & 0xc0) != 0x80) {
+            // Continuation bytes of UTF-8 do not start a new character.
+            ++column;
+        }
+    }
+    return LineColumn{.line = line, .column = column};
+}
+
+auto SourceMap::line_text(std::size_t offset) const -> std::string_view {
+    if (offset > source_.size()) {
+        offset = source_.size();
+    }
+    // The line starts after the last newline strictly before `offset`, so an
+    // offset on a newline belongs to the line that newline ends.
+    const std::size_t newline_before =
+        offset == 0 ? std::string_view::npos : source_.rfind('\n', offset - 1);
+    const std::size_t begin = newline_before == std::string_view::npos ? 0 : newline_before + 1;
+    std::size_t end = source_.find('\n', offset);
+    if (end == std::string_view::npos) {
+        end = source_.size();
+    }
+    std::string_view line = source_.substr(begin, end - begin);
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+}  // namespace causeway

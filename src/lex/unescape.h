@@ -1,0 +1,50 @@
+// Escapes of quoted literals and UTF-8 helpers shared by the lexer and the
+// literal readers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/expected.h"
+
+namespace causeway {
+
+// What a literal body may hold: plain strings and chars take Unicode escapes,
+// byte forms only ASCII and `\xNN`, C strings anything but a nul.
+enum class EscapeMode : std::uint8_t { Str, ByteStr, CStr, Char, Byte };
+
+// A fault inside a literal body; `offset` is a byte offset into the body.
+struct EscapeFault {
+    std::string message;
+    std::size_t offset = 0;
+};
+
+// Decodes the body of a quoted literal (the text between its quotes). CRLF
+// counts as LF. Char and byte bodies must give exactly one character.
+auto unescape(std::string_view body, EscapeMode mode) -> Expected<std::string, EscapeFault>;
+
+// Checks the body of a raw literal and returns it with CRLF turned into LF.
+auto unescape_raw(std::string_view body, EscapeMode mode) -> Expected<std::string, EscapeFault>;
+
+// Writes `text` as the compiler's `char::escape_debug` does, character by
+// character: `\"`, `\'`, `\\`, `\n`, `\r`, `\t`, `\0`, other control and
+// invisible characters as `\u{..}`.
+auto escape_debug(std::string_view text) -> std::string;
+
+// The code point at `pos` of valid UTF-8 text and its length in bytes.
+struct Utf8Char {
+    std::uint32_t code_point = 0;
+    std::size_t length = 1;
+};
+auto decode_utf8(std::string_view text, std::size_t pos) -> Utf8Char;
+
+// The offset of the first byte that is not part of valid UTF-8, if any.
+auto find_invalid_utf8(std::string_view text) -> std::optional<std::size_t>;
+
+// Appends the UTF-8 encoding of a Unicode scalar value.
+void append_utf8(std::uint32_t code_point, std::string& out);
+
+}  // namespace causeway

@@ -1,0 +1,25 @@
+// Finding the items of a source file that derive `Error`.
+#pragma once
+
+#include <vector>
+
+#include "token/token.h"
+
+namespace causeway::tool {
+
+// One item as the compiler hands it to the derive: its outer attributes
+// (the triggering derive attribute removed) through its end.
+struct DeriveItem {
+    TokenStream tokens;
+    // The `Error` path inside `#[derive(...)]`: where the compiler reports
+    // errors spanned at the call site.
+    Span call_site_begin;
+    Span call_site_end;
+};
+
+// Every item, at any nesting inside braces, whose outer attributes hold a
+// `#[derive(...)]` listing `Error` or a path ending in `::Error`; in file
+// order.
+auto find_derive_items(const TokenStream& file) -> std::vector<DeriveItem>;
+
+}  // namespace causeway::tool
