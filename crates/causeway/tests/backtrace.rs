@@ -33,7 +33,7 @@ enum Variants {
         backtrace: Backtrace,
     },
     #[error("fmt")]
-    Fmt(#[from] std::fmt::Error, Option<Backtrace>),
+    Fmt(#[from] std::fmt::Error, #[backtrace] Option<Backtrace>),
 }
 
 fn fail() -> io::Error {

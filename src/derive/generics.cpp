@@ -1,0 +1,75 @@
+#include "derive/generics.h"
+
+#include "derive/type_key.h"
+
+namespace causeway::derive {
+
+ParamsInScope::ParamsInScope(const syntax::Generics& generics) {
+    for (const syntax::GenericParam& param : generics.params) {
+        if (param.kind == syntax::GenericParam::Kind::Type && param.ident) {
+            param_names_.insert(param.ident->text);
+        }
+    }
+}
+
+auto ParamsInScope::intersects(const syntax::Type& ty) const -> bool {
+    bool found = false;
+    crawl(*this, ty, found);
+    return found;
+}
+
+void crawl(const ParamsInScope& scope, const syntax::Type& ty, bool& found) {
+    // Only path types are looked into: a parameter behind a reference,
+    // pointer, tuple or trait object needs no bound of its own.
+    if (ty.kind != syntax::Type::Kind::Path) {
+        return;
+    }
+    if (!ty.qself) {
+        if (const Ident* ident = ty.path.get_ident(); ident && scope.contains(*ident)) {
+            found = true;
+        }
+    }
+    for (const syntax::PathSegment& segment : ty.path.segments) {
+        if (segment.arguments.kind != syntax::PathArguments::Kind::AngleBracketed) {
+            continue;
+        }
+        for (const syntax::GenericArgument& arg : segment.arguments.args) {
+            if (arg.kind == syntax::GenericArgument::Kind::Type && arg.ty) {
+                crawl(scope, *arg.ty, found);
+            }
+        }
+    }
+}
+
+void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
+    auto [entry, is_new_type] = bounds_by_type_.try_emplace(type_key(ty));
+    if (is_new_type) {
+        types_in_order_.push_back(ty);
+    }
+    Bounds& bounds = entry->second;
+    if (!bounds.texts.insert(type_key(bound)).second) {
+        return;
+    }
+    if (!bounds.tokens.empty()) {
+        bounds.tokens.push_back(
+            Punct{.ch = '+', .spacing = Spacing::Alone, .span = Span::call_site()});
+    }
+    bounds.tokens.extend(bound);
+}
+
+auto InferredBounds::augment_where_clause(const syntax::Generics& generics) const
+    -> syntax::WhereClause {
+    syntax::WhereClause where_clause = generics.where_clause.value_or(
+        syntax::WhereClause{.where_span = Span::call_site(), .predicates = {}});
+    for (const TokenStream& ty : types_in_order_) {
+        TokenStream predicate = ty;
+        predicate.push_back(Punct{.ch = ':', .spacing = Spacing::Alone, .span = Span::call_site()});
+        const auto entry = bounds_by_type_.find(type_key(ty));
+        CHECK(entry != bounds_by_type_.end());
+        predicate.extend(entry->second.tokens);
+        syntax::push_predicate(where_clause, std::move(predicate));
+    }
+    return where_clause;
+}
+
+}  // namespace causeway::derive

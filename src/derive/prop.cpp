@@ -1,0 +1,168 @@
+#include "derive/prop.h"
+
+#include "derive/span.h"
+
+namespace causeway::derive {
+
+namespace {
+
+// The first field for which `pred` holds, or null.
+template <class Pred>
+auto first_field(const std::vector<Field>& fields, Pred pred) -> const Field* {
+    for (const Field& field : fields) {
+        if (pred(field)) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+// The span of the identifier of a helper attribute such as `#[source]`.
+auto attribute_ident_span(const syntax::Attribute& attr) -> Span {
+    if (attr.path.segments.empty()) {
+        return first_span(attr.tokens);
+    }
+    return attr.path.segments.front().ident.span;
+}
+
+}  // namespace
+
+auto from_field(const std::vector<Field>& fields) -> const Field* {
+    return first_field(fields, [](const Field& field) { return field.attrs.from != nullptr; });
+}
+
+auto source_field(const std::vector<Field>& fields) -> const Field* {
+    // An attribute decides before a name does: `#[from]` makes a source by itself.
+    if (const Field* marked = first_field(fields, [](const Field& field) {
+            return field.attrs.from != nullptr || field.attrs.source != nullptr;
+        })) {
+        return marked;
+    }
+    return first_field(fields, [](const Field& field) {
+        return field.member.named && field.member.named->text == "source";
+    });
+}
+
+auto backtrace_field(const std::vector<Field>& fields) -> const Field* {
+    if (const Field* marked = first_field(
+            fields, [](const Field& field) { return field.attrs.backtrace != nullptr; })) {
+        return marked;
+    }
+    return first_field(fields, [](const Field& field) { return field.is_backtrace(); });
+}
+
+auto distinct_backtrace_field(const Field& backtrace, const Field* from) -> const Field* {
+    // A backtrace field that is itself converted from gets no fresh capture.
+    if (from != nullptr && from->member == backtrace.member) {
+        return nullptr;
+    }
+    return &backtrace;
+}
+
+auto type_is_backtrace(const syntax::Type& ty) -> bool {
+    if (ty.kind != syntax::Type::Kind::Path || ty.path.segments.empty()) {
+        return false;
+    }
+    const syntax::PathSegment& last = ty.path.segments.back();
+    if (last.ident.text != "Backtrace") {
+        return false;
+    }
+    switch (last.arguments.kind) {
+        case syntax::PathArguments::Kind::None:
+            return true;
+        case syntax::PathArguments::Kind::AngleBracketed:
+            return last.arguments.args.empty();
+        case syntax::PathArguments::Kind::Parenthesized:
+            return false;
+    }
+    return false;
+}
+
+auto Field::is_backtrace() const -> bool {
+    return type_is_backtrace(*ty);
+}
+
+auto Field::source_span() const -> Span {
+    if (attrs.source != nullptr) {
+        return attribute_ident_span(*attrs.source);
+    }
+    if (attrs.from != nullptr) {
+        return attribute_ident_span(*attrs.from);
+    }
+    return member_span(member);
+}
+
+auto Struct::from_field() const -> const Field* {
+    return derive::from_field(fields);
+}
+auto Struct::source_field() const -> const Field* {
+    return derive::source_field(fields);
+}
+auto Struct::backtrace_field() const -> const Field* {
+    return derive::backtrace_field(fields);
+}
+
+auto Struct::distinct_backtrace_field() const -> const Field* {
+    const Field* backtrace = backtrace_field();
+    if (backtrace == nullptr) {
+        return nullptr;
+    }
+    return derive::distinct_backtrace_field(*backtrace, from_field());
+}
+
+auto Variant::from_field() const -> const Field* {
+    return derive::from_field(fields);
+}
+auto Variant::source_field() const -> const Field* {
+    return derive::source_field(fields);
+}
+auto Variant::backtrace_field() const -> const Field* {
+    return derive::backtrace_field(fields);
+}
+
+auto Variant::distinct_backtrace_field() const -> const Field* {
+    const Field* backtrace = backtrace_field();
+    if (backtrace == nullptr) {
+        return nullptr;
+    }
+    return derive::distinct_backtrace_field(*backtrace, from_field());
+}
+
+auto Enum::has_source() const -> bool {
+    for (const Variant& variant : variants) {
+        if (variant.source_field() != nullptr || variant.attrs.transparent) {
+            return true;
+        }
+    }
+    return false;
+}
+
+auto Enum::has_display() const -> bool {
+    if (attrs.display || attrs.transparent) {
+        return true;
+    }
+    // Variants hold the enum's inherited attributes here as well as their own.
+    for (const Variant& variant : variants) {
+        if (variant.attrs.display) {
+            return true;
+        }
+    }
+    // Every variant transparent, which an enum without variants is too.
+    for (const Variant& variant : variants) {
+        if (!variant.attrs.transparent) {
+            return false;
+        }
+    }
+    return true;
+}
+
+auto Enum::has_backtrace() const -> bool {
+    for (const Variant& variant : variants) {
+        if (variant.backtrace_field() != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace causeway::derive

@@ -1,0 +1,225 @@
+#include "derive/valid.h"
+
+#include <set>
+#include <string>
+
+#include "derive/prop.h"
+#include "derive/type_key.h"
+
+namespace causeway::derive {
+
+namespace {
+
+// The first field of the list that carries `#[source]`, or null.
+auto first_source_marker(const std::vector<Field>& fields) -> const syntax::Attribute* {
+    for (const Field& field : fields) {
+        if (field.attrs.source != nullptr) {
+            return field.attrs.source;
+        }
+    }
+    return nullptr;
+}
+
+auto is_non_static(const syntax::Lifetime& lifetime) -> bool {
+    return lifetime.name() != "static";
+}
+
+}  // namespace
+
+auto Input::validate() const -> Status {
+    if (const auto* data = std::get_if<Struct>(&item)) {
+        return data->validate();
+    }
+    return std::get<Enum>(item).validate();
+}
+
+auto Struct::validate() const -> Status {
+    TRY(check_non_field_attrs(attrs));
+    if (attrs.transparent) {
+        if (fields.size() != 1) {
+            return error_spanned(*attrs.transparent->attribute,
+                                 "#[error(transparent)] requires exactly one field");
+        }
+        if (const syntax::Attribute* source = first_source_marker(fields)) {
+            return error_spanned(*source, "transparent error struct can't contain #[source]");
+        }
+    }
+    TRY(check_field_attrs(fields));
+    for (const Field& field : fields) {
+        TRY(field.validate());
+    }
+    return Unit{};
+}
+
+auto Enum::validate() const -> Status {
+    TRY(check_non_field_attrs(attrs));
+    const bool display = has_display();
+    for (const Variant& variant : variants) {
+        TRY(variant.validate());
+        if (display && !variant.attrs.display && !variant.attrs.transparent) {
+            return error_spanned(*variant.parsed, "missing #[error(\"...\")] display attribute");
+        }
+    }
+    // Two conversions from one type would be conflicting From impls.
+    std::set<std::string> from_types;
+    for (const Variant& variant : variants) {
+        const Field* from = variant.from_field();
+        if (from == nullptr) {
+            continue;
+        }
+        if (!from_types.insert(type_key(from->ty->tokens)).second) {
+            return error_spanned(
+                *from->parsed,
+                "cannot derive From because another variant has the same source type");
+        }
+    }
+    return Unit{};
+}
+
+auto Variant::validate() const -> Status {
+    TRY(check_non_field_attrs(attrs));
+    if (attrs.transparent) {
+        // The attribute may be the enum's, so the variant itself is what is wrong.
+        if (fields.size() != 1) {
+            return error_spanned(*parsed, "#[error(transparent)] requires exactly one field");
+        }
+        if (const syntax::Attribute* source = first_source_marker(fields)) {
+            return error_spanned(*source, "transparent variant can't contain #[source]");
+        }
+    }
+    TRY(check_field_attrs(fields));
+    for (const Field& field : fields) {
+        TRY(field.validate());
+    }
+    return Unit{};
+}
+
+auto Field::validate() const -> Status {
+    if (attrs.display) {
+        return error_spanned(*attrs.display->attribute,
+                             "not expected here; the #[error(...)] attribute belongs on top of a "
+                             "struct or an enum variant");
+    }
+    return Unit{};
+}
+
+auto check_non_field_attrs(const Attrs& attrs) -> Status {
+    if (attrs.from != nullptr) {
+        return error_spanned(
+            *attrs.from, "not expected here; the #[from] attribute belongs on a specific field");
+    }
+    if (attrs.source != nullptr) {
+        return error_spanned(
+            *attrs.source,
+            "not expected here; the #[source] attribute belongs on a specific field");
+    }
+    if (attrs.backtrace != nullptr) {
+        return error_spanned(
+            *attrs.backtrace,
+            "not expected here; the #[backtrace] attribute belongs on a specific field");
+    }
+    if (attrs.display && attrs.transparent) {
+        return error_spanned(*attrs.display->attribute,
+                             "cannot have both #[error(transparent)] and a display attribute");
+    }
+    return Unit{};
+}
+
+auto check_field_attrs(const std::vector<Field>& fields) -> Status {
+    const Field* from = nullptr;
+    const Field* source = nullptr;
+    const Field* backtrace = nullptr;
+    bool has_backtrace = false;
+    for (const Field& field : fields) {
+        if (field.attrs.from != nullptr) {
+            if (from != nullptr) {
+                return error_spanned(*field.attrs.from, "duplicate #[from] attribute");
+            }
+            from = &field;
+        }
+        if (field.attrs.source != nullptr) {
+            if (source != nullptr) {
+                return error_spanned(*field.attrs.source, "duplicate #[source] attribute");
+            }
+            source = &field;
+        }
+        if (field.attrs.backtrace != nullptr) {
+            if (backtrace != nullptr) {
+                return error_spanned(*field.attrs.backtrace, "duplicate #[backtrace] attribute");
+            }
+            backtrace = &field;
+            has_backtrace = true;
+        }
+        if (field.attrs.transparent) {
+            return error_spanned(*field.attrs.transparent->attribute,
+                                 "#[error(transparent)] needs to go outside the enum or struct, "
+                                 "not on an individual field");
+        }
+        if (field.is_backtrace()) {
+            has_backtrace = true;
+        }
+    }
+    if (from != nullptr && source != nullptr && !same_member(*from, *source)) {
+        return error_spanned(*from->attrs.from,
+                             "#[from] is only supported on the source field, not any other field");
+    }
+    if (from != nullptr) {
+        // A From conversion can fill in a backtrace beside the source, nothing else.
+        std::size_t max_expected_fields = 1;
+        if (backtrace != nullptr) {
+            max_expected_fields = same_member(*backtrace, *from) ? 1 : 2;
+        } else if (has_backtrace) {
+            max_expected_fields = 2;
+        }
+        if (fields.size() > max_expected_fields) {
+            return error_spanned(
+                *from->attrs.from,
+                "deriving From requires no fields other than source and backtrace");
+        }
+    }
+    const Field* candidate = source != nullptr ? source : from;
+    if (candidate != nullptr && contains_non_static_lifetime(*candidate->ty)) {
+        return error_spanned(*candidate->ty,
+                             "non-static lifetimes are not allowed in the source of an error, "
+                             "because std::error::Error requires the source is dyn Error + "
+                             "'static");
+    }
+    return Unit{};
+}
+
+auto same_member(const Field& a, const Field& b) -> bool {
+    // Fields of one list are all named or all positional.
+    CHECK(a.member.is_named() == b.member.is_named());
+    return a.member == b.member;
+}
+
+auto contains_non_static_lifetime(const syntax::Type& ty) -> bool {
+    switch (ty.kind) {
+        case syntax::Type::Kind::Path: {
+            if (ty.path.segments.empty()) {
+                return false;
+            }
+            const syntax::PathArguments& arguments = ty.path.segments.back().arguments;
+            if (arguments.kind != syntax::PathArguments::Kind::AngleBracketed) {
+                return false;
+            }
+            for (const syntax::GenericArgument& arg : arguments.args) {
+                if (arg.kind == syntax::GenericArgument::Kind::Lifetime && arg.lifetime &&
+                    is_non_static(*arg.lifetime)) {
+                    return true;
+                }
+                if (arg.kind == syntax::GenericArgument::Kind::Type && arg.ty &&
+                    contains_non_static_lifetime(*arg.ty)) {
+                    return true;
+                }
+            }
+            return false;
+        }
+        case syntax::Type::Kind::Reference:
+            return ty.lifetime && is_non_static(*ty.lifetime);
+        default:
+            return false;
+    }
+}
+
+}  // namespace causeway::derive
