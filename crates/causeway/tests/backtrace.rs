@@ -37,7 +37,7 @@ enum Variants {
 }
 
 fn fail() -> io::Error {
-    io::Error::new(io::ErrorKind::Other, "low")
+    io::Error::other("low")
 }
 
 #[test]

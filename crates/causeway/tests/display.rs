@@ -116,7 +116,7 @@ fn field_names_and_positions_in_format_strings() {
         ),
         (show(&Tuple("a".into(), 7)), "a at 7, again a"),
         (show(&Padded { value: 1.5 }), "value      1.5|1.5     |1.500"),
-        (show(&WidthPrecision(42, 3.14159)), "width     42 and precision 3.14"),
+        (show(&WidthPrecision(42, 1.23456)), "width     42 and precision 1.23"),
         (show(&TooLong { len: 70 }), "too long: 70 > 64"),
         (show(&RawField { r#type: "u8" }), "bad u8"),
         (show(&DotShorthand(vec![9, 8])), "2 items, first 9"),

@@ -65,10 +65,10 @@ generic_field!(Generic<T>, T);
 
 #[test]
 fn macro_generated_items_behave_like_hand_written_ones() {
-    let err = ReadFailed { inner: io::Error::new(io::ErrorKind::Other, "disk") };
+    let err = ReadFailed { inner: io::Error::other("disk") };
     assert_eq!(err.to_string(), "read failed (7)");
     assert_eq!(err.source().unwrap().to_string(), "disk");
-    let converted = Converted::from(io::Error::new(io::ErrorKind::Other, "x"));
+    let converted = Converted::from(io::Error::other("x"));
     assert_eq!(converted.to_string(), "io: x");
     assert_eq!(Converted::from(std::fmt::Error).to_string(), "fmt");
     let wrapper = Wrapper(err);

@@ -97,7 +97,7 @@ fn struct_sources() {
 
 #[test]
 fn transparent_forwards_display_and_source() {
-    let inner = io::Error::new(io::ErrorKind::Other, Leaf);
+    let inner = io::Error::other(Leaf);
     let err = Transparent::from(inner);
     assert_eq!(err.to_string(), "leaf");
     // io::Error forwards its own source to the wrapped error's source.
