@@ -1,0 +1,397 @@
+//! `#[derive(Error)]`: the bridge between the compiler and causeway's C++
+//! engine.
+//!
+//! The bridge flattens the item's token trees into records, numbers every
+//! span, hands the records to the engine over its C ABI, and rebuilds the
+//! engine's output with the original spans. It knows nothing of Rust syntax
+//! beyond token trees, and it never panics: anything it cannot rebuild
+//! becomes a compile error.
+
+use std::ffi::c_int;
+use std::str::FromStr;
+
+use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+
+/// Derives `std::error::Error` and `Display`; see the `causeway` crate.
+#[proc_macro_derive(Error, attributes(backtrace, error, from, source))]
+pub fn derive_error(input: TokenStream) -> TokenStream {
+    match expand(input) {
+        Ok(tokens) => tokens,
+        Err(message) => internal_error(&message),
+    }
+}
+
+// The C ABI of include/causeway/engine.h.
+const CW_GROUP: u8 = 0;
+const CW_IDENT: u8 = 1;
+const CW_PUNCT: u8 = 2;
+const CW_LITERAL: u8 = 3;
+const CW_PARENTHESIS: u8 = 0;
+const CW_BRACE: u8 = 1;
+const CW_BRACKET: u8 = 2;
+const CW_NONE: u8 = 3;
+const CW_ALONE: u8 = 0;
+const CW_JOINT: u8 = 1;
+const CW_FLAG_PROVIDE: u32 = 1;
+
+/// The engine's flags: `provide` methods where the compiler offers the API.
+const FLAGS: u32 = if cfg!(causeway_provide) {
+    CW_FLAG_PROVIDE
+} else {
+    0
+};
+
+#[repr(C)]
+#[derive(Clone, Copy, Default)]
+struct CwToken {
+    kind: u8,
+    delimiter: u8,
+    spacing: u8,
+    raw: u8,
+    ch: u32,
+    span: u32,
+    span_open: u32,
+    span_close: u32,
+    len: u32,
+    offset: u32,
+}
+
+#[repr(C)]
+struct CwInput {
+    tokens: *const CwToken,
+    count: usize,
+    pool: *const u8,
+    pool_len: usize,
+    flags: u32,
+}
+
+#[repr(C)]
+struct CwOutput {
+    tokens: *mut CwToken,
+    count: usize,
+    pool: *mut u8,
+    pool_len: usize,
+}
+
+extern "C" {
+    fn cw_derive_error(input: *const CwInput, output: *mut CwOutput) -> c_int;
+    fn cw_free_output(output: *mut CwOutput);
+}
+
+/// Releases the engine's output with the engine's own call.
+struct Output(CwOutput);
+
+impl Drop for Output {
+    fn drop(&mut self) {
+        // SAFETY: the output was filled by `cw_derive_error` and is freed once.
+        unsafe { cw_free_output(&mut self.0) };
+    }
+}
+
+impl Output {
+    fn records(&self) -> &[CwToken] {
+        if self.0.tokens.is_null() || self.0.count == 0 {
+            return &[];
+        }
+        // SAFETY: the engine hands out `count` records at `tokens`, alive
+        // until `cw_free_output`.
+        unsafe { std::slice::from_raw_parts(self.0.tokens, self.0.count) }
+    }
+
+    fn pool(&self) -> &[u8] {
+        if self.0.pool.is_null() || self.0.pool_len == 0 {
+            return &[];
+        }
+        // SAFETY: as for `records`.
+        unsafe { std::slice::from_raw_parts(self.0.pool, self.0.pool_len) }
+    }
+}
+
+fn expand(input: TokenStream) -> Result<TokenStream, String> {
+    let mut flat = Flattener::default();
+    flat.stream(input)?;
+    let cw_input = CwInput {
+        tokens: flat.records.as_ptr(),
+        count: flat.records.len(),
+        pool: flat.pool.as_ptr(),
+        pool_len: flat.pool.len(),
+        flags: FLAGS,
+    };
+    let mut output = Output(CwOutput {
+        tokens: std::ptr::null_mut(),
+        count: 0,
+        pool: std::ptr::null_mut(),
+        pool_len: 0,
+    });
+    // SAFETY: the input points into `flat`, alive for the call; the engine
+    // fills `output`, which `Output` frees.
+    let status = unsafe { cw_derive_error(&cw_input, &mut output.0) };
+    let rebuilt = Rebuilder {
+        records: output.records(),
+        pool: output.pool(),
+        spans: &flat.spans,
+    }
+    .all();
+    match (status, rebuilt) {
+        (0 | 1, Ok(tokens)) => Ok(tokens),
+        // The engine failed and says so in a compile error of its own.
+        (2, Ok(tokens)) if !tokens.is_empty() => Ok(tokens),
+        (0..=2, Err(message)) => Err(format!("unreadable engine output: {message}")),
+        (2, Ok(_)) => Err("the engine failed without a message".to_owned()),
+        (other, _) => Err(format!("unknown engine status {other}")),
+    }
+}
+
+/// The compiler's token trees as records in pre-order. Span id `n` names
+/// `spans[n - 1]`; id 0 is the call site.
+#[derive(Default)]
+struct Flattener {
+    records: Vec<CwToken>,
+    pool: Vec<u8>,
+    spans: Vec<Span>,
+}
+
+impl Flattener {
+    fn span(&mut self, span: Span) -> Result<u32, String> {
+        self.spans.push(span);
+        u32::try_from(self.spans.len()).map_err(|_| "too many tokens".to_owned())
+    }
+
+    fn text(&mut self, record: &mut CwToken, text: &str) -> Result<(), String> {
+        record.offset = u32::try_from(self.pool.len()).map_err(|_| "item too large".to_owned())?;
+        record.len = u32::try_from(text.len()).map_err(|_| "token too large".to_owned())?;
+        self.pool.extend_from_slice(text.as_bytes());
+        Ok(())
+    }
+
+    fn stream(&mut self, stream: TokenStream) -> Result<(), String> {
+        for tree in stream {
+            self.tree(tree)?;
+        }
+        Ok(())
+    }
+
+    fn tree(&mut self, tree: TokenTree) -> Result<(), String> {
+        let mut record = CwToken::default();
+        match tree {
+            TokenTree::Group(group) => {
+                record.kind = CW_GROUP;
+                record.delimiter = match group.delimiter() {
+                    Delimiter::Parenthesis => CW_PARENTHESIS,
+                    Delimiter::Brace => CW_BRACE,
+                    Delimiter::Bracket => CW_BRACKET,
+                    Delimiter::None => CW_NONE,
+                };
+                record.span = self.span(group.span())?;
+                record.span_open = self.span(group.span_open())?;
+                record.span_close = self.span(group.span_close())?;
+                let index = self.records.len();
+                self.records.push(record);
+                self.stream(group.stream())?;
+                self.records[index].len = u32::try_from(self.records.len() - index - 1)
+                    .map_err(|_| "group too large".to_owned())?;
+                return Ok(());
+            }
+            TokenTree::Ident(ident) => {
+                record.kind = CW_IDENT;
+                record.span = self.span(ident.span())?;
+                let text = ident.to_string();
+                let unraw = match text.strip_prefix("r#") {
+                    Some(unraw) => {
+                        record.raw = 1;
+                        unraw
+                    }
+                    None => &text,
+                };
+                self.text(&mut record, unraw)?;
+            }
+            TokenTree::Punct(punct) => {
+                record.kind = CW_PUNCT;
+                record.span = self.span(punct.span())?;
+                record.ch = u32::from(punct.as_char());
+                record.spacing = match punct.spacing() {
+                    Spacing::Alone => CW_ALONE,
+                    Spacing::Joint => CW_JOINT,
+                };
+            }
+            TokenTree::Literal(literal) => {
+                record.kind = CW_LITERAL;
+                record.span = self.span(literal.span())?;
+                self.text(&mut record, &literal.to_string())?;
+            }
+        }
+        self.records.push(record);
+        Ok(())
+    }
+}
+
+/// Rebuilds the engine's records into token trees, checking every record.
+struct Rebuilder<'a> {
+    records: &'a [CwToken],
+    pool: &'a [u8],
+    spans: &'a [Span],
+}
+
+impl Rebuilder<'_> {
+    fn all(&self) -> Result<TokenStream, String> {
+        self.range(0, self.records.len())
+    }
+
+    /// The trees of `records[start..end]`.
+    fn range(&self, start: usize, end: usize) -> Result<TokenStream, String> {
+        let mut trees = Vec::new();
+        let mut index = start;
+        while index < end {
+            let record = &self.records[index];
+            index += 1;
+            let span = self.span(record.span, index)?;
+            let tree = match record.kind {
+                CW_GROUP => {
+                    let len =
+                        usize::try_from(record.len).map_err(|_| bad(index, "group length"))?;
+                    if len > end - index {
+                        return Err(bad(index, "group runs past its enclosing group"));
+                    }
+                    let delimiter = match record.delimiter {
+                        CW_PARENTHESIS => Delimiter::Parenthesis,
+                        CW_BRACE => Delimiter::Brace,
+                        CW_BRACKET => Delimiter::Bracket,
+                        CW_NONE => Delimiter::None,
+                        _ => return Err(bad(index, "delimiter")),
+                    };
+                    let mut group = Group::new(delimiter, self.range(index, index + len)?);
+                    group.set_span(span);
+                    index += len;
+                    TokenTree::Group(group)
+                }
+                CW_IDENT => TokenTree::Ident(
+                    make_ident(self.text(record, index)?, record.raw, span)
+                        .ok_or_else(|| bad(index, "identifier"))?,
+                ),
+                CW_PUNCT => {
+                    let ch = char::from_u32(record.ch)
+                        .filter(|ch| PUNCT_CHARS.contains(*ch))
+                        .ok_or_else(|| bad(index, "punctuation character"))?;
+                    let spacing = match record.spacing {
+                        CW_ALONE => Spacing::Alone,
+                        CW_JOINT => Spacing::Joint,
+                        _ => return Err(bad(index, "spacing")),
+                    };
+                    let mut punct = Punct::new(ch, spacing);
+                    punct.set_span(span);
+                    TokenTree::Punct(punct)
+                }
+                CW_LITERAL => {
+                    let mut literal = Literal::from_str(self.text(record, index)?)
+                        .map_err(|_| bad(index, "literal"))?;
+                    literal.set_span(span);
+                    TokenTree::Literal(literal)
+                }
+                _ => return Err(bad(index, "kind")),
+            };
+            trees.push(tree);
+        }
+        Ok(trees.into_iter().collect())
+    }
+
+    fn span(&self, id: u32, index: usize) -> Result<Span, String> {
+        if id == 0 {
+            return Ok(Span::call_site());
+        }
+        usize::try_from(id - 1)
+            .ok()
+            .and_then(|at| self.spans.get(at))
+            .copied()
+            .ok_or_else(|| bad(index, "span id"))
+    }
+
+    fn text(&self, record: &CwToken, index: usize) -> Result<&str, String> {
+        let start = usize::try_from(record.offset).map_err(|_| bad(index, "text offset"))?;
+        let len = usize::try_from(record.len).map_err(|_| bad(index, "text length"))?;
+        let bytes = start
+            .checked_add(len)
+            .and_then(|end| self.pool.get(start..end))
+            .ok_or_else(|| bad(index, "text outside the pool"))?;
+        std::str::from_utf8(bytes).map_err(|_| bad(index, "text not UTF-8"))
+    }
+}
+
+/// The characters `Punct::new` accepts.
+const PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
+
+/// Identifiers that `Ident::new_raw` refuses.
+const NOT_RAW: [&str; 5] = ["_", "crate", "self", "super", "Self"];
+
+fn bad(index: usize, what: &str) -> String {
+    format!("record {}: invalid {what}", index - 1)
+}
+
+/// An identifier from its text, or nothing where `Ident::new` would panic.
+/// ASCII text is checked here; other text goes through the compiler's own
+/// lexer, which must yield exactly this one identifier.
+fn make_ident(text: &str, raw: u8, span: Span) -> Option<Ident> {
+    let raw = match raw {
+        0 => false,
+        1 => true,
+        _ => return None,
+    };
+    if raw && NOT_RAW.contains(&text) {
+        return None;
+    }
+    let mut chars = text.chars();
+    let first = chars.next()?;
+    if text.is_ascii() {
+        let valid = (first.is_ascii_alphabetic() || first == '_')
+            && chars.all(|ch| ch.is_ascii_alphanumeric() || ch == '_');
+        if !valid {
+            return None;
+        }
+        return Some(if raw {
+            Ident::new_raw(text, span)
+        } else {
+            Ident::new(text, span)
+        });
+    }
+    let full = if raw {
+        format!("r#{text}")
+    } else {
+        text.to_owned()
+    };
+    let mut trees = TokenStream::from_str(&full).ok()?.into_iter();
+    match (trees.next(), trees.next()) {
+        (Some(TokenTree::Ident(mut ident)), None) if ident.to_string() == full => {
+            ident.set_span(span);
+            Some(ident)
+        }
+        _ => None,
+    }
+}
+
+/// `::core::compile_error! { "..." }` for a failure of the derive itself.
+fn internal_error(detail: &str) -> TokenStream {
+    let message = format!(
+        "causeway: internal error in the derive ({detail}); please report a bug with the item that triggered it"
+    );
+    let span = Span::call_site();
+    let punct = |ch, spacing| {
+        let mut punct = Punct::new(ch, spacing);
+        punct.set_span(span);
+        TokenTree::Punct(punct)
+    };
+    let mut literal = Literal::string(&message);
+    literal.set_span(span);
+    let mut body = Group::new(Delimiter::Brace, TokenTree::Literal(literal).into());
+    body.set_span(span);
+    [
+        punct(':', Spacing::Joint),
+        punct(':', Spacing::Alone),
+        TokenTree::Ident(Ident::new("core", span)),
+        punct(':', Spacing::Joint),
+        punct(':', Spacing::Alone),
+        TokenTree::Ident(Ident::new("compile_error", span)),
+        punct('!', Spacing::Alone),
+        TokenTree::Group(body),
+    ]
+    .into_iter()
+    .collect()
+}

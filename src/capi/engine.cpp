@@ -1,0 +1,79 @@
+// The C ABI entry: token records to a TokenStream, the derive, and the
+// generated TokenStream back to records. Nothing escapes this file as an
+// exception: every failure, a malformed record array or an allocation
+// failure included, becomes a compile error in the output.
+#include "causeway/engine.h"
+
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "capi/records.h"
+#include "derive/lib.h"
+#include "parse/error.h"
+
+namespace causeway {
+namespace {
+
+constexpr int kStatusOk = 0;
+constexpr int kStatusRefused = 1;
+constexpr int kStatusInternal = 2;
+
+// The compile error that stands for a failure of the engine itself.
+auto report_internal_error(std::string_view detail, cw_output& out) -> int {
+    try {
+        std::string message = "causeway: internal error in the derive (";
+        message += detail;
+        message += "); please report a bug with the item that triggered it";
+        to_output(Error::new_at(Span::call_site(), std::move(message)).to_compile_error(), out);
+    } catch (...) {
+        // Not even the error fits in memory: hand back nothing.
+        out = cw_output{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0};
+    }
+    return kStatusInternal;
+}
+
+auto run(const cw_input& in, cw_output& out) -> int {
+    const Records input = from_records(in);
+    if (!input.ok()) {
+        return report_internal_error(input.error(), out);
+    }
+    const Expansion expansion =
+        derive_error(input.value(), DeriveOptions{.provide = (in.flags & CW_FLAG_PROVIDE) != 0});
+    to_output(expansion.tokens, out);
+    return expansion.refused ? kStatusRefused : kStatusOk;
+}
+
+}  // namespace
+}  // namespace causeway
+
+extern "C" int cw_derive_error(const cw_input* in, cw_output* out) {
+    using namespace causeway;
+    if (out == nullptr) {
+        return kStatusInternal;
+    }
+    *out = cw_output{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0};
+    if (in == nullptr) {
+        return report_internal_error("no input", *out);
+    }
+    try {
+        return run(*in, *out);
+    } catch (const std::bad_alloc&) {
+        return report_internal_error("out of memory", *out);
+    } catch (const std::exception& error) {
+        return report_internal_error(error.what(), *out);
+    } catch (...) {
+        return report_internal_error("unknown exception", *out);
+    }
+}
+
+extern "C" void cw_free_output(cw_output* out) {
+    if (out == nullptr) {
+        return;
+    }
+    std::free(out->tokens);
+    std::free(out->pool);
+    *out = cw_output{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0};
+}

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "capi/records.h"
+#include "causeway/engine.h"
+
+namespace causeway {
+namespace {
+
+// Builds an input record array the way the bridge does.
+class RecordArray {
+  public:
+    void ident(std::string_view text, std::uint32_t span, bool raw = false) {
+        cw_token record = blank(CW_IDENT, span);
+        record.raw = raw ? 1 : 0;
+        add_text(record, text);
+    }
+    void literal(std::string_view text, std::uint32_t span) {
+        add_text(blank(CW_LITERAL, span), text);
+    }
+    void punct(char ch, cw_spacing spacing, std::uint32_t span) {
+        cw_token record = blank(CW_PUNCT, span);
+        record.ch = static_cast<unsigned char>(ch);
+        record.spacing = static_cast<std::uint8_t>(spacing);
+        tokens.push_back(record);
+    }
+    // Opens a group; close() fills in its length.
+    void open(cw_delimiter delimiter, std::uint32_t span, std::uint32_t span_open,
+              std::uint32_t span_close) {
+        cw_token record = blank(CW_GROUP, span);
+        record.delimiter = static_cast<std::uint8_t>(delimiter);
+        record.span_open = span_open;
+        record.span_close = span_close;
+        open_.push_back(tokens.size());
+        tokens.push_back(record);
+    }
+    void close() {
+        const std::size_t group = open_.back();
+        open_.pop_back();
+        tokens[group].len = static_cast<std::uint32_t>(tokens.size() - group - 1);
+    }
+
+    auto input(std::uint32_t flags = 0) const -> cw_input {
+        return cw_input{.tokens = tokens.data(),
+                        .count = tokens.size(),
+                        .pool = pool.data(),
+                        .pool_len = pool.size(),
+                        .flags = flags};
+    }
+
+    std::vector<cw_token> tokens;
+    std::string pool;
+
+  private:
+    static auto blank(cw_kind kind, std::uint32_t span) -> cw_token {
+        return cw_token{.kind = static_cast<std::uint8_t>(kind),
+                        .delimiter = 0,
+                        .spacing = 0,
+                        .raw = 0,
+                        .ch = 0,
+                        .span = span,
+                        .span_open = 0,
+                        .span_close = 0,
+                        .len = 0,
+                        .offset = 0};
+    }
+    void add_text(cw_token record, std::string_view text) {
+        record.offset = static_cast<std::uint32_t>(pool.size());
+        record.len = static_cast<std::uint32_t>(text.size());
+        pool += text;
+        tokens.push_back(record);
+    }
+
+    std::vector<std::size_t> open_;
+};
+
+// Owns an engine output and frees it with the engine's own call.
+struct Output {
+    Output() = default;
+    Output(const Output&) = delete;
+    auto operator=(const Output&) -> Output& = delete;
+    ~Output() { cw_free_output(&out); }
+
+    // The output read back as an input, as the bridge would rebuild it.
+    auto tokens() const -> TokenStream {
+        const auto read = from_records(cw_input{.tokens = out.tokens,
+                                                .count = out.count,
+                                                .pool = out.pool,
+                                                .pool_len = out.pool_len,
+                                                .flags = 0});
+        EXPECT_TRUE(read.ok()) << (read.ok() ? "" : read.error());
+        return read.ok() ? read.value() : TokenStream{};
+    }
+
+    cw_output out{};
+};
+
+// `#[a] r#u8 :: "s\n" ( 'x' ) <none>{ b }`, every span distinct.
+auto sample() -> RecordArray {
+    RecordArray r;
+    r.punct('#', CW_ALONE, 1);
+    r.open(CW_BRACKET, 2, 3, 4);
+    r.ident("a", 5);
+    r.close();
+    r.ident("u8", 6, /*raw=*/true);
+    r.punct(':', CW_JOINT, 7);
+    r.punct(':', CW_ALONE, 8);
+    r.literal("\"s\\n\"", 9);
+    r.open(CW_PARENTHESIS, 10, 11, 12);
+    r.literal("'x'", 13);
+    r.close();
+    r.open(CW_NONE, 14, 15, 16);
+    r.open(CW_BRACE, 17, 18, 19);
+    r.ident("b", 20);
+    r.close();
+    r.close();
+    return r;
+}
+
+TEST(CapiRecords, RoundTripKeepsEveryTokenAndSpan) {
+    const RecordArray in = sample();
+    const auto tokens = from_records(in.input());
+    ASSERT_TRUE(tokens.ok()) << tokens.error();
+    EXPECT_EQ(to_string(tokens.value()), "# [ a ] r#u8 :: \"s\\n\" ( 'x' ) { b }");
+    ASSERT_TRUE(tokens.value()[2].is_ident());
+    EXPECT_TRUE(tokens.value()[2].ident().is_raw());
+
+    Output output;
+    to_output(tokens.value(), output.out);
+    ASSERT_EQ(output.out.count, in.tokens.size());
+    for (std::size_t i = 0; i < in.tokens.size(); ++i) {
+        SCOPED_TRACE(i);
+        const cw_token& a = in.tokens[i];
+        const cw_token& b = output.out.tokens[i];
+        EXPECT_EQ(a.kind, b.kind);
+        EXPECT_EQ(a.span, b.span);
+        if (a.kind == CW_GROUP) {
+            EXPECT_EQ(a.delimiter, b.delimiter);
+            EXPECT_EQ(a.span_open, b.span_open);
+            EXPECT_EQ(a.span_close, b.span_close);
+            EXPECT_EQ(a.len, b.len);
+        }
+        if (a.kind == CW_PUNCT) {
+            EXPECT_EQ(a.ch, b.ch);
+            EXPECT_EQ(a.spacing, b.spacing);
+        }
+        if (a.kind == CW_IDENT || a.kind == CW_LITERAL) {
+            EXPECT_EQ(a.raw, b.raw);
+            EXPECT_EQ(std::string_view(in.pool).substr(a.offset, a.len),
+                      std::string_view(output.out.pool + b.offset, b.len));
+        }
+    }
+}
+
+TEST(CapiRecords, EmptyInputAndOutput) {
+    const auto tokens = from_records(
+        cw_input{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0, .flags = 0});
+    ASSERT_TRUE(tokens.ok());
+    EXPECT_TRUE(tokens.value().empty());
+    Output output;
+    to_output(tokens.value(), output.out);
+    EXPECT_EQ(output.out.count, 0u);
+    EXPECT_EQ(output.out.pool_len, 0u);
+}
+
+TEST(CapiRecords, DeepNestingNeedsNoRecursion) {
+    constexpr int kDepth = 100000;
+    RecordArray r;
+    for (int i = 0; i < kDepth; ++i) {
+        r.open(CW_PARENTHESIS, 1, 1, 1);
+    }
+    for (int i = 0; i < kDepth; ++i) {
+        r.close();
+    }
+    auto tokens = from_records(r.input());
+    ASSERT_TRUE(tokens.ok());
+    Output output;
+    to_output(tokens.value(), output.out);
+    EXPECT_EQ(output.out.count, static_cast<std::size_t>(kDepth));
+    EXPECT_EQ(output.out.tokens[0].len, static_cast<std::uint32_t>(kDepth - 1));
+    // Unwind the nesting iteratively, so that destroying the stream does not
+    // recurse 100000 levels deep either.
+    std::vector<TokenStream> chain;
+    chain.push_back(std::move(tokens).value());
+    while (!chain.back().empty()) {
+        TokenStream inner = chain.back()[0].group().contents();
+        chain.back() = TokenStream{};
+        chain.push_back(std::move(inner));
+    }
+}
+
+TEST(CapiEntry, MalformedRecordsBecomeAnInternalError) {
+    constexpr auto kMax = std::numeric_limits<std::uint32_t>::max();
+    struct Case {
+        const char* name;
+        std::function<void(RecordArray&)> corrupt;
+    };
+    const Case cases[] = {
+        {"kind", [](RecordArray& r) { r.tokens[0].kind = 4; }},
+        {"delimiter", [](RecordArray& r) { r.tokens[1].delimiter = 4; }},
+        {"group past the end", [](RecordArray& r) { r.tokens[9].len = 3; }},
+        {"group past its parent", [](RecordArray& r) { r.tokens[10].len = 2; }},
+        {"offset past the pool", [](RecordArray& r) { r.tokens[2].offset = kMax; }},
+        {"length wraps around", [](RecordArray& r) { r.tokens[2].len = kMax; }},
+        {"punctuation letter", [](RecordArray& r) { r.tokens[0].ch = 'a'; }},
+        {"punctuation beyond ASCII", [](RecordArray& r) { r.tokens[0].ch = 0x100 + '#'; }},
+        {"punctuation nul", [](RecordArray& r) { r.tokens[0].ch = 0; }},
+        {"spacing", [](RecordArray& r) { r.tokens[0].spacing = 2; }},
+        {"raw flag", [](RecordArray& r) { r.tokens[2].raw = 2; }},
+        {"empty identifier", [](RecordArray& r) { r.tokens[2].len = 0; }},
+        {"identifier with a space", [](RecordArray& r) { r.pool[0] = ' '; }},
+        {"identifier with a digit first", [](RecordArray& r) { r.pool[0] = '1'; }},
+        {"literal not UTF-8", [](RecordArray& r) { r.pool[r.tokens[6].offset + 1] = '\xff'; }},
+        {"empty literal", [](RecordArray& r) { r.tokens[6].len = 0; }},
+        {"records missing", [](RecordArray& r) { r.tokens.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordArray r = sample();
+        c.corrupt(r);
+        cw_input in = r.input();
+        if (r.tokens.empty()) {
+            in.tokens = nullptr;
+            in.count = 3;
+        }
+        Output output;
+        EXPECT_EQ(cw_derive_error(&in, &output.out), 2);
+        const std::string text = to_string(output.tokens());
+        EXPECT_EQ(text.rfind(":: core :: compile_error ! { \"causeway: internal error in the "
+                             "derive (malformed token record",
+                             0),
+                  0u)
+            << text;
+        EXPECT_NE(text.find("please report a bug"), std::string::npos) << text;
+    }
+    // A record count of zero with null pointers is an empty item, not a
+    // malformed one: the derive sees no tokens.
+    Output output;
+    const cw_input none{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0, .flags = 0};
+    EXPECT_NE(cw_derive_error(&none, &output.out), 2);
+}
+
+TEST(CapiEntry, NullArguments) {
+    EXPECT_EQ(cw_derive_error(nullptr, nullptr), 2);
+    Output output;
+    EXPECT_EQ(cw_derive_error(nullptr, &output.out), 2);
+    EXPECT_NE(to_string(output.tokens()).find("internal error"), std::string::npos);
+    cw_free_output(nullptr);
+}
+
+TEST(CapiEntry, RefusedUnionKeepsTheUserSpans) {
+    // `pub union U { a: u8 }`
+    RecordArray r;
+    r.ident("pub", 1);
+    r.ident("union", 2);
+    r.ident("U", 3);
+    r.open(CW_BRACE, 4, 5, 6);
+    r.ident("a", 7);
+    r.punct(':', CW_ALONE, 8);
+    r.ident("u8", 9);
+    r.close();
+    const cw_input in = r.input(CW_FLAG_PROVIDE);
+    Output output;
+    ASSERT_EQ(cw_derive_error(&in, &output.out), 1);
+    const TokenStream tokens = output.tokens();
+    const std::string text = to_string(tokens);
+    EXPECT_NE(text.find("\"union as errors are not supported\""), std::string::npos) << text;
+    // The error covers the item: the path at `pub`, the message at the braces.
+    EXPECT_EQ(tokens[0].span(), Span{1});
+    ASSERT_TRUE(tokens[7].is_group());
+    EXPECT_EQ(tokens[7].group().contents()[0].span(), Span{4});
+    // The placeholder impls name `U` with its own span.
+    bool saw_name = false;
+    for (const TokenTree& tree : tokens) {
+        if (tree.is_ident("U")) {
+            EXPECT_EQ(tree.span(), Span{3});
+            saw_name = true;
+        }
+    }
+    EXPECT_TRUE(saw_name) << text;
+}
+
+}  // namespace
+}  // namespace causeway

@@ -1,0 +1,179 @@
+#include "quote/quote.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/check.h"
+
+namespace causeway {
+namespace {
+
+auto ident(std::string_view text, std::uint32_t span) -> Ident {
+    return make_ident(text, Span{span});
+}
+
+auto stream_of(std::initializer_list<TokenTree> trees) -> TokenStream {
+    TokenStream out;
+    for (const TokenTree& tree : trees) {
+        out.push_back(tree);
+    }
+    return out;
+}
+
+auto sequence(std::initializer_list<std::string_view> names, std::uint32_t first_span)
+    -> std::vector<TokenStream> {
+    std::vector<TokenStream> out;
+    std::uint32_t span = first_span;
+    for (const std::string_view name : names) {
+        out.push_back(stream_of({ident(name, span++)}));
+    }
+    return out;
+}
+
+// Every span in `tokens`, groups' own, open and close spans included, in
+// pre-order.
+void collect_spans(const TokenStream& tokens, std::vector<std::uint32_t>& out) {
+    for (const TokenTree& tree : tokens) {
+        out.push_back(tree.span().id);
+        if (tree.is_group()) {
+            out.push_back(tree.group().span_open.id);
+            out.push_back(tree.group().span_close.id);
+            collect_spans(tree.group().contents(), out);
+        }
+    }
+}
+
+TEST(Quote, InterpolatesTokensStreamsAndOptionals) {
+    static const Template kImpl(R"rust(
+        impl $GENERICS std::error::Error for $NAME $WHERE {}
+    )rust");
+    const TokenStream generics = stream_of({
+        Punct{.ch = '<', .spacing = Spacing::Alone, .span = Span{3}},
+        ident("T", 4),
+        Punct{.ch = '>', .spacing = Spacing::Alone, .span = Span{5}},
+    });
+    const std::optional<TokenStream> where;
+    const TokenStream out =
+        quote(kImpl, {{"GENERICS", generics}, {"NAME", ident("E", 7)}, {"WHERE", where}});
+    EXPECT_EQ(to_string(out), "impl < T > std :: error :: Error for E {}");
+    // The template's `::` stays joint, and the interpolated tokens are copied
+    // with their own spans.
+    ASSERT_TRUE(out[5].is_punct(':'));
+    EXPECT_EQ(out[5].punct().spacing, Spacing::Joint);
+    EXPECT_EQ(out[1].span(), Span{3});
+    EXPECT_EQ(out[12].span(), Span{7});
+    EXPECT_EQ(out[0].span(), Span::call_site());
+}
+
+TEST(Quote, PunctuationBeforePlaceholderDoesNotGlue) {
+    // `&$X` lexes `&` joint to `$`; with `$X` gone the `&` must stand alone,
+    // or it would join an interpolated `&` into `&&`.
+    static const Template kRef("&$X");
+    const TokenStream amp =
+        stream_of({Punct{.ch = '&', .spacing = Spacing::Alone, .span = Span{}}});
+    const TokenStream out = quote(kRef, {{"X", amp}});
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].punct().spacing, Spacing::Alone);
+}
+
+TEST(Quote, Repetition) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<TokenStream> first;
+        std::optional<std::vector<TokenStream>> second{};
+        const char* expected;
+    };
+    const Case cases[] = {
+        {.name = "comma separated",
+         .text = "f($($A),*)",
+         .first = sequence({"a", "b", "c"}, 1),
+         .expected = "f ( a , b , c )"},
+        {.name = "no separator",
+         .text = "$(let $A;)*",
+         .first = sequence({"a", "b"}, 1),
+         .expected = "let a ; let b ;"},
+        {.name = "semicolon separator",
+         .text = "$($A);*",
+         .first = sequence({"a", "b"}, 1),
+         .expected = "a ; b"},
+        {.name = "empty sequence", .text = "[$($A),*]", .first = {}, .expected = "[]"},
+        {.name = "two sequences in step",
+         .text = "$($A => $B,)*",
+         .first = sequence({"a", "b"}, 1),
+         .second = sequence({"x", "y"}, 10),
+         .expected = "a => x , b => y ,"},
+        {.name = "inside nested groups",
+         .text = "{ $( ($A [$B]) )* }",
+         .first = sequence({"a", "b"}, 1),
+         .second = sequence({"x", "y"}, 10),
+         .expected = "{ ( a [ x ] ) ( b [ y ] ) }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Template tmpl(c.text);
+        const TokenStream out = c.second ? quote(tmpl, {{"A", c.first}, {"B", *c.second}})
+                                         : quote(tmpl, {{"A", c.first}});
+        EXPECT_EQ(to_string(out), c.expected);
+    }
+}
+
+TEST(Quote, SingleBindingInsideRepetitionRepeatsAsIs) {
+    static const Template kArms("$($VARIANT => $BODY,)*");
+    const TokenStream body = stream_of({ident("unreachable", 9)});
+    const TokenStream out = quote(kArms, {{"VARIANT", sequence({"A", "B"}, 1)}, {"BODY", body}});
+    EXPECT_EQ(to_string(out), "A => unreachable , B => unreachable ,");
+}
+
+TEST(Quote, SeparatorIsAlonePunctuation) {
+    static const Template kList("$($A),*");
+    const TokenStream out = quote(kList, {{"A", sequence({"a", "b"}, 1)}});
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_TRUE(out[1].is_punct(','));
+    EXPECT_EQ(out[1].punct().spacing, Spacing::Alone);
+}
+
+TEST(Quote, GroupsWithPlaceholdersKeepDelimiters) {
+    static const Template kFn("fn f(&self) -> X { $BODY }");
+    const TokenStream out = quote(kFn, {{"BODY", ident("x", 1)}});
+    EXPECT_EQ(to_string(out), "fn f ( & self ) -> X { x }");
+    ASSERT_TRUE(out[6].is_group());
+    EXPECT_EQ(out[6].group().delimiter, Delimiter::Brace);
+    EXPECT_EQ(out[6].group().contents()[0].span(), Span{1});
+}
+
+TEST(Quote, SpannedRespansTemplateTokensOnly) {
+    static const Template kCall("::core::write!(f, $ARGS) [x]");
+    const TokenStream args = stream_of({ident("a", 2)});
+    const TokenStream out = quote_spanned(Span{42}, kCall, {{"ARGS", args}});
+    std::vector<std::uint32_t> spans;
+    collect_spans(out, spans);
+    // `::core::write!` (7 tokens), the parenthesis group (span, open, close),
+    // `f`, `,`, then the interpolated `a`, then the constant bracket group
+    // (span, open, close) and its `x`.
+    const std::vector<std::uint32_t> expected = {42, 42, 42, 42, 42, 42, 42, 42, 42,
+                                                 42, 42, 42, 2,  42, 42, 42, 42};
+    EXPECT_EQ(spans, expected);
+}
+
+TEST(Quote, ProgrammingErrorsAreChecks) {
+    static const Template kOne("$A");
+    static const Template kList("$($A),*");
+    static const Template kPair("$($A $B)*");
+    EXPECT_THROW((void)quote(kOne, {}), InternalError);
+    EXPECT_THROW((void)quote(kOne, {{"A", ident("a", 1)}, {"B", ident("b", 1)}}), InternalError);
+    EXPECT_THROW((void)quote(kOne, {{"A", sequence({"a"}, 1)}}), InternalError);
+    EXPECT_THROW((void)quote(kList, {{"A", ident("a", 1)}}), InternalError);
+    EXPECT_THROW((void)quote(kPair, {{"A", sequence({"a", "b"}, 1)}, {"B", sequence({"x"}, 1)}}),
+                 InternalError);
+    for (const char* malformed : {"$", "$lower", "$(A)*", "$($A)+,", "$($A)", "$[A]*", "\"open"}) {
+        SCOPED_TRACE(malformed);
+        EXPECT_THROW(Template{malformed}, InternalError);
+    }
+}
+
+}  // namespace
+}  // namespace causeway
