@@ -1,0 +1,142 @@
+#include "syntax/data.h"
+
+#include "syntax/expr.h"
+
+namespace causeway {
+
+namespace {
+
+// Whether a parenthesis after `pub` restricts the visibility: exactly
+// `crate`, `self` or `super`, or `in` and a path. Anything else (`pub (u8)`
+// in a tuple field) is a type.
+auto is_restriction(Cursor inside) -> bool {
+    for (const std::string_view word : {"crate", "self", "super"}) {
+        if (const auto after = inside.keyword(word)) {
+            return after->eof();
+        }
+    }
+    const auto after_in = inside.keyword("in");
+    if (!after_in) {
+        return false;
+    }
+    ParseStream path(*after_in);
+    return parse_mod_style_path(path).ok() && path.is_empty();
+}
+
+// Field (named):
+//     OuterAttribute* Visibility Identifier `:` Type
+// Field (tuple):
+//     OuterAttribute* Visibility Type
+auto parse_field(ParseStream& input, bool named) -> Result<Field> {
+    const Cursor begin = input.cursor();
+    TRY_ASSIGN(std::vector<Attribute> attrs, parse_outer_attributes(input));
+    TRY_ASSIGN(Visibility vis, parse_visibility(input));
+    std::optional<Ident> ident;
+    if (named) {
+        TRY_ASSIGN(ident, input.parse_ident());
+        TRY(input.parse(token::kColon));
+    }
+    TRY_ASSIGN(Type ty, parse_type(input));
+    return Field{
+        .attrs = std::move(attrs),
+        .vis = std::move(vis),
+        .ident = std::move(ident),
+        .ty = std::move(ty),
+        .tokens = tokens_between(begin, input.cursor()),
+    };
+}
+
+// NamedFields | TupleFields:
+//     (Field `,`)* Field?
+auto parse_fields(ParseStream& input, bool named) -> Result<Fields> {
+    Fields fields{.kind = named ? Fields::Kind::Named : Fields::Kind::Unnamed, .fields = {}};
+    while (!input.is_empty()) {
+        TRY_ASSIGN(Field field, parse_field(input, named));
+        fields.fields.push_back(std::move(field));
+        if (input.is_empty()) {
+            break;
+        }
+        TRY(input.parse(token::kComma));
+    }
+    return fields;
+}
+
+// Variant:
+//     OuterAttribute* Visibility Identifier ( `{` NamedFields `}` | `(` TupleFields `)` )?
+//     (`=` Expression)?
+auto parse_variant(ParseStream& input) -> Result<Variant> {
+    const Cursor begin = input.cursor();
+    TRY_ASSIGN(std::vector<Attribute> attrs, parse_outer_attributes(input));
+    TRY(parse_visibility(input));
+    TRY_ASSIGN(Ident ident, input.parse_ident());
+    Fields fields;
+    if (input.peek(token::kBrace)) {
+        TRY_ASSIGN(Delimited group, input.parse_group(token::kBrace));
+        TRY_ASSIGN(fields, parse_named_fields(group.content));
+    } else if (input.peek(token::kParen)) {
+        TRY_ASSIGN(Delimited group, input.parse_group(token::kParen));
+        TRY_ASSIGN(fields, parse_unnamed_fields(group.content));
+    }
+    std::optional<TokenStream> discriminant;
+    if (input.peek(token::kEq)) {
+        TRY(input.parse(token::kEq));
+        TRY_ASSIGN(OpaqueExpr expr, parse_expr(input));
+        discriminant = std::move(expr.tokens);
+    }
+    return Variant{
+        .attrs = std::move(attrs),
+        .ident = std::move(ident),
+        .fields = std::move(fields),
+        .discriminant = std::move(discriminant),
+        .tokens = tokens_between(begin, input.cursor()),
+    };
+}
+
+}  // namespace
+
+// Visibility:
+//     `pub` ( `(` ( `crate` | `self` | `super` | `in` SimplePath ) `)` )? | InvisibleGroup
+auto parse_visibility(ParseStream& input) -> Result<Visibility> {
+    const Cursor begin = input.cursor();
+    // A `$v:vis` fragment: an invisible group, empty or holding `pub ...`.
+    if (const auto group = begin.group(Delimiter::None)) {
+        if (group->inside.eof() || group->inside.keyword("pub")) {
+            input.advance(group->after);
+            return Visibility{.tokens = tokens_between(begin, input.cursor())};
+        }
+    }
+    if (!input.peek(token::kKwPub)) {
+        return Visibility{};
+    }
+    TRY(input.parse_keyword(token::kKwPub));
+    if (const auto restriction = input.cursor().group(Delimiter::Parenthesis);
+        restriction && is_restriction(restriction->inside)) {
+        input.advance(restriction->after);
+    }
+    return Visibility{.tokens = tokens_between(begin, input.cursor())};
+}
+
+auto parse_named_fields(ParseStream& input) -> Result<Fields> {
+    return parse_fields(input, true);
+}
+
+auto parse_unnamed_fields(ParseStream& input) -> Result<Fields> {
+    return parse_fields(input, false);
+}
+
+// Variants:
+//     (Variant `,`)* Variant?
+auto parse_variants(ParseStream& input) -> Result<std::vector<Variant>> {
+    std::vector<Variant> variants;
+    while (!input.is_empty()) {
+        TRY_ASSIGN(Variant variant, parse_variant(input));
+        variants.push_back(std::move(variant));
+        if (input.is_empty()) {
+            break;
+        }
+        TRY(input.parse(token::kComma));
+    }
+    return variants;
+}
+
+}  // namespace causeway

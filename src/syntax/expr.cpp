@@ -1,0 +1,130 @@
+#include "syntax/expr.h"
+
+#include <array>
+#include <string_view>
+
+#include "lex/literal.h"
+#include "syntax/grammar.h"
+
+namespace causeway {
+
+namespace {
+
+// Longer operators first, so that `<<=` is never read as `<` or `<<`.
+constexpr std::array<std::string_view, 28> kBinaryOps = {
+    "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=", "&&", "||", "<<", ">>",
+    "==", "<=", "!=", ">=", "+",  "-",  "*",  "/",  "%",   "^",   "&",  "|",  "<",  ">",
+};
+
+auto is_punct_tree(const TokenTree& tree, char ch) -> bool {
+    return tree.is_punct() && tree.punct().ch == ch;
+}
+
+// Whether `::<` of a turbofish starts at the cursor (token trees, spacing
+// between `:` and `<` free).
+auto turbofish_at(Cursor cursor) -> std::optional<Cursor> {
+    const auto first = cursor.token_tree();
+    if (!first || !is_punct_tree(*first->first, ':') ||
+        first->first->punct().spacing != Spacing::Joint) {
+        return std::nullopt;
+    }
+    const auto second = first->second.token_tree();
+    if (!second || !is_punct_tree(*second->first, ':')) {
+        return std::nullopt;
+    }
+    const auto third = second->second.token_tree();
+    if (!third || !is_punct_tree(*third->first, '<')) {
+        return std::nullopt;
+    }
+    return third->second;
+}
+
+}  // namespace
+
+// ExprPath:
+//     QualifiedPathInExpression | PathInExpression
+auto parse_expr_path(ParseStream& input) -> Result<Path> {
+    TRY_ASSIGN(detail::QPath qpath, detail::parse_qpath_at(input, true, 0));
+    return std::move(qpath.path);
+}
+
+auto peek_binary_op(Cursor cursor) -> std::optional<Cursor> {
+    for (const std::string_view op : kBinaryOps) {
+        if (const auto after = cursor.punct_seq(op)) {
+            return after;
+        }
+    }
+    return std::nullopt;
+}
+
+// LiteralExpression:
+//     Literal | `true` | `false` | `-` (IntegerLiteral | FloatLiteral)
+auto peek_literal_expr(Cursor cursor) -> std::optional<Cursor> {
+    if (const auto literal = cursor.literal()) {
+        return literal->second;
+    }
+    if (const auto word = cursor.keyword("true")) {
+        return word;
+    }
+    if (const auto word = cursor.keyword("false")) {
+        return word;
+    }
+    const auto minus = cursor.punct();
+    if (!minus || minus->first->ch != '-') {
+        return std::nullopt;
+    }
+    const auto literal = minus->second.literal();
+    if (!literal) {
+        return std::nullopt;
+    }
+    const LiteralKind kind = literal_kind(literal->first->text);
+    if (kind != LiteralKind::Int && kind != LiteralKind::Float) {
+        return std::nullopt;
+    }
+    return literal->second;
+}
+
+// Expression, opaque:
+//     TokenTree+ up to the next top-level `,` (commas inside `::<...>` included)
+auto parse_expr(ParseStream& input) -> Result<OpaqueExpr> {
+    const Cursor begin = input.cursor();
+    Cursor cursor = begin;
+    // How many `<` of a turbofish are open; only then does `>` close one.
+    std::size_t angles = 0;
+    while (!cursor.eof()) {
+        if (const auto after = turbofish_at(cursor)) {
+            ++angles;
+            cursor = *after;
+            continue;
+        }
+        const auto tree = cursor.token_tree();
+        const TokenTree& current = *tree->first;
+        if (angles == 0 && is_punct_tree(current, ',')) {
+            break;
+        }
+        if (angles > 0 && current.is_punct()) {
+            const Punct& punct = current.punct();
+            if (punct.ch == '-' && punct.spacing == Spacing::Joint) {
+                // `->` inside the arguments: its `>` closes nothing.
+                const auto next = tree->second.token_tree();
+                if (next && is_punct_tree(*next->first, '>')) {
+                    cursor = next->second;
+                    continue;
+                }
+            }
+            if (punct.ch == '<') {
+                ++angles;
+            } else if (punct.ch == '>') {
+                --angles;
+            }
+        }
+        cursor = tree->second;
+    }
+    if (cursor == begin) {
+        return input.error("expected an expression");
+    }
+    input.advance(cursor);
+    return OpaqueExpr{.tokens = tokens_between(begin, cursor)};
+}
+
+}  // namespace causeway

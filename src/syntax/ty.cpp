@@ -1,0 +1,521 @@
+#include "syntax/ty.h"
+
+#include "syntax/attr.h"
+#include "syntax/grammar.h"
+
+namespace causeway {
+
+namespace {
+
+using detail::parse_type_at;
+using TypePtr = std::shared_ptr<Type>;
+
+// A new node holding the tokens from `begin` to where `input` stands.
+auto make_type(Type::Kind kind, Cursor begin, const ParseStream& input) -> TypePtr {
+    auto ty = std::make_shared<Type>();
+    ty->kind = kind;
+    ty->tokens = tokens_between(begin, input.cursor());
+    return ty;
+}
+
+// Whether a bound may follow a `+` of a trait object: anything else ends
+// the object, so that a trailing `+` is allowed.
+auto peek_bound_start(Cursor cursor) -> bool {
+    return cursor.ident() || cursor.lifetime() || cursor.punct_seq("::") || cursor.punct_seq("?") ||
+           cursor.punct_seq("~") || cursor.group(Delimiter::Parenthesis);
+}
+
+// Whether the bounds of a generic parameter or a where predicate end here.
+auto at_bounds_end(const ParseStream& input) -> bool {
+    return input.is_empty() || input.peek(token::kComma) || input.peek(token::kGt) ||
+           input.peek(token::kEq) || input.peek(token::kSemi) || input.peek(token::kBrace);
+}
+
+// PreciseCapture:
+//     `use` `<` ((Lifetime | Identifier | `Self`) `,`)* (Lifetime | Identifier | `Self`)? `>`
+auto parse_precise_capture(ParseStream& input) -> Status {
+    TRY(input.parse_keyword(token::kKwUse));
+    TRY(input.parse(token::kLt));
+    while (!input.peek(token::kGt)) {
+        if (input.peek(token::kLifetime)) {
+            TRY(parse_lifetime(input));
+        } else {
+            TRY(input.parse_any_ident());
+        }
+        if (input.peek(token::kGt)) {
+            break;
+        }
+        if (!input.peek(token::kComma)) {
+            return input.error("expected `,` or `>`");
+        }
+        TRY(input.parse(token::kComma));
+    }
+    TRY(input.parse(token::kGt));
+    return Unit{};
+}
+
+// TypeParamBound:
+//     Lifetime | `(` TypeParamBound `)` | PreciseCapture
+//     | (`~`? `const`)? `async`? `?`? ForLifetimes? TypePath
+// Returns whether the bound is a trait (not a lifetime or a capture list).
+auto parse_bound(ParseStream& input, std::size_t depth) -> Result<bool> {
+    TRY(detail::check_depth(input, depth));
+    if (input.peek(token::kLifetime)) {
+        TRY(parse_lifetime(input));
+        return false;
+    }
+    if (input.peek(token::kParen)) {
+        TRY_ASSIGN(Delimited group, input.parse_group(token::kParen));
+        TRY_ASSIGN(const bool is_trait, parse_bound(group.content, depth + 1));
+        TRY(group.content.expect_empty());
+        return is_trait;
+    }
+    if (input.peek(token::kKwUse) && input.peek2(token::kLt)) {
+        TRY(parse_precise_capture(input));
+        return false;
+    }
+    if (input.peek(token::kTilde)) {
+        TRY(input.parse(token::kTilde));
+        TRY(input.parse_keyword(token::kKwConst));
+    } else if (input.peek(token::kKwConst)) {
+        TRY(input.parse_keyword(token::kKwConst));
+    }
+    if (input.peek(token::kKwAsync)) {
+        TRY(input.parse_keyword(token::kKwAsync));
+    }
+    if (input.peek(token::kQuestion)) {
+        TRY(input.parse(token::kQuestion));
+    }
+    if (input.peek(token::kKwFor)) {
+        TRY(detail::parse_bound_lifetimes(input));
+    }
+    if (!detail::peek_path_start(input.cursor()) || input.peek(token::kLt)) {
+        return input.error("expected trait or lifetime");
+    }
+    TRY(detail::parse_path_at(input, false, depth));
+    return true;
+}
+
+// (`+` TypeParamBound)* after the first bound of a trait object. Returns
+// whether any of them is a trait.
+auto parse_more_bounds(ParseStream& input, std::size_t depth) -> Result<bool> {
+    bool has_trait = false;
+    while (input.peek(token::kAdd)) {
+        TRY(input.parse(token::kAdd));
+        if (!peek_bound_start(input.cursor())) {
+            break;
+        }
+        TRY_ASSIGN(const bool is_trait, parse_bound(input, depth));
+        has_trait = has_trait || is_trait;
+    }
+    return has_trait;
+}
+
+// A trait object's bounds: one bound, or with `allow_plus` several joined by `+`.
+auto parse_object_bounds(ParseStream& input, bool allow_plus, std::size_t depth) -> Result<bool> {
+    TRY_ASSIGN(const bool first_is_trait, parse_bound(input, depth));
+    if (!allow_plus) {
+        return first_is_trait;
+    }
+    TRY_ASSIGN(const bool more_are_traits, parse_more_bounds(input, depth));
+    return first_is_trait || more_are_traits;
+}
+
+// A `$t:ty` fragment: the type inside the invisible group, written back as
+// the group itself.
+auto parse_group_type(ParseStream& input, const GroupAt& group, std::size_t depth)
+    -> Result<TypePtr> {
+    ParseStream inner(group.inside);
+    TRY_ASSIGN(TypePtr ty, parse_type_at(inner, true, depth + 1));
+    TRY(inner.expect_empty());
+    const Cursor begin = input.cursor();
+    input.advance(group.after);
+    ty->tokens = tokens_between(begin, input.cursor());
+    return ty;
+}
+
+// TupleType | ParenthesizedType:
+//     `(` `)` | `(` (Type `,`)+ Type? `)` | `(` Type `)`
+// `(Trait) + Send` is a trait object.
+auto parse_paren_type(ParseStream& input, bool allow_plus, std::size_t depth) -> Result<TypePtr> {
+    const Cursor begin = input.cursor();
+    TRY_ASSIGN(Delimited group, input.parse_group(token::kParen));
+    ParseStream& content = group.content;
+    if (content.is_empty()) {
+        return make_type(Type::Kind::Tuple, begin, input);
+    }
+    TRY_ASSIGN(TypePtr first, parse_type_at(content, true, depth + 1));
+    if (content.is_empty()) {
+        const bool object_start = (first->kind == Type::Kind::Path && !first->qself) ||
+                                  first->kind == Type::Kind::TraitObject;
+        if (allow_plus && object_start && input.peek(token::kAdd)) {
+            TRY(parse_more_bounds(input, depth));
+            return make_type(Type::Kind::TraitObject, begin, input);
+        }
+        TypePtr ty = make_type(Type::Kind::Paren, begin, input);
+        ty->elems.push_back(std::move(first));
+        return ty;
+    }
+    std::vector<std::shared_ptr<const Type>> elems;
+    elems.push_back(std::move(first));
+    while (!content.is_empty()) {
+        TRY(content.parse(token::kComma));
+        if (content.is_empty()) {
+            break;
+        }
+        TRY_ASSIGN(TypePtr elem, parse_type_at(content, true, depth + 1));
+        elems.push_back(std::move(elem));
+    }
+    TypePtr ty = make_type(Type::Kind::Tuple, begin, input);
+    ty->elems = std::move(elems);
+    return ty;
+}
+
+// BareFunctionType (after its ForLifetimes):
+//     `unsafe`? (`extern` Abi?)? `fn` `(` FunctionParams? `)` (`->` TypeNoBounds)?
+// FunctionParam:
+//     OuterAttribute* ((Identifier | `_`) `:`)? Type
+auto parse_bare_fn_rest(ParseStream& input, std::size_t depth) -> Status {
+    if (input.peek(token::kKwUnsafe)) {
+        TRY(input.parse_keyword(token::kKwUnsafe));
+    }
+    if (input.peek(token::kKwExtern)) {
+        TRY(input.parse_keyword(token::kKwExtern));
+        if (input.peek(token::kStrLiteral)) {
+            TRY(input.parse_literal());
+        }
+    }
+    TRY(input.parse_keyword(token::kKwFn));
+    TRY_ASSIGN(Delimited params, input.parse_group(token::kParen));
+    ParseStream& content = params.content;
+    while (!content.is_empty()) {
+        TRY(parse_outer_attributes(content));
+        const auto name = content.cursor().ident();
+        if (name && (!is_reserved_keyword(name->first->text) || name->first->text == "_") &&
+            detail::peek_lone_colon(name->second)) {
+            content.advance(name->second);
+            TRY(content.parse(token::kColon));
+        }
+        TRY(parse_type_at(content, true, depth + 1));
+        if (content.is_empty()) {
+            break;
+        }
+        TRY(content.parse(token::kComma));
+    }
+    if (input.peek(token::kRArrow)) {
+        TRY(input.parse(token::kRArrow));
+        TRY(parse_type_at(input, false, depth + 1));
+    }
+    return Unit{};
+}
+
+auto peek_bare_fn(const ParseStream& input) -> bool {
+    return input.peek(token::kKwFn) || input.peek(token::kKwUnsafe) || input.peek(token::kKwExtern);
+}
+
+// TypePath, MacroInvocation, or a bare trait object `Trait + Send`.
+auto parse_path_type(ParseStream& input, bool allow_plus, std::size_t depth) -> Result<TypePtr> {
+    const Cursor begin = input.cursor();
+    TRY_ASSIGN(detail::QPath qpath, detail::parse_qpath_at(input, false, depth));
+    if (!qpath.qself) {
+        bool mod_style = true;
+        for (const PathSegment& segment : qpath.path.segments) {
+            mod_style = mod_style && segment.arguments.kind == PathArguments::Kind::None;
+        }
+        if (mod_style && input.peek(token::kBang) && !input.peek(token::kNe)) {
+            TRY(input.parse(token::kBang));
+            Lookahead1 lookahead = input.lookahead1();
+            if (lookahead.peek(token::kParen)) {
+                TRY(input.parse(token::kParen));
+            } else if (lookahead.peek(token::kBracket)) {
+                TRY(input.parse(token::kBracket));
+            } else if (lookahead.peek(token::kBrace)) {
+                TRY(input.parse(token::kBrace));
+            } else {
+                return lookahead.error();
+            }
+            TypePtr ty = make_type(Type::Kind::Macro, begin, input);
+            ty->path = std::move(qpath.path);
+            return ty;
+        }
+        if (allow_plus && input.peek(token::kAdd)) {
+            TRY(parse_more_bounds(input, depth));
+            return make_type(Type::Kind::TraitObject, begin, input);
+        }
+    }
+    TypePtr ty = make_type(Type::Kind::Path, begin, input);
+    ty->qself = std::move(qpath.qself);
+    ty->path = std::move(qpath.path);
+    return ty;
+}
+
+// ReferenceType:
+//     `&` Lifetime? `mut`? TypeNoBounds
+// A `&&` token pair is two references.
+auto parse_reference_type(ParseStream& input, std::size_t depth) -> Result<TypePtr> {
+    const Cursor begin = input.cursor();
+    TRY(input.parse(token::kAnd));
+    std::optional<Lifetime> lifetime;
+    if (input.peek(token::kLifetime)) {
+        TRY_ASSIGN(lifetime, parse_lifetime(input));
+    }
+    if (input.peek(token::kKwMut)) {
+        TRY(input.parse_keyword(token::kKwMut));
+    }
+    TRY_ASSIGN(TypePtr elem, parse_type_at(input, false, depth + 1));
+    TypePtr ty = make_type(Type::Kind::Reference, begin, input);
+    ty->lifetime = std::move(lifetime);
+    ty->elems.push_back(std::move(elem));
+    return ty;
+}
+
+// RawPointerType:
+//     `*` (`const` | `mut`) TypeNoBounds
+auto parse_ptr_type(ParseStream& input, std::size_t depth) -> Result<TypePtr> {
+    const Cursor begin = input.cursor();
+    TRY(input.parse(token::kStar));
+    Lookahead1 lookahead = input.lookahead1();
+    if (lookahead.peek(token::kKwConst)) {
+        TRY(input.parse_keyword(token::kKwConst));
+    } else if (lookahead.peek(token::kKwMut)) {
+        TRY(input.parse_keyword(token::kKwMut));
+    } else {
+        return lookahead.error();
+    }
+    TRY_ASSIGN(TypePtr elem, parse_type_at(input, false, depth + 1));
+    TypePtr ty = make_type(Type::Kind::Ptr, begin, input);
+    ty->elems.push_back(std::move(elem));
+    return ty;
+}
+
+// SliceType | ArrayType:
+//     `[` Type `]` | `[` Type `;` Expression `]`
+auto parse_slice_type(ParseStream& input, std::size_t depth) -> Result<TypePtr> {
+    const Cursor begin = input.cursor();
+    TRY_ASSIGN(Delimited group, input.parse_group(token::kBracket));
+    ParseStream& content = group.content;
+    TRY_ASSIGN(TypePtr elem, parse_type_at(content, true, depth + 1));
+    Type::Kind kind = Type::Kind::Slice;
+    if (!content.is_empty()) {
+        TRY(content.parse(token::kSemi));
+        if (content.is_empty()) {
+            return content.error("expected an expression");
+        }
+        content.parse_rest();
+        kind = Type::Kind::Array;
+    }
+    TypePtr ty = make_type(kind, begin, input);
+    ty->elems.push_back(std::move(elem));
+    return ty;
+}
+
+// TraitObjectType | ImplTraitType:
+//     (`dyn` | `impl`) TypeParamBounds
+auto parse_dyn_or_impl(ParseStream& input, bool allow_plus, std::size_t depth) -> Result<TypePtr> {
+    const Cursor begin = input.cursor();
+    const bool is_impl = input.peek(token::kKwImpl);
+    TRY(input.parse_any_ident());
+    TRY_ASSIGN(const bool has_trait, parse_object_bounds(input, allow_plus, depth));
+    TypePtr ty = make_type(is_impl ? Type::Kind::ImplTrait : Type::Kind::TraitObject, begin, input);
+    if (!has_trait) {
+        return Error::spanned(ty->tokens,
+                              is_impl ? "at least one trait must be specified"
+                                      : "at least one trait is required for an object type");
+    }
+    return ty;
+}
+
+// A type after ForLifetimes:
+//     `for` `<` ... `>` (BareFunctionType | TypePath (`+` TypeParamBound)*)
+auto parse_for_type(ParseStream& input, bool allow_plus, std::size_t depth) -> Result<TypePtr> {
+    const Cursor begin = input.cursor();
+    TRY(detail::parse_bound_lifetimes(input));
+    if (peek_bare_fn(input)) {
+        TRY(parse_bare_fn_rest(input, depth));
+        return make_type(Type::Kind::BareFn, begin, input);
+    }
+    if (!detail::peek_path_start(input.cursor()) || input.peek(token::kLt)) {
+        return input.error("expected `fn` or a trait");
+    }
+    TRY(detail::parse_path_at(input, false, depth));
+    if (allow_plus) {
+        TRY(parse_more_bounds(input, depth));
+    }
+    return make_type(Type::Kind::TraitObject, begin, input);
+}
+
+// A trait object without `dyn` that starts with a lifetime: `'a + Trait`.
+auto parse_bare_object(ParseStream& input, bool allow_plus, std::size_t depth) -> Result<TypePtr> {
+    const Cursor begin = input.cursor();
+    TRY_ASSIGN(const bool has_trait, parse_object_bounds(input, allow_plus, depth));
+    TypePtr ty = make_type(Type::Kind::TraitObject, begin, input);
+    if (!has_trait) {
+        return Error::spanned(ty->tokens, "at least one trait is required for an object type");
+    }
+    return ty;
+}
+
+}  // namespace
+
+namespace detail {
+
+// Type:
+//     TypeNoBounds | TraitObjectType | ImplTraitType
+// With `allow_plus` false no top-level `+` is taken.
+auto parse_type_at(ParseStream& input, bool allow_plus, std::size_t depth) -> Result<TypePtr> {
+    TRY(check_depth(input, depth));
+    const Cursor begin = input.cursor();
+    if (const auto group = begin.group(Delimiter::None)) {
+        return parse_group_type(input, *group, depth);
+    }
+    if (input.peek(token::kParen)) {
+        return parse_paren_type(input, allow_plus, depth);
+    }
+    if (input.peek(token::kKwFor)) {
+        return parse_for_type(input, allow_plus, depth);
+    }
+    if (peek_bare_fn(input)) {
+        TRY(parse_bare_fn_rest(input, depth));
+        return make_type(Type::Kind::BareFn, begin, input);
+    }
+    if (peek_path_start(begin)) {
+        return parse_path_type(input, allow_plus, depth);
+    }
+    if (input.peek(token::kKwDyn) || input.peek(token::kKwImpl)) {
+        return parse_dyn_or_impl(input, allow_plus, depth);
+    }
+    if (input.peek(token::kBracket)) {
+        return parse_slice_type(input, depth);
+    }
+    if (input.peek(token::kStar)) {
+        return parse_ptr_type(input, depth);
+    }
+    if (input.peek(token::kAnd)) {
+        return parse_reference_type(input, depth);
+    }
+    if (input.peek(token::kBang) && !input.peek(token::kNe)) {
+        TRY(input.parse(token::kBang));
+        return make_type(Type::Kind::Never, begin, input);
+    }
+    if (input.peek(token::kKwUnderscore)) {
+        TRY(input.parse_keyword(token::kKwUnderscore));
+        return make_type(Type::Kind::Infer, begin, input);
+    }
+    if (input.peek(token::kLifetime)) {
+        return parse_bare_object(input, allow_plus, depth);
+    }
+    return input.error("expected type");
+}
+
+namespace {
+
+// QualifiedPath:
+//     `<` Type (`as` TypePath)? `>` `::` PathSegment (`::` PathSegment)*
+auto parse_qualified_path(ParseStream& input, bool expr_style, std::size_t depth) -> Result<QPath> {
+    TRY(check_depth(input, depth));
+    const Cursor begin = input.cursor();
+    TRY(input.parse(token::kLt));
+    TRY_ASSIGN(TypePtr self_ty, parse_type_at(input, true, depth + 1));
+    Path path;
+    std::size_t position = 0;
+    if (input.peek(token::kKwAs)) {
+        TRY(input.parse_keyword(token::kKwAs));
+        TRY_ASSIGN(path, parse_path_at(input, false, depth));
+        position = path.segments.size();
+    } else if (!input.peek(token::kGt)) {
+        return input.error("expected `as` or `>`");
+    }
+    TRY(input.parse(token::kGt));
+    TRY(input.parse(token::kPathSep));
+    if (position == 0) {
+        path.leading_colon = true;
+    }
+    TRY(parse_path_segments(input, path, expr_style, depth));
+    path.tokens = tokens_between(begin, input.cursor());
+    return QPath{
+        .qself =
+            std::make_shared<const QSelf>(QSelf{.ty = std::move(self_ty), .position = position}),
+        .path = std::move(path),
+    };
+}
+
+}  // namespace
+
+// QualifiedPath | Path
+auto parse_qpath_at(ParseStream& input, bool expr_style, std::size_t depth) -> Result<QPath> {
+    if (input.peek(token::kLt)) {
+        return parse_qualified_path(input, expr_style, depth);
+    }
+    TRY_ASSIGN(Path path, parse_path_at(input, expr_style, depth));
+    return QPath{.qself = nullptr, .path = std::move(path)};
+}
+
+// TypeParamBounds:
+//     TypeParamBound (`+` TypeParamBound)* `+`?
+auto parse_bounds_at(ParseStream& input, std::size_t depth) -> Status {
+    while (!at_bounds_end(input)) {
+        TRY(parse_bound(input, depth));
+        if (!input.peek(token::kAdd)) {
+            break;
+        }
+        TRY(input.parse(token::kAdd));
+    }
+    return Unit{};
+}
+
+// LifetimeBounds:
+//     (Lifetime `+`)* Lifetime?
+auto parse_lifetime_bounds(ParseStream& input) -> Status {
+    while (input.peek(token::kLifetime)) {
+        TRY(parse_lifetime(input));
+        if (!input.peek(token::kAdd)) {
+            break;
+        }
+        TRY(input.parse(token::kAdd));
+    }
+    return Unit{};
+}
+
+// ForLifetimes:
+//     `for` `<` (OuterAttribute* Lifetime (`:` LifetimeBounds)? `,`)* ... `>`
+auto parse_bound_lifetimes(ParseStream& input) -> Status {
+    TRY(input.parse_keyword(token::kKwFor));
+    TRY(input.parse(token::kLt));
+    while (!input.peek(token::kGt)) {
+        TRY(parse_outer_attributes(input));
+        TRY(parse_lifetime(input));
+        if (peek_lone_colon(input.cursor())) {
+            TRY(input.parse(token::kColon));
+            TRY(parse_lifetime_bounds(input));
+        }
+        if (input.peek(token::kGt)) {
+            break;
+        }
+        if (!input.peek(token::kComma)) {
+            return input.error("expected `,` or `>`");
+        }
+        TRY(input.parse(token::kComma));
+    }
+    TRY(input.parse(token::kGt));
+    return Unit{};
+}
+
+}  // namespace detail
+
+auto parse_type(ParseStream& input) -> Result<Type> {
+    TRY_ASSIGN(std::shared_ptr<Type> ty, detail::parse_type_at(input, true, 0));
+    return std::move(*ty);
+}
+
+auto parse_type_no_plus(ParseStream& input) -> Result<Type> {
+    TRY_ASSIGN(std::shared_ptr<Type> ty, detail::parse_type_at(input, false, 0));
+    return std::move(*ty);
+}
+
+auto parse_bounds(ParseStream& input) -> Result<TokenStream> {
+    const Cursor begin = input.cursor();
+    TRY(detail::parse_bounds_at(input, 0));
+    return tokens_between(begin, input.cursor());
+}
+
+}  // namespace causeway
