@@ -3,6 +3,7 @@
 #pragma once
 
 #include "derive/ast.h"
+#include "derive/generics.h"
 #include "derive/lib.h"
 
 namespace causeway::derive {
@@ -15,6 +16,26 @@ auto fallback(const syntax::DeriveInput& input, const Error& error) -> TokenStre
 
 auto impl_struct(Struct input, const DeriveOptions& options) -> TokenStream;
 auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream;
+
+// What every impl of one item writes in its header.
+struct ImplHeader {
+    const Ident& name;
+    const syntax::Generics& generics;
+    TokenStream impl_generics;
+    TokenStream ty_generics;
+
+    ImplHeader(const Ident& name, const syntax::Generics& generics);
+};
+
+// The error impl. When the item has a type parameter, `Self: Debug + Display`
+// is inserted into `bounds` last, after the source and transparent types.
+auto error_impl(const ImplHeader& header, InferredBounds& bounds,
+                const std::optional<TokenStream>& source_method,
+                const std::optional<TokenStream>& provide_method) -> TokenStream;
+// The From impl of `from_field`, whose body is `CONSTRUCTOR { ... }` (the
+// struct's name, or the enum's variant path); the item's own where clause only.
+auto from_impl(const ImplHeader& header, const TokenStream& constructor, const Field& from_field,
+               const Field* backtrace_field) -> TokenStream;
 
 // `{ a, b }`, `(_0, _1)` or `{}` for the fields of one struct or variant.
 auto fields_pat(const std::vector<Field>& fields) -> TokenStream;

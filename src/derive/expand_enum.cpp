@@ -205,9 +205,7 @@ auto display_arm(const Ident& name, const Variant& variant, InferredBounds& disp
 
 auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream {
     const syntax::Generics& generics = *input.generics;
-    const TokenStream impl_generics = syntax::impl_generics(generics);
-    const TokenStream ty_generics = syntax::ty_generics(generics);
-    const TokenStream where_clause = syntax::where_clause_tokens(generics);
+    const ImplHeader header(input.ident, generics);
     InferredBounds error_inferred_bounds;
 
     // Bounds are inserted while the arms are built, so variant order fixes
@@ -281,9 +279,9 @@ auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream {
         display_impl = quote(
             kDisplayImpl,
             {
-                {"IMPL_GENERICS", impl_generics},
+                {"IMPL_GENERICS", header.impl_generics},
                 {"NAME", input.ident},
-                {"TY_GENERICS", ty_generics},
+                {"TY_GENERICS", header.ty_generics},
                 {"DISPLAY_WHERE_CLAUSE", display_inferred_bounds.augment_where_clause(generics)},
                 {"USE_AS_DISPLAY", use_as_display(uses_as_display)},
                 {"DEREF", deref},
@@ -291,64 +289,18 @@ auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream {
             });
     }
 
-    // One From impl per converting variant, with the item's own where clause.
-    TokenStream from_impls;
-    for (const Variant& variant : input.variants) {
-        const Field* from_field = variant.from_field();
-        if (from_field == nullptr) {
-            continue;
-        }
-        static const Template kFromImpl(R"rust(
-            #[allow(unused_qualifications)]
-            #[automatically_derived]
-            impl $IMPL_GENERICS ::core::convert::From<$FROM_TYPE> for $NAME $TY_GENERICS $WHERE_CLAUSE {
-                #[allow(deprecated)]
-                fn from(source: $FROM_TYPE) -> Self {
-                    $NAME::$VARIANT $INIT
-                }
-            }
-        )rust");
-        from_impls.extend(
-            quote(kFromImpl,
-                  {
-                      {"IMPL_GENERICS", impl_generics},
-                      {"FROM_TYPE", unoptional_type(*from_field->ty)},
-                      {"NAME", input.ident},
-                      {"TY_GENERICS", ty_generics},
-                      {"WHERE_CLAUSE", where_clause},
-                      {"VARIANT", variant.ident},
-                      {"INIT", from_initializer(*from_field, variant.distinct_backtrace_field())},
-                  }));
-    }
-
-    // `Self` bounds come after the types bounded by the source arms.
-    if (generics.has_type_params()) {
-        static const Template kSelf(R"rust(Self)rust");
-        const TokenStream self_type = quote(kSelf, {});
-        error_inferred_bounds.insert(self_type, Trait::Debug);
-        error_inferred_bounds.insert(self_type, Trait::Display);
-    }
-
-    static const Template kErrorImpl(R"rust(
-        #[allow(unused_qualifications)]
-        #[automatically_derived]
-        impl $IMPL_GENERICS std::error::Error for $NAME $TY_GENERICS $ERROR_WHERE_CLAUSE {
-            $SOURCE_METHOD
-            $PROVIDE_METHOD
-        }
-    )rust");
-    TokenStream out =
-        quote(kErrorImpl,
-              {
-                  {"IMPL_GENERICS", impl_generics},
-                  {"NAME", input.ident},
-                  {"TY_GENERICS", ty_generics},
-                  {"ERROR_WHERE_CLAUSE", error_inferred_bounds.augment_where_clause(generics)},
-                  {"SOURCE_METHOD", source_method},
-                  {"PROVIDE_METHOD", provide_method},
-              });
+    TokenStream out = error_impl(header, error_inferred_bounds, source_method, provide_method);
     to_tokens(display_impl, out);
-    out.extend(from_impls);
+    // One From impl per converting variant.
+    static const Template kVariantPath(R"rust($NAME::$VARIANT)rust");
+    for (const Variant& variant : input.variants) {
+        if (const Field* from_field = variant.from_field()) {
+            const TokenStream constructor =
+                quote(kVariantPath, {{"NAME", input.ident}, {"VARIANT", variant.ident}});
+            out.extend(
+                from_impl(header, constructor, *from_field, variant.distinct_backtrace_field()));
+        }
+    }
     return out;
 }
 

@@ -1,5 +1,6 @@
-// Pieces shared by the struct and enum generators: field patterns, the body
-// of a From conversion, the AsDisplay import and the Option type tests.
+// Pieces shared by the struct and enum generators: the error and From impls,
+// field patterns, the body of a From conversion, the AsDisplay import and the
+// Option type tests.
 #include <string>
 
 #include "derive/expand.h"
@@ -7,6 +8,63 @@
 #include "quote/quote.h"
 
 namespace causeway::derive {
+
+ImplHeader::ImplHeader(const Ident& name, const syntax::Generics& generics)
+    : name(name),
+      generics(generics),
+      impl_generics(syntax::impl_generics(generics)),
+      ty_generics(syntax::ty_generics(generics)) {}
+
+auto error_impl(const ImplHeader& header, InferredBounds& bounds,
+                const std::optional<TokenStream>& source_method,
+                const std::optional<TokenStream>& provide_method) -> TokenStream {
+    if (header.generics.has_type_params()) {
+        static const Template kSelf(R"rust(Self)rust");
+        const TokenStream self_type = quote(kSelf, {});
+        bounds.insert(self_type, Trait::Debug);
+        bounds.insert(self_type, Trait::Display);
+    }
+    static const Template kErrorImpl(R"rust(
+        #[allow(unused_qualifications)]
+        #[automatically_derived]
+        impl $IMPL_GENERICS std::error::Error for $NAME $TY_GENERICS $ERROR_WHERE_CLAUSE {
+            $SOURCE_METHOD
+            $PROVIDE_METHOD
+        }
+    )rust");
+    return quote(kErrorImpl,
+                 {
+                     {"IMPL_GENERICS", header.impl_generics},
+                     {"NAME", header.name},
+                     {"TY_GENERICS", header.ty_generics},
+                     {"ERROR_WHERE_CLAUSE", bounds.augment_where_clause(header.generics)},
+                     {"SOURCE_METHOD", source_method},
+                     {"PROVIDE_METHOD", provide_method},
+                 });
+}
+
+auto from_impl(const ImplHeader& header, const TokenStream& constructor, const Field& from_field,
+               const Field* backtrace_field) -> TokenStream {
+    static const Template kFromImpl(R"rust(
+        #[allow(unused_qualifications)]
+        #[automatically_derived]
+        impl $IMPL_GENERICS ::core::convert::From<$FROM> for $NAME $TY_GENERICS $WHERE_CLAUSE {
+            #[allow(deprecated)]
+            fn from(source: $FROM) -> Self {
+                $CONSTRUCTOR $INIT
+            }
+        }
+    )rust");
+    return quote(kFromImpl, {
+                                {"IMPL_GENERICS", header.impl_generics},
+                                {"FROM", unoptional_type(*from_field.ty)},
+                                {"NAME", header.name},
+                                {"TY_GENERICS", header.ty_generics},
+                                {"WHERE_CLAUSE", syntax::where_clause_tokens(header.generics)},
+                                {"CONSTRUCTOR", constructor},
+                                {"INIT", from_initializer(from_field, backtrace_field)},
+                            });
+}
 
 auto fields_pat(const std::vector<Field>& fields) -> TokenStream {
     if (fields.empty()) {

@@ -68,8 +68,7 @@ auto struct_provide_body(const Field* source, const Field& backtrace, const Toke
 
 auto impl_struct(Struct input, const DeriveOptions& options) -> TokenStream {
     const syntax::Generics& generics = *input.generics;
-    const TokenStream impl_generics = syntax::impl_generics(generics);
-    const TokenStream ty_generics = syntax::ty_generics(generics);
+    const ImplHeader header(input.ident, generics);
     InferredBounds error_inferred_bounds;
 
     static const Template kStdError(R"rust(std::error::Error)rust");
@@ -187,67 +186,20 @@ auto impl_struct(Struct input, const DeriveOptions& options) -> TokenStream {
         display_impl = quote(
             kDisplayImpl,
             {
-                {"IMPL_GENERICS", impl_generics},
+                {"IMPL_GENERICS", header.impl_generics},
                 {"NAME", input.ident},
-                {"TY_GENERICS", ty_generics},
+                {"TY_GENERICS", header.ty_generics},
                 {"DISPLAY_WHERE_CLAUSE", display_inferred_bounds.augment_where_clause(generics)},
                 {"DISPLAY_BODY", *display_body},
             });
     }
 
-    // The From impl carries the item's own where clause only.
-    std::optional<TokenStream> from_impl;
-    if (const Field* from_field = input.from_field()) {
-        static const Template kFromImpl(R"rust(
-            #[allow(unused_qualifications)]
-            #[automatically_derived]
-            impl $IMPL_GENERICS ::core::convert::From<$FROM> for $NAME $TY_GENERICS $WHERE_CLAUSE {
-                #[allow(deprecated)]
-                fn from(source: $FROM) -> Self {
-                    $NAME $INIT
-                }
-            }
-        )rust");
-        from_impl =
-            quote(kFromImpl,
-                  {
-                      {"IMPL_GENERICS", impl_generics},
-                      {"FROM", unoptional_type(*from_field->ty)},
-                      {"NAME", input.ident},
-                      {"TY_GENERICS", ty_generics},
-                      {"WHERE_CLAUSE", syntax::where_clause_tokens(generics)},
-                      {"INIT", from_initializer(*from_field, input.distinct_backtrace_field())},
-                  });
-    }
-
-    // `Self` bounds come after the source type's bound.
-    if (generics.has_type_params()) {
-        static const Template kSelf(R"rust(Self)rust");
-        const TokenStream self_type = quote(kSelf, {});
-        error_inferred_bounds.insert(self_type, Trait::Debug);
-        error_inferred_bounds.insert(self_type, Trait::Display);
-    }
-
-    static const Template kErrorImpl(R"rust(
-        #[allow(unused_qualifications)]
-        #[automatically_derived]
-        impl $IMPL_GENERICS std::error::Error for $NAME $TY_GENERICS $ERROR_WHERE_CLAUSE {
-            $SOURCE_METHOD
-            $PROVIDE_METHOD
-        }
-    )rust");
-    TokenStream out =
-        quote(kErrorImpl,
-              {
-                  {"IMPL_GENERICS", impl_generics},
-                  {"NAME", input.ident},
-                  {"TY_GENERICS", ty_generics},
-                  {"ERROR_WHERE_CLAUSE", error_inferred_bounds.augment_where_clause(generics)},
-                  {"SOURCE_METHOD", source_method},
-                  {"PROVIDE_METHOD", provide_method},
-              });
+    TokenStream out = error_impl(header, error_inferred_bounds, source_method, provide_method);
     to_tokens(display_impl, out);
-    to_tokens(from_impl, out);
+    if (const Field* from_field = input.from_field()) {
+        out.extend(from_impl(header, into_tokens(input.ident), *from_field,
+                             input.distinct_backtrace_field()));
+    }
     return out;
 }
 
