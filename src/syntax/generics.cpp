@@ -218,13 +218,10 @@ auto parse_generics(ParseStream& input) -> Result<Generics> {
     while (!input.peek(token::kGt)) {
         TRY_ASSIGN(GenericParam param, parse_generic_param(input));
         generics.params.push_back(std::move(param));
-        if (input.peek(token::kGt)) {
+        TRY_ASSIGN(generics.params.back().comma, detail::angle_list_separator(input));
+        if (!generics.params.back().comma) {
             break;
         }
-        if (!input.peek(token::kComma)) {
-            return input.error("expected `,` or `>`");
-        }
-        generics.params.back().comma = detail::take_punct(input);
     }
     generics.gt = detail::take_punct(input);
     return generics;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "syntax/ty.h"
@@ -57,5 +58,9 @@ auto peek_lone_colon(Cursor cursor) -> bool;
 
 // The punctuation at the cursor, copied, and the cursor after it.
 auto take_punct(ParseStream& input) -> Punct;
+
+// After an element of a `<...>` list: nothing when the closing `>` follows,
+// else the comma, taken ("expected `,` or `>`" otherwise).
+auto angle_list_separator(ParseStream& input) -> Result<std::optional<Punct>>;
 
 }  // namespace causeway::detail

@@ -195,6 +195,16 @@ auto take_punct(ParseStream& input) -> Punct {
     return *punct->first;
 }
 
+auto angle_list_separator(ParseStream& input) -> Result<std::optional<Punct>> {
+    if (input.peek(token::kGt)) {
+        return std::optional<Punct>();
+    }
+    if (!input.peek(token::kComma)) {
+        return input.error("expected `,` or `>`");
+    }
+    return std::optional<Punct>(take_punct(input));
+}
+
 auto peek_path_start(Cursor cursor) -> bool {
     if (const auto ident = cursor.ident()) {
         const std::string& text = ident->first->text;
@@ -250,13 +260,10 @@ auto parse_angle_args_at(ParseStream& input, std::size_t depth) -> Result<PathAr
     while (!input.peek(token::kGt)) {
         TRY_ASSIGN(GenericArgument argument, parse_generic_argument(input, depth));
         arguments.args.push_back(std::move(argument));
-        if (input.peek(token::kGt)) {
+        TRY_ASSIGN(const auto comma, detail::angle_list_separator(input));
+        if (!comma) {
             break;
         }
-        if (!input.peek(token::kComma)) {
-            return input.error("expected `,` or `>`");
-        }
-        TRY(input.parse(token::kComma));
     }
     TRY(input.parse(token::kGt));
     return arguments;

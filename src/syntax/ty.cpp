@@ -42,13 +42,10 @@ auto parse_precise_capture(ParseStream& input) -> Status {
         } else {
             TRY(input.parse_any_ident());
         }
-        if (input.peek(token::kGt)) {
+        TRY_ASSIGN(const auto comma, detail::angle_list_separator(input));
+        if (!comma) {
             break;
         }
-        if (!input.peek(token::kComma)) {
-            return input.error("expected `,` or `>`");
-        }
-        TRY(input.parse(token::kComma));
     }
     TRY(input.parse(token::kGt));
     return Unit{};
@@ -488,13 +485,10 @@ auto parse_bound_lifetimes(ParseStream& input) -> Status {
             TRY(input.parse(token::kColon));
             TRY(parse_lifetime_bounds(input));
         }
-        if (input.peek(token::kGt)) {
+        TRY_ASSIGN(const auto comma, detail::angle_list_separator(input));
+        if (!comma) {
             break;
         }
-        if (!input.peek(token::kComma)) {
-            return input.error("expected `,` or `>`");
-        }
-        TRY(input.parse(token::kComma));
     }
     TRY(input.parse(token::kGt));
     return Unit{};
