@@ -2,12 +2,9 @@
 // Rust text and run through the whole chain: lexer, parser, item model.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "derive/ast.h"
@@ -15,100 +12,16 @@
 #include "derive/prop.h"
 #include "derive/type_key.h"
 #include "derive/valid.h"
-#include "lex/lexer.h"
-#include "lex/source_map.h"
-#include "parse/cursor.h"
-#include "parse/parse_stream.h"
-#include "syntax/derive_input.h"
+#include "item_fixture.h"
 #include "syntax/generics.h"
-#include "syntax/ty.h"
 
 namespace causeway::derive {
 namespace {
 
-// `$[ ... ]` in test sources stands for an invisible group, the way
-// `macro_rules!` hands over a `$t:ty` fragment.
-auto make_invisible(const TokenStream& tokens) -> TokenStream {
-    TokenStream out;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const TokenTree& tree = tokens[i];
-        if (tree.is_punct('$') && i + 1 < tokens.size() && tokens[i + 1].is_group() &&
-            tokens[i + 1].group().delimiter == Delimiter::Bracket) {
-            const Group& bracket = tokens[i + 1].group();
-            out.push_back(make_group(Delimiter::None, make_invisible(bracket.contents()),
-                                     bracket.span, bracket.span_open, bracket.span_close));
-            ++i;
-            continue;
-        }
-        if (tree.is_group()) {
-            const Group& group = tree.group();
-            out.push_back(make_group(group.delimiter, make_invisible(group.contents()), group.span,
-                                     group.span_open, group.span_close));
-            continue;
-        }
-        out.push_back(tree);
-    }
-    return out;
-}
-
-// Source text lexed into a buffer; everything parsed from it borrows from
-// here, so a Source lives at a stable address.
-struct Source {
-    std::string text;
-    SourceMap map;
-    TokenStream tokens;
-    std::unique_ptr<TokenBuffer> buffer;
-
-    explicit Source(std::string_view source) : text(source), map(text) {
-        auto lexed = lex(text, &map);
-        if (!lexed.ok()) {
-            ADD_FAILURE() << "does not lex: " << text;
-        } else {
-            tokens = make_invisible(lexed.value());
-        }
-        buffer = std::make_unique<TokenBuffer>(tokens);
-    }
-
-    // The source text a span covers, or "<call site>".
-    auto covered(Span start, Span end) const -> std::string {
-        const auto first = map.range(start);
-        const auto last = map.range(end);
-        if (!first || !last) {
-            return "<call site>";
-        }
-        return text.substr(first->begin, last->end - first->begin);
-    }
-    auto covered(Span span) const -> std::string { return covered(span, span); }
-    auto offset(Span span) const -> std::size_t {
-        const auto range = map.range(span);
-        return range ? range->begin : std::string::npos;
-    }
-};
-
-// One item built into its model.
-struct Item : Source {
-    std::optional<syntax::DeriveInput> input;
-    std::optional<Input> model;
-
-    explicit Item(std::string_view text) : Source(text) {
-        ParseStream stream(buffer->begin());
-        auto parsed = parse_derive_input(stream);
-        if (!parsed.ok()) {
-            ADD_FAILURE() << "does not parse: " << parsed.error().message << "\n" << text;
-            return;
-        }
-        input = std::move(parsed).value();
-        auto built = Input::from_syn(*input);
-        if (!built.ok()) {
-            ADD_FAILURE() << "model refused: " << built.error().message << "\n" << text;
-            return;
-        }
-        model = std::move(built).value();
-    }
-
-    auto as_struct() const -> const Struct& { return std::get<Struct>(model->item); }
-    auto as_enum() const -> const Enum& { return std::get<Enum>(model->item); }
-};
+using fixture::Item;
+using fixture::lexed;
+using fixture::parse_type_text;
+using fixture::Source;
 
 // How a field is named in test expectations: its identifier or its position.
 auto name_of(const Field* field) -> std::string {
@@ -116,16 +29,6 @@ auto name_of(const Field* field) -> std::string {
         return "";
     }
     return field->member.named ? field->member.named->text : std::to_string(field->member.index);
-}
-
-auto parse_type_text(const Source& source) -> std::optional<syntax::Type> {
-    ParseStream stream(source.buffer->begin());
-    auto ty = syntax::parse_type(stream);
-    if (!ty.ok() || !stream.is_empty()) {
-        ADD_FAILURE() << "type does not parse: " << source.text;
-        return std::nullopt;
-    }
-    return std::move(ty).value();
 }
 
 // Field roles of a struct's fields; "" stands for no field.
@@ -242,8 +145,7 @@ TEST(FieldRoles, TypeIsBacktrace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ty);
-        const Source source(c.ty);
-        const auto ty = parse_type_text(source);
+        const auto ty = parse_type_text(c.ty);
         ASSERT_TRUE(ty);
         EXPECT_EQ(type_is_backtrace(*ty), c.expected);
     }
@@ -608,13 +510,8 @@ struct BoundsCase {
 };
 
 // Printed where clauses are compared token by token, spacing free.
-auto canonical(std::string_view text) -> std::string {
-    auto tokens = lex(text, nullptr);
-    if (!tokens.ok()) {
-        ADD_FAILURE() << "does not lex: " << text;
-        return "";
-    }
-    return type_key(tokens.value());
+auto key_of(std::string_view text) -> std::string {
+    return type_key(lexed(text));
 }
 
 TEST(BoundInference, AugmentWhereClause) {
@@ -654,11 +551,11 @@ TEST(BoundInference, AugmentWhereClause) {
         const std::string before = type_key(where_clause_tokens(item.input->generics));
         InferredBounds bounds;
         for (const auto& [ty, bound] : c.inserts) {
-            bounds.insert(lex(ty, nullptr).value(), lex(bound, nullptr).value());
+            bounds.insert(lexed(ty), lexed(bound));
         }
         const syntax::WhereClause first = bounds.augment_where_clause(item.input->generics);
         const std::string printed = type_key(into_tokens(first));
-        EXPECT_EQ(printed, canonical(c.expected));
+        EXPECT_EQ(printed, key_of(c.expected));
         // The item's generics stay as they were; a second call gives the same.
         EXPECT_EQ(type_key(where_clause_tokens(item.input->generics)), before);
         EXPECT_EQ(type_key(into_tokens(bounds.augment_where_clause(item.input->generics))),
@@ -678,8 +575,7 @@ TEST(BoundInference, FirstInsertionKeepsItsSpans) {
     ASSERT_GE(where.size(), 2u);
     EXPECT_EQ(item.offset(where[0].span()), std::string::npos);
     EXPECT_EQ(item.offset(where[1].span()), item.text.find("Box<T>"));
-    EXPECT_EQ(type_key(where),
-              canonical("where Box<T>: ::core::fmt::Display + ::core::fmt::Debug"));
+    EXPECT_EQ(type_key(where), key_of("where Box<T>: ::core::fmt::Display + ::core::fmt::Debug"));
     // The where keyword and the colon are the call site's.
     EXPECT_EQ(where[0].span(), Span::call_site());
 }

@@ -3,75 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "derive/ast.h"
-#include "lex/lexer.h"
-#include "lex/source_map.h"
-#include "parse/cursor.h"
-#include "parse/parse_stream.h"
-#include "syntax/derive_input.h"
-#include "syntax/ty.h"
+#include "item_fixture.h"
 
 namespace causeway::derive {
 namespace {
 
-// One item lexed from text and built into its model. Everything the model
-// borrows lives here, at a stable address.
-struct Item {
-    std::string source;
-    SourceMap map;
-    TokenStream tokens;
-    std::unique_ptr<TokenBuffer> buffer;
-    std::optional<syntax::DeriveInput> input;
-    std::optional<Input> model;
+using fixture::canonical;
+using fixture::Item;
+using fixture::parse_type_text;
 
-    explicit Item(std::string_view text) : source(text), map(source) {}
-
-    auto as_struct() -> Struct& { return std::get<Struct>(model->item); }
-    auto as_enum() -> Enum& { return std::get<Enum>(model->item); }
-
-    // Whether the span starts at the first occurrence of `context` in the
-    // source: it tells apart tokens of the same text.
-    auto span_is(Span span, std::string_view context) const -> bool {
-        const auto range = map.range(span);
-        const std::size_t at = source.find(context);
-        return range && at != std::string::npos && range->begin == at;
-    }
-};
-
+// An item built into its model, which the generators rely on being valid:
+// an invalid item is a test failure and leaves `model` empty.
 auto build(std::string_view text) -> std::unique_ptr<Item> {
     auto item = std::make_unique<Item>(text);
-    auto tokens = lex(item->source, &item->map);
-    if (!tokens.ok()) {
-        ADD_FAILURE() << "item does not lex: " << text;
+    if (!item->model) {
         return item;
     }
-    item->tokens = tokens.value();
-    item->buffer = std::make_unique<TokenBuffer>(item->tokens);
-    ParseStream stream(item->buffer->begin());
-    auto input = parse_derive_input(stream);
-    if (!input.ok()) {
-        ADD_FAILURE() << "item does not parse: " << input.error().message << "\n" << text;
-        return item;
-    }
-    item->input = std::move(input).value();
-    auto model = Input::from_syn(*item->input);
-    if (!model.ok()) {
-        ADD_FAILURE() << "model refused: " << model.error().message << "\n" << text;
-        return item;
-    }
-    // The generators rely on validation: every case must be a valid item.
-    const auto valid = model.value().validate();
+    const auto valid = item->model->validate();
     if (!valid.ok()) {
         ADD_FAILURE() << "item refused: " << valid.error().message << "\n" << text;
-        return item;
+        item->model.reset();
     }
-    item->model = std::move(model).value();
     return item;
 }
 
@@ -85,18 +43,6 @@ auto generate(Item& item, bool provide) -> TokenStream {
         return impl_struct(item.as_struct(), options);
     }
     return impl_enum(item.as_enum(), options);
-}
-
-// The canonical text of Rust source, as the generated tokens print. Spacing
-// counts: where a template's token follows an interpolated one, the two are
-// not joint, so the expected text has a space there (`as_ref()? .as_dyn_error()`).
-auto canonical(std::string_view rust) -> std::string {
-    auto tokens = lex(rust, nullptr);
-    if (!tokens.ok()) {
-        ADD_FAILURE() << "expected text does not lex: " << rust;
-        return "";
-    }
-    return to_string(tokens.value());
 }
 
 // The first identifier `text` in pre-order after skipping `skip` of them.
@@ -133,20 +79,6 @@ auto punct_before(const TokenStream& tokens, std::string_view ident_text) -> con
         }
     }
     return nullptr;
-}
-
-auto parse_type_text(std::string_view text) -> std::optional<syntax::Type> {
-    auto tokens = lex(text, nullptr);
-    if (!tokens.ok()) {
-        return std::nullopt;
-    }
-    TokenBuffer buffer(tokens.value());
-    ParseStream stream(buffer.begin());
-    auto ty = parse_type(stream);
-    if (!ty.ok() || !stream.is_empty()) {
-        return std::nullopt;
-    }
-    return std::move(ty).value();
 }
 
 // ---------------------------------------------------------------------------

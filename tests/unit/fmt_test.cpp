@@ -9,25 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "lex/lexer.h"
+#include "item_fixture.h"
 #include "lex/literal.h"
 
 namespace causeway::derive {
 namespace {
 
-auto lexed(std::string_view text) -> TokenStream {
-    auto tokens = lex(text, nullptr);
-    if (!tokens.ok()) {
-        ADD_FAILURE() << "does not lex: " << text << ": " << tokens.error().message;
-        return TokenStream{};
-    }
-    return std::move(tokens).value();
-}
-
-// The canonical text of lexed `text`, to compare streams whatever the spacing.
-auto canonical(std::string_view text) -> std::string {
-    return to_string(lexed(text));
-}
+using fixture::canonical;
+using fixture::lexed;
 
 // ----- Named arguments -----
 
