@@ -102,6 +102,10 @@ struct Source {
     auto covered(const Error& error) const -> std::string {
         return covered(error.start, error.end);
     }
+    // The source text of a node's tokens; empty for no tokens.
+    auto covered(const TokenStream& tokens) const -> std::string {
+        return tokens.empty() ? "" : covered(first_span(tokens), last_span(tokens));
+    }
 
     // Where a span starts in the text; npos for the call site.
     auto offset(Span span) const -> std::size_t {

@@ -5,19 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "lex/lexer.h"
+#include "item_fixture.h"
 
 namespace causeway::derive {
 namespace {
 
-auto lexed(std::string_view text) -> TokenStream {
-    auto tokens = lex(text, nullptr);
-    if (!tokens.ok()) {
-        ADD_FAILURE() << "does not lex: " << text << ": " << tokens.error().message;
-        return TokenStream{};
-    }
-    return std::move(tokens).value();
-}
+using fixture::lexed;
 
 struct Outcome {
     bool ok;

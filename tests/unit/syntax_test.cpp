@@ -6,9 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lex/lexer.h"
-#include "lex/source_map.h"
-#include "parse/cursor.h"
+#include "item_fixture.h"
 #include "syntax/attr.h"
 #include "syntax/data.h"
 #include "syntax/derive_input.h"
@@ -20,82 +18,12 @@
 namespace causeway {
 namespace {
 
-// `$[ ... ]` in test sources stands for an invisible group (what
-// `macro_rules!` substitution hands over), keeping the bracket's spans.
-auto make_invisible(const TokenStream& tokens) -> TokenStream {
-    TokenStream out;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const TokenTree& tree = tokens[i];
-        if (tree.is_punct('$') && i + 1 < tokens.size() && tokens[i + 1].is_group() &&
-            tokens[i + 1].group().delimiter == Delimiter::Bracket) {
-            const Group& bracket = tokens[i + 1].group();
-            out.push_back(make_group(Delimiter::None, make_invisible(bracket.contents()),
-                                     bracket.span, bracket.span_open, bracket.span_close));
-            ++i;
-            continue;
-        }
-        if (tree.is_group()) {
-            const Group& group = tree.group();
-            out.push_back(make_group(group.delimiter, make_invisible(group.contents()), group.span,
-                                     group.span_open, group.span_close));
-            continue;
-        }
-        out.push_back(tree);
-    }
-    return out;
-}
-
-// Source text lexed into a buffer that lives as long as the parse results.
-class Source {
-  public:
-    explicit Source(std::string_view text) : text_(text), map_(text_) {
-        auto lexed = lex(text_, &map_);
-        if (!lexed.ok()) {
-            ADD_FAILURE() << "does not lex: " << text_.substr(0, 40) << ": "
-                          << lexed.error().message;
-        } else {
-            tokens_ = make_invisible(lexed.value());
-        }
-        buffer_ = std::make_unique<TokenBuffer>(tokens_);
-    }
-    Source(const Source&) = delete;
-    auto operator=(const Source&) -> Source& = delete;
-
-    auto stream() const -> ParseStream { return ParseStream(buffer_->begin()); }
-
-    // The source text from the start of `first` to the end of `last`.
-    auto text(Span first, Span last) const -> std::string {
-        const auto begin = map_.range(first);
-        const auto end = map_.range(last);
-        if (!begin || !end) {
-            return "<call site>";
-        }
-        return text_.substr(begin->begin, end->end - begin->begin);
-    }
-    auto text(const TokenStream& tokens) const -> std::string {
-        if (tokens.empty()) {
-            return "";
-        }
-        return text(first_span(tokens), last_span(tokens));
-    }
-    auto text(const Error& error) const -> std::string { return text(error.start, error.end); }
-
-  private:
-    std::string text_;
-    SourceMap map_;
-    TokenStream tokens_;
-    std::unique_ptr<TokenBuffer> buffer_;
-};
+using fixture::canonical;
+using fixture::Source;
 
 // The canonical text of what is left in a stream.
 auto rest(ParseStream input) -> std::string {
     return to_string(input.parse_rest());
-}
-
-// Canonical text of Rust source, for comparing generated token streams.
-auto canonical(std::string_view text) -> std::string {
-    const auto tokens = lex(text, nullptr);
-    return tokens.ok() ? to_string(tokens.value()) : "<does not lex>";
 }
 
 // A malformed input, its message and the source text the error covers.
@@ -116,7 +44,7 @@ void expect_errors(const std::vector<ErrorCase>& cases, Parse parse) {
             continue;
         }
         EXPECT_EQ(status.error().message, c.message) << "source: " << c.source;
-        EXPECT_EQ(source.text(status.error()), c.at) << "source: " << c.source;
+        EXPECT_EQ(source.covered(status.error()), c.at) << "source: " << c.source;
     }
 }
 
@@ -203,7 +131,7 @@ TEST(SyntaxType, EveryFormKeepsItsTokens) {
         EXPECT_TRUE(input.is_empty()) << c.source << " left " << rest(input);
         EXPECT_EQ(ty.value().kind, c.kind) << c.source;
         EXPECT_EQ(ty.value().elems.size(), c.elems) << c.source;
-        EXPECT_EQ(source.text(ty.value().tokens), c.source);
+        EXPECT_EQ(source.covered(ty.value().tokens), c.source);
     }
 }
 
@@ -213,7 +141,7 @@ TEST(SyntaxType, ElementsAndPathsAreExposed) {
     const Type ty = parse_type(input).value();
     ASSERT_TRUE(ty.lifetime.has_value());
     EXPECT_EQ(ty.lifetime->name(), "a");
-    EXPECT_EQ(reference.text(ty.elems[0]->tokens), "Vec<u8>");
+    EXPECT_EQ(reference.covered(ty.elems[0]->tokens), "Vec<u8>");
     EXPECT_EQ(ty.elems[0]->path.segments[0].ident.text, "Vec");
 
     // `&&` arrives as two joint `&`: two references, the inner one without its own lifetime.
@@ -223,13 +151,13 @@ TEST(SyntaxType, ElementsAndPathsAreExposed) {
     EXPECT_FALSE(outer.lifetime.has_value());
     const Type& inner = *outer.elems[0];
     EXPECT_EQ(inner.kind, Type::Kind::Reference);
-    EXPECT_EQ(double_ref.text(inner.tokens), "&'b T");
+    EXPECT_EQ(double_ref.covered(inner.tokens), "&'b T");
     EXPECT_EQ(inner.lifetime->name(), "b");
 
     const Source tuple("(u8, String)");
     input = tuple.stream();
     const Type pair = parse_type(input).value();
-    EXPECT_EQ(tuple.text(pair.elems[1]->tokens), "String");
+    EXPECT_EQ(tuple.covered(pair.elems[1]->tokens), "String");
 
     const Source path("std::option::Option<T>");
     input = path.stream();
@@ -239,7 +167,7 @@ TEST(SyntaxType, ElementsAndPathsAreExposed) {
     const PathArguments& args = option.path.segments[2].arguments;
     ASSERT_EQ(args.kind, PathArguments::Kind::AngleBracketed);
     ASSERT_EQ(args.args.size(), 1u);
-    EXPECT_EQ(path.text(args.args[0].ty->tokens), "T");
+    EXPECT_EQ(path.covered(args.args[0].ty->tokens), "T");
 }
 
 TEST(SyntaxType, QualifiedSelf) {
@@ -272,7 +200,7 @@ TEST(SyntaxType, QualifiedSelf) {
         ParseStream input = source.stream();
         const Type ty = parse_type(input).value();
         ASSERT_TRUE(ty.qself) << c.source;
-        EXPECT_EQ(source.text(ty.qself->ty->tokens), c.self_ty);
+        EXPECT_EQ(source.covered(ty.qself->ty->tokens), c.self_ty);
         EXPECT_EQ(ty.qself->position, c.position) << c.source;
         EXPECT_EQ(ty.path.leading_colon, c.leading_colon) << c.source;
         std::vector<std::string_view> segments;
@@ -303,7 +231,7 @@ TEST(SyntaxType, NoPlusStopsBeforeTopLevelPlus) {
         ParseStream input = source.stream();
         const auto ty = parse_type_no_plus(input);
         ASSERT_TRUE(ty.ok()) << c.source << ": " << ty.error().message;
-        EXPECT_EQ(source.text(ty.value().tokens), c.type);
+        EXPECT_EQ(source.covered(ty.value().tokens), c.type);
         EXPECT_EQ(rest(input), canonical(c.rest)) << c.source;
     }
 }
@@ -458,11 +386,11 @@ TEST(SyntaxPath, GenericArgumentKinds) {
     ASSERT_EQ(args.size(), expected.size());
     for (std::size_t i = 0; i < args.size(); ++i) {
         EXPECT_EQ(args[i].kind, expected[i].first) << expected[i].second;
-        EXPECT_EQ(source.text(args[i].tokens), expected[i].second);
+        EXPECT_EQ(source.covered(args[i].tokens), expected[i].second);
     }
     EXPECT_EQ(args[0].lifetime->name(), "a");
-    EXPECT_EQ(source.text(args[6].ty->tokens), "Vec<u8>");
-    EXPECT_EQ(source.text(args[12].ty->tokens), "T::Assoc");
+    EXPECT_EQ(source.covered(args[6].ty->tokens), "Vec<u8>");
+    EXPECT_EQ(source.covered(args[12].ty->tokens), "T::Assoc");
 }
 
 TEST(SyntaxPath, ParenthesizedArguments) {
@@ -473,9 +401,9 @@ TEST(SyntaxPath, ParenthesizedArguments) {
     const PathArguments& args = path.segments[0].arguments;
     ASSERT_EQ(args.kind, PathArguments::Kind::Parenthesized);
     ASSERT_EQ(args.inputs.size(), 2u);
-    EXPECT_EQ(source.text(args.inputs[1]->tokens), "&B");
+    EXPECT_EQ(source.covered(args.inputs[1]->tokens), "&B");
     ASSERT_TRUE(args.output);
-    EXPECT_EQ(source.text(args.output->tokens), "Vec<C>");
+    EXPECT_EQ(source.covered(args.output->tokens), "Vec<C>");
 }
 
 TEST(SyntaxPath, ExpressionStyleTakesArgumentsOnlyAfterColons) {
@@ -508,7 +436,7 @@ TEST(SyntaxPath, ExpressionStyleTakesArgumentsOnlyAfterColons) {
         ParseStream input = source.stream();
         const auto path = parse_path(input, c.expr_style);
         ASSERT_TRUE(path.ok()) << c.source << ": " << path.error().message;
-        EXPECT_EQ(source.text(path.value().tokens), c.path);
+        EXPECT_EQ(source.covered(path.value().tokens), c.path);
         EXPECT_EQ(path.value().segments.size(), c.segments) << c.source;
         EXPECT_EQ(rest(input), canonical(c.rest)) << c.source;
     }
@@ -547,7 +475,7 @@ TEST(SyntaxPath, LifetimeWritesQuoteAndName) {
     to_tokens(lifetime, out);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].punct().spacing, Spacing::Joint);
-    EXPECT_EQ(source.text(out), "'static");
+    EXPECT_EQ(source.covered(out), "'static");
 
     const Source missing("a");
     input = missing.stream();
@@ -572,7 +500,7 @@ TEST(SyntaxExpr, ExprPath) {
         ParseStream input = source.stream();
         const auto path = parse_expr_path(input);
         ASSERT_TRUE(path.ok()) << c.source << ": " << path.error().message;
-        EXPECT_EQ(source.text(path.value().tokens), c.path);
+        EXPECT_EQ(source.covered(path.value().tokens), c.path);
         EXPECT_EQ(rest(input), canonical(c.rest)) << c.source;
     }
     expect_errors(
@@ -614,7 +542,7 @@ TEST(SyntaxExpr, BinaryOperators) {
         const auto after = peek_binary_op(begin);
         ASSERT_EQ(after.has_value(), c.op.has_value()) << c.source;
         if (after) {
-            EXPECT_EQ(source.text(tokens_between(begin, *after)), *c.op);
+            EXPECT_EQ(source.covered(tokens_between(begin, *after)), *c.op);
         }
     }
 }
@@ -649,7 +577,7 @@ TEST(SyntaxExpr, LiteralExpressions) {
             if (tokens.size() == 1 && tokens[0].is_group()) {
                 tokens = tokens[0].group().contents();
             }
-            EXPECT_EQ(source.text(tokens), *c.literal);
+            EXPECT_EQ(source.covered(tokens), *c.literal);
         }
     }
 }
@@ -674,7 +602,7 @@ TEST(SyntaxExpr, OpaqueExpressionEndsAtTopLevelComma) {
         ParseStream input = source.stream();
         const auto expr = parse_expr(input);
         ASSERT_TRUE(expr.ok()) << c.source << ": " << expr.error().message;
-        EXPECT_EQ(source.text(expr.value().tokens), c.expr);
+        EXPECT_EQ(source.covered(expr.value().tokens), c.expr);
         EXPECT_EQ(rest(input), canonical(c.rest)) << c.source;
     }
     expect_errors(
@@ -731,16 +659,16 @@ TEST(SyntaxAttr, Styles) {
         ASSERT_EQ(attrs.value().size(), 1u) << c.source;
         const Attribute& attr = attrs.value()[0];
         EXPECT_EQ(attr.style, c.style) << c.source;
-        EXPECT_EQ(source.text(attr.path.tokens), c.path);
+        EXPECT_EQ(source.covered(attr.path.tokens), c.path);
         // Spanned on the attribute, an error covers `#` through `]`.
-        EXPECT_EQ(source.text(error_spanned(attr, "x")), c.source);
+        EXPECT_EQ(source.covered(error_spanned(attr, "x")), c.source);
         if (c.style == S::List) {
             ASSERT_NE(attr.list, nullptr);
             EXPECT_EQ(rest(attribute_args(attr)), canonical(c.args)) << c.source;
         }
         if (c.style == S::NameValue) {
-            EXPECT_EQ(source.text(attr.value), c.args);
-            EXPECT_EQ(source.text(attr.eq_span, attr.eq_span), "=");
+            EXPECT_EQ(source.covered(attr.value), c.args);
+            EXPECT_EQ(source.covered(attr.eq_span, attr.eq_span), "=");
         }
     }
 }
@@ -761,7 +689,7 @@ TEST(SyntaxAttr, ArgumentsEndAtTheClosingDelimiter) {
     ParseStream empty = attribute_args(attrs[0]);
     const Error error = empty.error("expected string literal");
     EXPECT_EQ(error.message, "unexpected end of input, expected string literal");
-    EXPECT_EQ(source.text(error), ")");
+    EXPECT_EQ(source.covered(error), ")");
     ParseStream args = attribute_args(attrs[1]);
     EXPECT_TRUE(args.peek(token::kStrLiteral));
 }
@@ -820,7 +748,7 @@ TEST(SyntaxData, Visibility) {
         ParseStream input = source.stream();
         const auto vis = parse_visibility(input);
         ASSERT_TRUE(vis.ok()) << c.source << ": " << vis.error().message;
-        EXPECT_EQ(source.text(vis.value().tokens), c.vis);
+        EXPECT_EQ(source.covered(vis.value().tokens), c.vis);
         EXPECT_EQ(rest(input), canonical(c.rest)) << c.source;
     }
 
@@ -858,7 +786,7 @@ TEST(SyntaxGenerics, ParamsAndImplHeaderPieces) {
     ASSERT_EQ(g.params.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(g.params[i].kind, expected[i].first) << expected[i].second;
-        EXPECT_EQ(source.text(g.params[i].declaration), expected[i].second);
+        EXPECT_EQ(source.covered(g.params[i].declaration), expected[i].second);
         EXPECT_TRUE(g.params[i].comma.has_value()) << expected[i].second;
     }
     EXPECT_EQ(g.params[0].lifetime->name(), "a");
@@ -873,8 +801,8 @@ TEST(SyntaxGenerics, ParamsAndImplHeaderPieces) {
     EXPECT_EQ(to_string(ty_generics(g)), canonical("<'a, 'b, T, U, V, N, M, K, L,>"));
     // The angle brackets are the user's own tokens.
     const TokenStream ty = ty_generics(g);
-    EXPECT_EQ(source.text(ty[0].span(), ty[0].span()), "<");
-    EXPECT_EQ(source.text(ty.back().span(), ty.back().span()), ">");
+    EXPECT_EQ(source.covered(ty[0].span(), ty[0].span()), "<");
+    EXPECT_EQ(source.covered(ty.back().span(), ty.back().span()), ">");
     EXPECT_TRUE(where_clause_tokens(g).empty());
 }
 
@@ -937,14 +865,14 @@ TEST(SyntaxGenerics, WhereClause) {
     ASSERT_TRUE(where_clause.value().has_value());
     const WhereClause& clause = *where_clause.value();
     ASSERT_EQ(clause.predicates.size(), 3u);
-    EXPECT_EQ(source.text(clause.predicates[0].tokens), "for<'a> T: Bound<'a>");
-    EXPECT_EQ(source.text(clause.predicates[1].tokens), "'a: 'b + 'c");
-    EXPECT_EQ(source.text(clause.predicates[2].tokens), "Vec<T>: Clone");
+    EXPECT_EQ(source.covered(clause.predicates[0].tokens), "for<'a> T: Bound<'a>");
+    EXPECT_EQ(source.covered(clause.predicates[1].tokens), "'a: 'b + 'c");
+    EXPECT_EQ(source.covered(clause.predicates[2].tokens), "Vec<T>: Clone");
     EXPECT_TRUE(clause.predicates[2].comma.has_value());
     EXPECT_EQ(rest(input), "{}");
     TokenStream out;
     to_tokens(clause, out);
-    EXPECT_EQ(source.text(out), "where for<'a> T: Bound<'a>, 'a: 'b + 'c, Vec<T>: Clone,");
+    EXPECT_EQ(source.covered(out), "where for<'a> T: Bound<'a>, 'a: 'b + 'c, Vec<T>: Clone,");
 
     const Source absent("{}");
     input = absent.stream();
@@ -1039,14 +967,15 @@ TEST(SyntaxDeriveInput, Structs) {
         const auto item = parse_derive_input(input);
         ASSERT_TRUE(item.ok()) << c.source << ": " << item.error().message;
         const DeriveInput& derive = item.value();
-        EXPECT_EQ(source.text(derive.tokens), c.source.substr(c.source.starts_with("$") ? 1 : 0));
+        EXPECT_EQ(source.covered(derive.tokens),
+                  c.source.substr(c.source.starts_with("$") ? 1 : 0));
         EXPECT_EQ(derive.fields.kind, c.kind) << c.source;
         std::vector<std::string> fields;
         for (const Field& field : derive.fields.fields) {
-            fields.push_back(source.text(field.tokens));
+            fields.push_back(source.covered(field.tokens));
         }
         EXPECT_EQ(fields, std::vector<std::string>(c.fields.begin(), c.fields.end()));
-        EXPECT_EQ(source.text(where_clause_tokens(derive.generics)), c.where_clause);
+        EXPECT_EQ(source.covered(where_clause_tokens(derive.generics)), c.where_clause);
     }
 }
 
@@ -1056,15 +985,15 @@ TEST(SyntaxDeriveInput, ItemParts) {
     ParseStream input = source.stream();
     const DeriveInput item = parse_derive_input(input).value();
     EXPECT_EQ(item.attrs.size(), 2u);
-    EXPECT_EQ(source.text(item.vis.tokens), "pub(crate)");
+    EXPECT_EQ(source.covered(item.vis.tokens), "pub(crate)");
     EXPECT_EQ(item.ident.text, "Error");
     EXPECT_EQ(item.data, DeriveInput::Data::Struct);
     EXPECT_EQ(item.generics.params.size(), 2u);
     const Field& field = item.fields.fields[0];
     EXPECT_EQ(field.ident->text, "source");
-    EXPECT_EQ(source.text(field.vis.tokens), "pub");
+    EXPECT_EQ(source.covered(field.vis.tokens), "pub");
     EXPECT_EQ(field.ty.kind, Type::Kind::Reference);
-    EXPECT_EQ(source.text(field.ty.tokens), "&'a T");
+    EXPECT_EQ(source.covered(field.ty.tokens), "&'a T");
 
     const Source with_union("union U { a: u8 }");
     input = with_union.stream();
@@ -1080,7 +1009,7 @@ TEST(SyntaxDeriveInput, EnumVariants) {
     ASSERT_TRUE(item.ok()) << item.error().message;
     const DeriveInput& derive = item.value();
     EXPECT_EQ(derive.data, DeriveInput::Data::Enum);
-    EXPECT_EQ(source.text(where_clause_tokens(derive.generics)), "where T: X");
+    EXPECT_EQ(source.covered(where_clause_tokens(derive.generics)), "where T: X");
     struct Expected {
         std::string_view tokens;
         Fields::Kind kind;
@@ -1109,12 +1038,12 @@ TEST(SyntaxDeriveInput, EnumVariants) {
     ASSERT_EQ(derive.variants.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const Variant& variant = derive.variants[i];
-        EXPECT_EQ(source.text(variant.tokens), expected[i].tokens);
+        EXPECT_EQ(source.covered(variant.tokens), expected[i].tokens);
         EXPECT_EQ(variant.fields.kind, expected[i].kind) << expected[i].tokens;
         EXPECT_EQ(variant.fields.fields.size(), expected[i].fields) << expected[i].tokens;
         ASSERT_EQ(variant.discriminant.has_value(), expected[i].discriminant.has_value());
         if (variant.discriminant) {
-            EXPECT_EQ(source.text(*variant.discriminant), *expected[i].discriminant);
+            EXPECT_EQ(source.covered(*variant.discriminant), *expected[i].discriminant);
         }
     }
     EXPECT_EQ(derive.variants[1].attrs.size(), 1u);
