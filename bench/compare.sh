@@ -1,0 +1,229 @@
+#!/usr/bin/env bash
+# Compile-time comparison of three flavours of the same N error types:
+# causeway's derive, the derive's expansion written out by hand, and
+# derive_more 0.99. Builds all three side by side, each in its own directory
+# under bench/out/ with its own target directory, and prints:
+#
+#   stack   cold build of the derive stack alone, from an empty target
+#           directory (CPU = user+sys seconds, and wall seconds)
+#   check   `cargo check` of the user crate with the stack already built:
+#           touch src/lib.rs, check again; median of RUNS runs, both with
+#           cargo's default incremental mode and with CARGO_INCREMENTAL=0
+#   expand  `expand_crate` from nightly's `-Z time-passes` on the user crate
+#           (median of TP_RUNS runs)
+#
+# Usage: bench/compare.sh [N]        (default N=1000)
+# Environment:
+#   RUNS=5          check runs per flavour and mode
+#   STACK_RUNS=3    cold stack builds per flavour
+#   TP_RUNS=3       time-passes runs per flavour (0 skips the nightly part)
+#   SEED=1          generator seed
+#   VERIFY=1        build and run each flavour's examples/display.rs and
+#                   compare the outputs (0 skips)
+#   CAUSEWAY_EXPAND path to causeway-expand (default: build/release's, built
+#                   with the release preset if missing)
+set -euo pipefail
+
+N=${1:-1000}
+RUNS=${RUNS:-5}
+STACK_RUNS=${STACK_RUNS:-3}
+TP_RUNS=${TP_RUNS:-3}
+SEED=${SEED:-1}
+VERIFY=${VERIFY:-1}
+
+BENCH=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+ROOT=$(dirname "$BENCH")
+OUT=$BENCH/out
+FLAVOURS=(causeway hand derive_more)
+
+log() { printf '== %s\n' "$*" >&2; }
+
+# Prerequisites: GNU time, derive_more from Debian, the expansion tool.
+if [[ ! -x /usr/bin/time ]]; then
+    log "installing GNU time"
+    apt-get install -y time >/dev/null
+fi
+if ! compgen -G '/usr/share/cargo/registry/derive_more-0.99*' >/dev/null; then
+    log "installing derive_more 0.99 (librust-derive-more-dev)"
+    apt-get install -y librust-derive-more-dev >/dev/null
+fi
+EXPAND=${CAUSEWAY_EXPAND:-$ROOT/build/release/causeway-expand}
+if [[ ! -x $EXPAND ]]; then
+    log "building causeway-expand (release preset)"
+    (cd "$ROOT" && cmake --preset release >/dev/null &&
+        cmake --build --preset release --target causeway-expand >/dev/null)
+fi
+NIGHTLY=0
+if ((TP_RUNS > 0)) && rustc +nightly --version >/dev/null 2>&1; then
+    NIGHTLY=1
+elif ((TP_RUNS > 0)); then
+    log "no nightly toolchain: skipping -Z time-passes"
+fi
+
+log "generating N=$N types (seed $SEED)"
+python3 "$BENCH/gen_crate.py" --n "$N" --seed "$SEED" --out "$OUT" --expand "$EXPAND"
+
+# The package at the root of each flavour's derive stack.
+stack_package() {
+    case $1 in
+    causeway) echo causeway ;;   # causeway-derive (C++ engine) and the runtime
+    hand) echo causeway ;;       # the local copy of the runtime's __private module
+    derive_more) echo derive_more ;; # derive_more, syn, quote, proc-macro2, unicode-ident
+    esac
+}
+
+# timed FILE CMD...: runs CMD quietly, appends "wall cpu" to FILE; CMD's
+# standard output is left in $STDOUT_FILE.
+STDOUT_FILE=$(mktemp)
+trap 'rm -f "$STDOUT_FILE"' EXIT
+timed() {
+    local file=$1 raw
+    shift
+    raw=$(mktemp)
+    if ! /usr/bin/time -o "$raw" -f '%e %U %S' "$@" >"$STDOUT_FILE" 2>"$raw.err"; then
+        cat "$raw.err" >&2
+        rm -f "$raw" "$raw.err"
+        return 1
+    fi
+    awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' "$raw" >>"$file"
+    rm -f "$raw" "$raw.err"
+}
+
+# check_runs FILE [VAR=VALUE...]: RUNS timed checks of the touched user crate.
+# A run in which cargo rebuilt anything but the user crate (the engine's
+# sources changed under the build script's rerun-if-changed, say) measures
+# that rebuild, not the check: it is dropped and run again.
+check_runs() {
+    local file=$1 kept=0 tries=0 sample
+    shift
+    sample=$(mktemp)
+    while ((kept < RUNS && tries < 3 * RUNS)); do
+        tries=$((tries + 1))
+        touch src/lib.rs
+        : >"$sample"
+        timed "$sample" env "$@" cargo check -q --message-format=json
+        if grep '"reason":"compiler-artifact"' "$STDOUT_FILE" | grep '"fresh":false' |
+            grep -vq '#bench_'; then
+            log "  dropped a run that rebuilt the derive stack"
+            continue
+        fi
+        cat "$sample" >>"$file"
+        kept=$((kept + 1))
+    done
+    rm -f "$sample"
+}
+
+# median FILE COLUMN: the median of one column.
+median() {
+    sort -g -k"$2","$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END {
+        if (NR == 0) { print "nan"; exit }
+        if (NR % 2) { print v[(NR + 1) / 2] } else { printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }
+    }'
+}
+
+RESULTS=$OUT/results
+rm -rf "$RESULTS"
+mkdir -p "$RESULTS"
+
+for flavour in "${FLAVOURS[@]}"; do
+    dir=$OUT/$flavour
+    stack=$(stack_package "$flavour")
+    cd "$dir"
+    rm -rf target target-nightly
+    log "$flavour: cold build of the derive stack (-p $stack), $STACK_RUNS runs"
+    for ((run = 0; run < STACK_RUNS; run++)); do
+        rm -rf target
+        timed "$RESULTS/$flavour.stack" cargo build -q -p "$stack"
+    done
+
+    log "$flavour: cargo check, $RUNS runs incremental and $RUNS runs CARGO_INCREMENTAL=0"
+    cargo check -q
+    check_runs "$RESULTS/$flavour.check" CARGO_INCREMENTAL=1
+    CARGO_INCREMENTAL=0 cargo check -q
+    check_runs "$RESULTS/$flavour.check0" CARGO_INCREMENTAL=0
+
+    if ((NIGHTLY)); then
+        log "$flavour: -Z time-passes, $TP_RUNS runs"
+        export CARGO_TARGET_DIR=$dir/target-nightly
+        if [[ $flavour == derive_more ]]; then
+            # proc-macro2 1.0.47 turns on a nightly feature that today's
+            # nightly no longer has; refusing it keeps it on the stable API.
+            export RUSTFLAGS=-Zallow-features=proc_macro_span
+        fi
+        cargo +nightly build -q -p "$stack"
+        # The first compile of the crate fills its incremental cache: not timed.
+        cargo +nightly rustc -q --lib --profile=check
+        for ((run = 0; run < TP_RUNS; run++)); do
+            touch src/lib.rs
+            cargo +nightly rustc -q --lib --profile=check -- -Z time-passes 2>&1 |
+                awk '/\texpand_crate$/ { e = $2 } /\ttotal$/ { t = $2 } END {
+                    gsub(";", "", e); gsub(";", "", t); print e, t }' >>"$RESULTS/$flavour.passes"
+        done
+        unset CARGO_TARGET_DIR RUSTFLAGS
+    fi
+done
+
+if ((VERIFY)); then
+    log "verifying: every flavour builds and runs examples/display.rs"
+    for flavour in "${FLAVOURS[@]}"; do
+        (cd "$OUT/$flavour" && cargo run -q --example display >"$RESULTS/$flavour.display")
+    done
+    # The pasted expansion must behave exactly as the derive; derive_more must
+    # print the same Display text (its transparent forwarding reports the inner
+    # error itself as the source, so source chains may differ).
+    cmp -s "$RESULTS/causeway.display" "$RESULTS/hand.display" ||
+        { log "FAIL: causeway and hand-written outputs differ"; exit 1; }
+    cmp -s <(grep -v '^  caused by' "$RESULTS/causeway.display") \
+        <(grep -v '^  caused by' "$RESULTS/derive_more.display") ||
+        { log "FAIL: causeway and derive_more Display texts differ"; exit 1; }
+    log "ok: $(grep -vc '^  caused by' "$RESULTS/causeway.display") Display texts agree"
+fi
+
+# The report.
+declare -A V
+for flavour in "${FLAVOURS[@]}"; do
+    V[$flavour.stack.wall]=$(median "$RESULTS/$flavour.stack" 1)
+    V[$flavour.stack.cpu]=$(median "$RESULTS/$flavour.stack" 2)
+    V[$flavour.check.wall]=$(median "$RESULTS/$flavour.check" 1)
+    V[$flavour.check.cpu]=$(median "$RESULTS/$flavour.check" 2)
+    V[$flavour.check0.wall]=$(median "$RESULTS/$flavour.check0" 1)
+    V[$flavour.check0.cpu]=$(median "$RESULTS/$flavour.check0" 2)
+    if ((NIGHTLY)); then
+        V[$flavour.expand]=$(median "$RESULTS/$flavour.passes" 1)
+        V[$flavour.total]=$(median "$RESULTS/$flavour.passes" 2)
+    else
+        V[$flavour.expand]=nan
+        V[$flavour.total]=nan
+    fi
+    V[$flavour.lines]=$(wc -l <"$OUT/$flavour/src/lib.rs")
+done
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "nan" || b == "nan" || b == 0) print "-"; else printf "%.2f", a / b }'; }
+
+echo
+echo "N=$N types (seed $SEED); $(nproc) cores; $(rustc --version)"
+echo "medians in seconds; CPU = user+sys"
+echo
+printf '%-34s %12s %12s %12s\n' "" causeway hand derive_more
+row() {
+    printf '%-34s %12s %12s %12s\n' "$1" "${V[causeway.$2]}" "${V[hand.$2]}" "${V[derive_more.$2]}"
+}
+row "lib.rs lines" lines
+row "stack cold build, CPU" stack.cpu
+row "stack cold build, wall" stack.wall
+row "check (incremental), wall" check.wall
+row "check (incremental), CPU" check.cpu
+row "check (CARGO_INCREMENTAL=0), wall" check0.wall
+row "check (CARGO_INCREMENTAL=0), CPU" check0.cpu
+row "expand_crate (nightly)" expand
+row "time-passes total (nightly)" total
+echo
+printf '%-34s %18s %18s %18s\n' ratios causeway/hand causeway/derive_more hand/derive_more
+for key in stack.cpu stack.wall check.wall check.cpu check0.wall check0.cpu expand total; do
+    printf '%-34s %18s %18s %18s\n' "$key" \
+        "$(ratio "${V[causeway.$key]}" "${V[hand.$key]}")" \
+        "$(ratio "${V[causeway.$key]}" "${V[derive_more.$key]}")" \
+        "$(ratio "${V[hand.$key]}" "${V[derive_more.$key]}")"
+done
+echo
+echo "raw runs: $RESULTS"
