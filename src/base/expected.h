@@ -1,8 +1,8 @@
 // A value or an error, the one failure channel of the engine.
 #pragma once
 
+#include <new>
 #include <utility>
-#include <variant>
 
 #include "base/check.h"
 
@@ -13,38 +13,58 @@ namespace causeway {
 template <class T, class E>
 class [[nodiscard]] Expected {
 public:
-    Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    Expected(E error) : state_(std::in_place_index<1>, std::move(error)) {}
+    Expected(T value) : ok_(true) { new (&value_) T(std::move(value)); }
+    Expected(E error) : ok_(false) { new (&error_) E(std::move(error)); }
+    Expected(Expected&& other) : ok_(other.ok_) {
+        if (ok_) {
+            new (&value_) T(std::move(other.value_));
+        } else {
+            new (&error_) E(std::move(other.error_));
+        }
+    }
+    Expected(const Expected&) = delete;
+    auto operator=(const Expected&) -> Expected& = delete;
+    auto operator=(Expected&&) -> Expected& = delete;
+    ~Expected() {
+        if (ok_) {
+            value_.~T();
+        } else {
+            error_.~E();
+        }
+    }
 
-    auto ok() const -> bool { return state_.index() == 0; }
-    explicit operator bool() const { return ok(); }
+    auto ok() const -> bool { return ok_; }
+    explicit operator bool() const { return ok_; }
 
     auto value() & -> T& {
-        CHECK(ok());
-        return std::get<0>(state_);
+        CHECK(ok_);
+        return value_;
     }
     auto value() const& -> const T& {
-        CHECK(ok());
-        return std::get<0>(state_);
+        CHECK(ok_);
+        return value_;
     }
     auto value() && -> T&& {
-        CHECK(ok());
-        return std::get<0>(std::move(state_));
+        CHECK(ok_);
+        return std::move(value_);
     }
     auto error() const& -> const E& {
-        CHECK(!ok());
-        return std::get<1>(state_);
+        CHECK(!ok_);
+        return error_;
     }
     auto error() && -> E&& {
-        CHECK(!ok());
-        return std::get<1>(std::move(state_));
+        CHECK(!ok_);
+        return std::move(error_);
     }
 
 private:
-    std::variant<T, E> state_;
+    union {
+        T value_;
+        E error_;
+    };
+    bool ok_;
 };
 
-// The value type of a function that only succeeds or fails.
 struct Unit {};
 
 }  // namespace causeway
@@ -52,7 +72,6 @@ struct Unit {};
 #define CAUSEWAY_CONCAT_INNER(a, b) a##b
 #define CAUSEWAY_CONCAT(a, b) CAUSEWAY_CONCAT_INNER(a, b)
 
-// Evaluates an Expected and returns its error from the enclosing function.
 #define TRY(expr)                                          \
     do {                                                   \
         auto&& causeway_try_result = (expr);               \
@@ -68,7 +87,5 @@ struct Unit {};
     }                                     \
     lhs = std::move(tmp).value()
 
-// Declares or assigns `lhs` from an Expected, returning its error on failure:
-// TRY_ASSIGN(auto ty, parse_type(input));
 #define TRY_ASSIGN(lhs, expr) \
     TRY_ASSIGN_IMPL(CAUSEWAY_CONCAT(causeway_try_, __LINE__), lhs, expr)
