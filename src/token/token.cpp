@@ -1,5 +1,9 @@
 #include "token/token.h"
 
+#include "base/check.h"
+
+#include <utility>
+
 namespace causeway {
 
 void TokenStream::extend(const TokenStream& other) {
@@ -12,8 +16,20 @@ auto Group::contents() const -> const TokenStream& {
 }
 
 auto TokenTree::span() const -> Span {
-    return std::visit([](const auto& tree) { return tree.span; }, tree_);
+    switch (kind_) {
+        case Kind::Group:
+            return group_.span;
+        case Kind::Ident:
+            return ident_.span;
+        case Kind::Punct:
+            return punct_.span;
+        case Kind::Literal:
+            return literal_.span;
+    }
+    return Span::call_site();
 }
+
+void TokenTree::check_kind(Kind kind) const { CHECK(kind_ == kind); }
 
 auto make_ident(std::string_view text, Span span) -> Ident {
     return Ident{.text = std::string(text), .span = span};
@@ -124,8 +140,9 @@ auto close_delimiter(Delimiter delimiter) -> std::string_view {
     return "";
 }
 
-// Appends one tree; returns whether the next token must follow without a space.
-auto append_tree(const TokenTree& tree, std::string& out) -> bool {
+// Appends an identifier, literal or punctuation; returns whether the next
+// token must follow without a space.
+auto append_leaf(const TokenTree& tree, std::string& out) -> bool {
     if (tree.is_ident()) {
         out += tree.ident().text;
         return false;
@@ -134,35 +151,69 @@ auto append_tree(const TokenTree& tree, std::string& out) -> bool {
         out += tree.literal().text;
         return false;
     }
-    if (tree.is_punct()) {
-        out += tree.punct().ch;
-        return tree.punct().spacing == Spacing::Joint;
-    }
-    const Group& group = tree.group();
+    out += tree.punct().ch;
+    return tree.punct().spacing == Spacing::Joint;
+}
+
+// A group's opening text: the delimiter, and a space before any contents.
+void append_open(const Group& group, std::string& out) {
     out += open_delimiter(group.delimiter);
-    const TokenStream& contents = group.contents();
-    if (!contents.empty()) {
-        if (group.delimiter != Delimiter::None) {
-            out += ' ';
-        }
-        append_text(contents, out);
-        if (group.delimiter != Delimiter::None) {
-            out += ' ';
-        }
+    if (!group.contents().empty() && group.delimiter != Delimiter::None) {
+        out += ' ';
+    }
+}
+
+void append_close(const Group& group, std::string& out) {
+    if (!group.contents().empty() && group.delimiter != Delimiter::None) {
+        out += ' ';
     }
     out += close_delimiter(group.delimiter);
-    return false;
 }
 
 }  // namespace
 
+// Groups are walked with an explicit stack, so that nesting costs heap, not
+// native stack.
 void append_text(const TokenStream& tokens, std::string& out) {
-    bool glued = true;
-    for (const TokenTree& tree : tokens) {
-        if (!glued) {
+    struct Frame {
+        std::vector<TokenTree>::const_iterator next;
+        std::vector<TokenTree>::const_iterator end;
+        // The group whose contents this frame walks; null at the top.
+        const Group* group;
+        // Whether the next tree follows without a space.
+        bool glued;
+    };
+    std::vector<Frame> stack;
+    stack.push_back(
+        Frame{.next = tokens.begin(), .end = tokens.end(), .group = nullptr, .glued = true});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.end) {
+            if (top.group != nullptr) {
+                append_close(*top.group, out);
+            }
+            stack.pop_back();
+            continue;
+        }
+        const TokenTree& tree = *top.next;
+        ++top.next;
+        if (!top.glued) {
             out += ' ';
         }
-        glued = append_tree(tree, out);
+        if (!tree.is_group()) {
+            top.glued = append_leaf(tree, out);
+            continue;
+        }
+        // Nothing glues onto a closing delimiter.
+        top.glued = false;
+        const Group& group = tree.group();
+        append_open(group, out);
+        stack.push_back(Frame{
+            .next = group.contents().begin(),
+            .end = group.contents().end(),
+            .group = &group,
+            .glued = true,
+        });
     }
 }
 
@@ -174,8 +225,40 @@ auto to_string(const TokenStream& tokens) -> std::string {
 
 auto to_string(const TokenTree& tree) -> std::string {
     std::string out;
-    append_tree(tree, out);
+    if (!tree.is_group()) {
+        append_leaf(tree, out);
+        return out;
+    }
+    append_open(tree.group(), out);
+    append_text(tree.group().contents(), out);
+    append_close(tree.group(), out);
     return out;
+}
+
+auto find_group_deeper_than(const TokenStream& tokens, std::size_t limit) -> const Group* {
+    using Iterator = std::vector<TokenTree>::const_iterator;
+    // The trees still to visit at each open level; the stack's size is the
+    // nesting depth of the trees its top frame holds.
+    std::vector<std::pair<Iterator, Iterator>> stack;
+    stack.emplace_back(tokens.begin(), tokens.end());
+    while (!stack.empty()) {
+        auto& [next, end] = stack.back();
+        if (next == end) {
+            stack.pop_back();
+            continue;
+        }
+        const TokenTree& tree = *next;
+        ++next;
+        if (!tree.is_group()) {
+            continue;
+        }
+        if (stack.size() > limit) {
+            return &tree.group();
+        }
+        const TokenStream& contents = tree.group().contents();
+        stack.emplace_back(contents.begin(), contents.end());
+    }
+    return nullptr;
 }
 
 }  // namespace causeway

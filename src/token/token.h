@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <new>
 #include <vector>
 
 namespace causeway {
@@ -87,35 +87,119 @@ struct Group {
     auto contents() const -> const TokenStream&;
 };
 
+// One token tree: a tagged union of the four kinds, so that the hot copy and
+// destroy paths are plain switches.
 class TokenTree {
 public:
-    TokenTree(Group group) : tree_(std::move(group)) {}
-    TokenTree(Ident ident) : tree_(std::move(ident)) {}
-    TokenTree(Punct punct) : tree_(punct) {}
-    TokenTree(Literal literal) : tree_(std::move(literal)) {}
+    TokenTree(Group group) : kind_(Kind::Group) { new (&group_) Group(std::move(group)); }
+    TokenTree(Ident ident) : kind_(Kind::Ident) { new (&ident_) Ident(std::move(ident)); }
+    TokenTree(Punct punct) : kind_(Kind::Punct) { new (&punct_) Punct(punct); }
+    TokenTree(Literal literal) : kind_(Kind::Literal) {
+        new (&literal_) Literal(std::move(literal));
+    }
+    TokenTree(const TokenTree& other) : kind_(other.kind_) { construct_from(other); }
+    TokenTree(TokenTree&& other) noexcept : kind_(other.kind_) {
+        construct_from(std::move(other));
+    }
+    auto operator=(const TokenTree& other) -> TokenTree& {
+        if (this != &other) {
+            destroy();
+            kind_ = other.kind_;
+            construct_from(other);
+        }
+        return *this;
+    }
+    auto operator=(TokenTree&& other) noexcept -> TokenTree& {
+        if (this != &other) {
+            destroy();
+            kind_ = other.kind_;
+            construct_from(std::move(other));
+        }
+        return *this;
+    }
+    ~TokenTree() { destroy(); }
 
-    auto is_group() const -> bool { return tree_.index() == 0; }
-    auto is_ident() const -> bool { return tree_.index() == 1; }
-    auto is_punct() const -> bool { return tree_.index() == 2; }
-    auto is_literal() const -> bool { return tree_.index() == 3; }
+    auto is_group() const -> bool { return kind_ == Kind::Group; }
+    auto is_ident() const -> bool { return kind_ == Kind::Ident; }
+    auto is_punct() const -> bool { return kind_ == Kind::Punct; }
+    auto is_literal() const -> bool { return kind_ == Kind::Literal; }
 
-    auto group() const -> const Group& { return std::get<0>(tree_); }
-    auto ident() const -> const Ident& { return std::get<1>(tree_); }
-    auto punct() const -> const Punct& { return std::get<2>(tree_); }
-    auto literal() const -> const Literal& { return std::get<3>(tree_); }
+    auto group() const -> const Group& {
+        check_kind(Kind::Group);
+        return group_;
+    }
+    auto ident() const -> const Ident& {
+        check_kind(Kind::Ident);
+        return ident_;
+    }
+    auto punct() const -> const Punct& {
+        check_kind(Kind::Punct);
+        return punct_;
+    }
+    auto literal() const -> const Literal& {
+        check_kind(Kind::Literal);
+        return literal_;
+    }
 
     // The span of the whole tree (a group's span covers both delimiters).
     auto span() const -> Span;
 
     // Whether this is the identifier `text` / the punctuation `ch`.
     auto is_ident(std::string_view text) const -> bool {
-        return is_ident() && ident().text == text;
+        return is_ident() && ident_.text == text;
     }
-    auto is_punct(char ch) const -> bool { return is_punct() && punct().ch == ch; }
+    auto is_punct(char ch) const -> bool { return is_punct() && punct_.ch == ch; }
 
 private:
-    std::variant<Group, Ident, Punct, Literal> tree_;
+    enum class Kind : std::uint8_t { Group, Ident, Punct, Literal };
+
+    void check_kind(Kind kind) const;
+    template <class Other>
+    void construct_from(Other&& other);
+    void destroy();
+
+    Kind kind_;
+    union {
+        Group group_;
+        Ident ident_;
+        Punct punct_;
+        Literal literal_;
+    };
 };
+
+template <class Other>
+void TokenTree::construct_from(Other&& other) {
+    switch (other.kind_) {
+        case Kind::Group:
+            new (&group_) Group(std::forward<Other>(other).group_);
+            return;
+        case Kind::Ident:
+            new (&ident_) Ident(std::forward<Other>(other).ident_);
+            return;
+        case Kind::Punct:
+            new (&punct_) Punct(other.punct_);
+            return;
+        case Kind::Literal:
+            new (&literal_) Literal(std::forward<Other>(other).literal_);
+            return;
+    }
+}
+
+inline void TokenTree::destroy() {
+    switch (kind_) {
+        case Kind::Group:
+            group_.~Group();
+            return;
+        case Kind::Ident:
+            ident_.~Ident();
+            return;
+        case Kind::Punct:
+            return;
+        case Kind::Literal:
+            literal_.~Literal();
+            return;
+    }
+}
 
 inline auto TokenStream::begin() const -> std::vector<TokenTree>::const_iterator {
     return trees_.begin();
@@ -156,6 +240,11 @@ auto last_span(const TokenStream& tokens) -> Span;
 auto to_string(const TokenStream& tokens) -> std::string;
 auto to_string(const TokenTree& tree) -> std::string;
 void append_text(const TokenStream& tokens, std::string& out);
+
+// The first group (in pre-order) that lies inside `limit` other groups or
+// more, or null when the stream nests no deeper than `limit` levels. Walks
+// without recursion, whatever the depth.
+auto find_group_deeper_than(const TokenStream& tokens, std::size_t limit) -> const Group*;
 
 // Things that write themselves as tokens. Generic code calls
 // to_tokens(value, out) for any node; these are the token model's own.
