@@ -1,8 +1,10 @@
 //! A tour of the errors that causeway derives: each one is printed with its
 //! chain of sources.
 
-use std::error::Error as _;
+use std::backtrace::Backtrace;
+use std::fmt::Debug;
 use std::io;
+use std::path::PathBuf;
 
 use causeway::Error;
 
@@ -10,20 +12,46 @@ use causeway::Error;
 #[derive(Error, Debug)]
 #[error("cannot open {path}")]
 pub struct OpenError {
-    path: String,
+    path: PathBuf,
     #[source]
     inner: io::Error,
 }
 
-/// An enum error: one message per variant.
+/// An enum error: one message per variant, conversions from its causes.
 #[derive(Error, Debug)]
 pub enum ConfigError {
     #[error("missing key `{0}`")]
     Missing(String),
-    #[error("invalid value {value:?} for `{key}`")]
-    Invalid { key: String, value: String },
+    #[error("invalid value {value:?} for `{key}` (expected {})", .expected.join(" or "))]
+    Invalid {
+        key: String,
+        value: String,
+        expected: Vec<&'static str>,
+    },
     #[error("cannot read the configuration")]
     Read(#[from] OpenError),
+    #[error("port {port:#06x} is reserved")]
+    Reserved { port: u16 },
+    #[error(transparent)]
+    Io(#[from] io::Error),
+}
+
+/// A generic error: the derive adds the bounds its message needs.
+#[derive(Error, Debug)]
+#[error("step {step} failed: {cause}")]
+pub struct StepError<E: Debug> {
+    step: usize,
+    #[source]
+    cause: E,
+}
+
+/// A conversion that captures a backtrace where the error is made.
+#[derive(Error, Debug)]
+#[error("parse failed")]
+pub struct ParseError {
+    #[from]
+    source: std::num::ParseIntError,
+    backtrace: Backtrace,
 }
 
 /// Prints an error, then each of its sources on its own line.
@@ -36,9 +64,18 @@ fn report(error: &dyn std::error::Error) {
     }
 }
 
+fn read_port(text: &str) -> Result<u16, ParseError> {
+    Ok(text.parse::<u16>()?)
+}
+
+fn flush() -> Result<(), ConfigError> {
+    Err(io::Error::new(io::ErrorKind::WriteZero, "disk full"))?;
+    Ok(())
+}
+
 fn main() {
     let open = OpenError {
-        path: "/etc/app.toml".to_owned(),
+        path: PathBuf::from("/etc/app.toml"),
         inner: io::Error::new(io::ErrorKind::NotFound, "no such file"),
     };
     let errors = [
@@ -46,11 +83,17 @@ fn main() {
         ConfigError::Invalid {
             key: "port".to_owned(),
             value: "eighty".to_owned(),
+            expected: vec!["a number", "`auto`"],
         },
         ConfigError::from(open),
+        ConfigError::Reserved { port: 80 },
+        flush().unwrap_err(),
     ];
     for error in &errors {
         report(error);
     }
-    assert!(errors[2].source().is_some());
+    report(&StepError {
+        step: 3,
+        cause: read_port("eighty").unwrap_err(),
+    });
 }
