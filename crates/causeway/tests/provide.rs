@@ -88,6 +88,30 @@ enum Enum {
     Transparent(Leaf),
 }
 
+/// A source type whose name makes it the backtrace field too: the variant
+/// binds the field once and forwards the request to it.
+mod custom {
+    #[derive(Debug)]
+    pub struct Backtrace;
+
+    impl std::fmt::Display for Backtrace {
+        fn fmt(&self, f: &mut std::fmt::Formatter) -> std::fmt::Result {
+            f.write_str("custom")
+        }
+    }
+
+    impl std::error::Error for Backtrace {}
+}
+
+#[derive(Error, Debug)]
+enum SourceNamedBacktrace {
+    #[error("wraps {inner}")]
+    Wraps {
+        #[source]
+        inner: custom::Backtrace,
+    },
+}
+
 fn found(err: &dyn std::error::Error) -> Option<*const Backtrace> {
     request_ref::<Backtrace>(err).map(|bt| bt as *const Backtrace)
 }
@@ -130,4 +154,7 @@ fn enums_provide_by_variant() {
     assert_eq!(found(&Enum::OptionalSource { inner: None }), None);
     assert_eq!(found(&Enum::Nothing(leaf())), None);
     assert_eq!(found(&Enum::Transparent(leaf())), None);
+    let named = SourceNamedBacktrace::Wraps { inner: custom::Backtrace };
+    assert_eq!(named.to_string(), "wraps custom");
+    assert_eq!(found(&named), None);
 }
