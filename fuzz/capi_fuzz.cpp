@@ -1,35 +1,81 @@
 // Arbitrary token records straight into the C ABI: shapes the lexer never
-// makes (invisible groups, any spacing, odd literals, broken nesting).
+// makes (invisible groups, any spacing, odd literals, broken nesting). Input
+// layout: see capi_input.h.
 //
-// Input layout: one byte of pool length N, N bytes of pool, then records.
+// Besides crashes and sanitizer reports, three faults stop the run:
+//   - an internal error (status 2) for records that are well-formed, which
+//     means an exception (a failed CHECK) escaped the derive;
+//   - output records the bridge could not rebuild;
+//   - an output span id that is neither 0 nor one of the input's.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include "capi/records.h"
+#include "capi_input.h"
 #include "causeway/engine.h"
 
+namespace {
+
+[[noreturn]] void fault(const char* what) {
+    std::fprintf(stderr, "capi_fuzz: %s\n", what);
+    std::abort();
+}
+
+// Every span id of the input, sorted.
+auto input_spans(const cw_input& in) -> std::vector<std::uint32_t> {
+    std::vector<std::uint32_t> spans;
+    spans.reserve(in.count * 3 + 1);
+    spans.push_back(0);
+    for (std::size_t i = 0; i < in.count; ++i) {
+        spans.push_back(in.tokens[i].span);
+        spans.push_back(in.tokens[i].span_open);
+        spans.push_back(in.tokens[i].span_close);
+    }
+    std::sort(spans.begin(), spans.end());
+    return spans;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) {
-        return 0;
+    using namespace causeway;
+    const fuzz::CapiInput input = fuzz::decode(data, size);
+    const cw_input in = input.view();
+    cw_output out{};
+    const int status = cw_derive_error(&in, &out);
+    if (status < 0 || status > 2) {
+        fault("unknown status");
     }
-    const std::size_t pool_len = data[0] < size - 1 ? data[0] : size - 1;
-    const char* pool = reinterpret_cast<const char*>(data + 1);
-    const std::uint8_t* records = data + 1 + pool_len;
-    const std::size_t count = (size - 1 - pool_len) / sizeof(cw_token);
-    std::vector<cw_token> tokens(count);
-    if (count > 0) {
-        std::memcpy(tokens.data(), records, count * sizeof(cw_token));
+    if (status == 2 && from_records(in).ok()) {
+        fault("internal error on well-formed records");
     }
-    const cw_input input{
-        .tokens = tokens.data(),
-        .count = count,
-        .pool = pool,
-        .pool_len = pool_len,
-        .flags = static_cast<std::uint32_t>(pool_len & 1),
-    };
-    cw_output output{};
-    (void)cw_derive_error(&input, &output);
-    cw_free_output(&output);
+    const Records rebuilt = from_records(cw_input{
+        .tokens = out.tokens,
+        .count = out.count,
+        .pool = out.pool,
+        .pool_len = out.pool_len,
+        .flags = 0,
+    });
+    // The output may nest a few levels deeper than any input may.
+    if (!rebuilt.ok() && rebuilt.error().kind != RecordsError::Kind::TooDeep) {
+        fault("output records are malformed");
+    }
+    if (out.count == 0) {
+        fault("no output");
+    }
+    const std::vector<std::uint32_t> spans = input_spans(in);
+    for (std::size_t i = 0; i < out.count; ++i) {
+        const cw_token& record = out.tokens[i];
+        for (const std::uint32_t id : {record.span, record.span_open, record.span_close}) {
+            if (!std::binary_search(spans.begin(), spans.end(), id)) {
+                fault("output span id not from the input");
+            }
+        }
+    }
+    cw_free_output(&out);
     return 0;
 }

@@ -1,5 +1,6 @@
-// Arbitrary bytes through the lexer, and whatever lexes through the derive,
-// both as one item and in provide mode.
+// Arbitrary bytes through the lexer, and whatever lexes through the derive as
+// one item (an even length in provide mode). A failed CHECK surfaces as an
+// uncaught exception, which stops the run like a crash.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -38,7 +38,12 @@ auto report_internal_error(std::string_view detail, cw_output& out) -> int {
 auto run(const cw_input& in, cw_output& out) -> int {
     const Records input = from_records(in);
     if (!input.ok()) {
-        return report_internal_error(input.error(), out);
+        const RecordsError& fault = input.error();
+        if (fault.kind == RecordsError::Kind::TooDeep) {
+            to_output(Error::new_at(fault.span, fault.message).to_compile_error(), out);
+            return kStatusRefused;
+        }
+        return report_internal_error(fault.message, out);
     }
     const Expansion expansion =
         derive_error(input.value(), DeriveOptions{.provide = (in.flags & CW_FLAG_PROVIDE) != 0});

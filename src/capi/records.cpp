@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/check.h"
+#include "base/limits.h"
 
 namespace causeway {
 namespace {
@@ -89,20 +90,29 @@ auto pool_text(const cw_input& in, const cw_token& record) -> std::optional<std:
     return std::string_view(in.pool + record.offset, record.len);
 }
 
+auto malformed(std::string message) -> Records {
+    return RecordsError{
+        .kind = RecordsError::Kind::Malformed,
+        .message = std::move(message),
+        .span = {},
+    };
+}
+
 auto malformed(std::size_t index, std::string_view what) -> Records {
-    return "malformed token record " + std::to_string(index) + ": " + std::string(what);
+    return malformed("malformed token record " + std::to_string(index) + ": " + std::string(what));
 }
 
 }  // namespace
 
-// Groups are built with an explicit stack, so that deep nesting cannot
-// exhaust the native stack.
+// Groups are built with an explicit stack, so that nesting costs heap, not
+// native stack; the depth is bounded all the same, as the trees built are
+// destroyed recursively.
 auto from_records(const cw_input& in) -> Records {
     if (in.count > 0 && in.tokens == nullptr) {
-        return std::string("malformed token records: the record array is missing");
+        return malformed("malformed token records: the record array is missing");
     }
     if (in.pool_len > 0 && in.pool == nullptr) {
-        return std::string("malformed token records: the string pool is missing");
+        return malformed("malformed token records: the string pool is missing");
     }
     struct Frame {
         // One past the frame's last record.
@@ -145,6 +155,14 @@ auto from_records(const cw_input& in) -> Records {
                 }
                 if (record.len > stack.back().end - i) {
                     return malformed(index, "group runs past its enclosing group");
+                }
+                // The stack holds the top level besides every open group.
+                if (stack.size() > kMaxNesting) {
+                    return RecordsError{
+                        .kind = RecordsError::Kind::TooDeep,
+                        .message = nesting_too_deep_message(),
+                        .span = Span{record.span_open},
+                    };
                 }
                 stack.push_back(Frame{
                     .end = i + record.len,

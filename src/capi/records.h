@@ -1,6 +1,7 @@
 // Conversion between the C ABI's token records and TokenStreams.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/expected.h"
@@ -9,11 +10,22 @@
 
 namespace causeway {
 
-// The token trees of the input records, or what makes them malformed (a
-// count or nesting length out of range, text outside the pool, an invalid
-// kind, delimiter, spacing, character, identifier or literal). A raw
-// identifier's text gets its `r#` prefix back.
-using Records = Expected<TokenStream, std::string>;
+// Why records could not be read. Malformed records are the caller's fault
+// (a count or nesting length out of range, text outside the pool, an invalid
+// kind, delimiter, spacing, character, identifier or literal); groups nested
+// more than kMaxNesting deep are the item's, and are refused at the opening
+// delimiter of the first group too deep.
+struct RecordsError {
+    enum class Kind : std::uint8_t { Malformed, TooDeep };
+    Kind kind = Kind::Malformed;
+    std::string message;
+    // TooDeep: the span of that opening delimiter.
+    Span span;
+};
+
+// The token trees of the input records. A raw identifier's text gets its
+// `r#` prefix back. No tree deeper than kMaxNesting is ever built.
+using Records = Expected<TokenStream, RecordsError>;
 auto from_records(const cw_input& in) -> Records;
 
 // Fills `out` with `tokens` as records in pre-order, in malloc'd buffers that

@@ -1,6 +1,7 @@
 #include "derive/attr.h"
 
 #include <string>
+#include <vector>
 
 #include "lex/literal.h"
 #include "quote/quote.h"
@@ -120,6 +121,39 @@ auto is_literal_of_kind(const ParseStream& input, LiteralKind kind) -> bool {
     return literal && literal_kind(literal->first->text) == kind;
 }
 
+// At one token of a format argument list: keeps an invisible group (a macro
+// fragment) whole, and rewrites the dot shorthand at an expression start.
+// Returns whether it took the token; otherwise the caller copies it.
+auto rewrite_at(ParseStream& input, bool& expr_start, TokenStream& out) -> Result<bool> {
+    if (const auto invisible = input.cursor().group(Delimiter::None)) {
+        out.push_back(*input.cursor().token_tree()->first);
+        input.advance(invisible->after);
+        expr_start = false;
+        return true;
+    }
+    if (!expr_start || !input.peek(token::kDot)) {
+        return false;
+    }
+    if (input.peek2(token::kIdent)) {
+        (void)input.parse(token::kDot);
+        expr_start = false;
+        return true;
+    }
+    if (is_literal_of_kind(input, LiteralKind::Int)) {
+        (void)input.parse(token::kDot);
+        TRY_ASSIGN(const Literal literal, input.parse_literal());
+        TRY_ASSIGN(const std::uint32_t index, parse_field_index(literal));
+        out.push_back(field_local(index, literal.span));
+        expr_start = false;
+        return true;
+    }
+    if (is_literal_of_kind(input, LiteralKind::Float) && rewrite_float_index(input, out)) {
+        expr_start = false;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void to_tokens(Trait trait, TokenStream& out) {
@@ -222,49 +256,49 @@ auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> 
 }
 
 auto parse_token_expr(ParseStream& input, bool expr_start) -> Result<TokenStream> {
-    TokenStream out;
-    while (!input.is_empty()) {
-        const auto invisible = input.cursor().group(Delimiter::None);
-        if (invisible) {
-            out.push_back(*input.cursor().token_tree()->first);
-            input.advance(invisible->after);
-            expr_start = false;
+    // One frame per group being rewritten, innermost last: an explicit
+    // stack, so that nesting costs heap, not native stack.
+    struct Frame {
+        ParseStream input;
+        bool expr_start;
+        TokenStream out;
+        // The group whose contents this frame rewrites; null at the top.
+        const Group* group;
+    };
+    std::vector<Frame> stack;
+    stack.push_back(Frame{.input = input, .expr_start = expr_start, .out = {}, .group = nullptr});
+    while (true) {
+        Frame& top = stack.back();
+        if (top.input.is_empty()) {
+            if (top.group == nullptr) {
+                input.advance_to(top.input);
+                return std::move(top.out);
+            }
+            Frame done = std::move(top);
+            stack.pop_back();
+            const Group& old = *done.group;
+            stack.back().out.push_back(make_group(old.delimiter, std::move(done.out), old.span,
+                                                  old.span_open, old.span_close));
             continue;
         }
-        if (expr_start && input.peek(token::kDot)) {
-            if (input.peek2(token::kIdent)) {
-                (void)input.parse(token::kDot);
-                expr_start = false;
-                continue;
-            }
-            if (is_literal_of_kind(input, LiteralKind::Int)) {
-                (void)input.parse(token::kDot);
-                TRY_ASSIGN(const Literal literal, input.parse_literal());
-                TRY_ASSIGN(const std::uint32_t index, parse_field_index(literal));
-                out.push_back(field_local(index, literal.span));
-                expr_start = false;
-                continue;
-            }
-            if (is_literal_of_kind(input, LiteralKind::Float) && rewrite_float_index(input, out)) {
-                expr_start = false;
-                continue;
-            }
-        }
-        expr_start = sets_expr_start(input.cursor());
-        const auto group = input.cursor().any_group();
-        if (group) {
-            ParseStream content(group->inside);
-            TRY_ASSIGN(TokenStream contents, parse_token_expr(content, true));
-            const Group& old = *group->group;
-            out.push_back(make_group(old.delimiter, std::move(contents), old.span, old.span_open,
-                                     old.span_close));
-            input.advance(group->after);
+        TRY_ASSIGN(const bool rewritten, rewrite_at(top.input, top.expr_start, top.out));
+        if (rewritten) {
             continue;
         }
-        TRY_ASSIGN(TokenTree tree, input.parse_token_tree());
-        out.push_back(std::move(tree));
+        top.expr_start = sets_expr_start(top.input.cursor());
+        if (const auto group = top.input.cursor().any_group()) {
+            top.input.advance(group->after);
+            stack.push_back(Frame{
+                .input = ParseStream(group->inside),
+                .expr_start = true,
+                .out = {},
+                .group = group->group,
+            });
+            continue;
+        }
+        TRY_ASSIGN(TokenTree tree, top.input.parse_token_tree());
+        top.out.push_back(std::move(tree));
     }
-    return out;
 }
 
 }  // namespace causeway::derive

@@ -1,5 +1,6 @@
 #include "derive/lib.h"
 
+#include "base/limits.h"
 #include "derive/expand.h"
 #include "parse/cursor.h"
 #include "syntax/derive_input.h"
@@ -7,6 +8,13 @@
 namespace causeway {
 
 auto derive_error(const TokenStream& input, const DeriveOptions& options) -> Expansion {
+    // Deeper nesting is refused before anything walks the trees recursively.
+    if (const Group* deep = find_group_deeper_than(input, kMaxNesting)) {
+        return Expansion{
+            .tokens = Error::new_at(deep->span_open, nesting_too_deep_message()).to_compile_error(),
+            .refused = true,
+        };
+    }
     const TokenBuffer buffer(input);
     ParseStream stream(buffer.begin());
     auto parsed = parse_derive_input(stream);

@@ -18,7 +18,8 @@ struct Expansion {
 
 // Parses the item and runs the derive. A parse failure gives the parser's
 // compile error alone; any later failure gives the compile error followed by
-// the placeholder impls.
+// the placeholder impls. An item whose groups nest more than kMaxNesting
+// deep is refused with one compile error at the first group too deep.
 auto derive_error(const TokenStream& input, const DeriveOptions& options) -> Expansion;
 
 }  // namespace causeway

@@ -1,11 +1,38 @@
 #include "derive/type_key.h"
 
+#include <string_view>
+#include <vector>
+
 namespace causeway::derive {
 
-namespace {
-
-void append_key(const TokenStream& tokens, std::string& out) {
-    for (const TokenTree& tree : tokens) {
+// Groups are walked with an explicit stack, so that nesting costs heap, not
+// native stack.
+auto type_key(const TokenStream& tokens) -> std::string {
+    struct Frame {
+        std::vector<TokenTree>::const_iterator next;
+        std::vector<TokenTree>::const_iterator end;
+        // What closes the group this frame walks.
+        std::string_view close;
+    };
+    std::string out;
+    std::vector<Frame> stack;
+    stack.push_back(Frame{.next = tokens.begin(), .end = tokens.end(), .close = ""});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.end) {
+            out += top.close;
+            stack.pop_back();
+            continue;
+        }
+        const TokenTree& tree = *top.next;
+        ++top.next;
+        // An invisible group (a macro fragment) compares as its contents,
+        // which bring their own spaces.
+        if (tree.is_group() && tree.group().delimiter == Delimiter::None) {
+            const TokenStream& contents = tree.group().contents();
+            stack.push_back(Frame{.next = contents.begin(), .end = contents.end(), .close = ""});
+            continue;
+        }
         if (!out.empty()) {
             out += ' ';
         }
@@ -21,36 +48,28 @@ void append_key(const TokenStream& tokens, std::string& out) {
             out += tree.punct().ch;
             continue;
         }
-        // An invisible group (a macro fragment) compares as its contents.
         const Group& group = tree.group();
+        std::string_view close;
         switch (group.delimiter) {
             case Delimiter::Parenthesis:
                 out += '(';
-                append_key(group.contents(), out);
-                out += " )";
+                close = " )";
                 break;
             case Delimiter::Brace:
                 out += '{';
-                append_key(group.contents(), out);
-                out += " }";
+                close = " }";
                 break;
             case Delimiter::Bracket:
                 out += '[';
-                append_key(group.contents(), out);
-                out += " ]";
+                close = " ]";
                 break;
             case Delimiter::None:
-                append_key(group.contents(), out);
+                // Entered above, without delimiters.
                 break;
         }
+        const TokenStream& contents = group.contents();
+        stack.push_back(Frame{.next = contents.begin(), .end = contents.end(), .close = close});
     }
-}
-
-}  // namespace
-
-auto type_key(const TokenStream& tokens) -> std::string {
-    std::string out;
-    append_key(tokens, out);
     return out;
 }
 

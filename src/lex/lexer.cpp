@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/limits.h"
 #include "lex/unescape.h"
 
 namespace causeway {
@@ -120,11 +121,6 @@ auto normalize_newlines(std::string_view text) -> std::string {
     }
     return out;
 }
-
-// The deepest group nesting accepted. The lexer itself keeps groups on the
-// heap, but the trees it builds are walked and destroyed recursively by
-// everything downstream; a bound turns a hostile input into an error there.
-constexpr std::size_t kMaxNesting = 512;
 
 // A group being lexed: its opening delimiter and the trees so far.
 struct Frame {
@@ -395,10 +391,12 @@ void Lexer::push_doc(std::size_t begin, std::size_t end, bool inner, std::string
     push(make_group(Delimiter::Bracket, std::move(body), doc_span, doc_span, doc_span));
 }
 
+// The lexer itself keeps groups on the heap, but the trees it builds are
+// destroyed recursively, so nesting is bounded by the engine's one limit.
 auto Lexer::open_group(Delimiter delimiter) -> Status {
+    // The stack holds the top level besides every open group.
     if (stack_.size() > kMaxNesting) {
-        return fail(pos_, "delimiters nested too deeply (more than " + std::to_string(kMaxNesting) +
-                              " levels)");
+        return fail(pos_, nesting_too_deep_message());
     }
     stack_.push_back(Frame{
         .delimiter = delimiter,

@@ -21,7 +21,8 @@ struct LexError {
 // group, and its delimiters); without a map every span is the call site,
 // which is how templates are lexed. Comments are dropped, doc comments become
 // `#[doc = "..."]` (`#![doc = "..."]` for inner ones). Malformed source, and
-// groups nested more than 512 deep, give a LexError; lexing never recurses.
+// groups nested more than kMaxNesting deep, give a LexError; lexing never
+// recurses.
 auto lex(std::string_view source, SourceMap* map) -> Expected<TokenStream, LexError>;
 
 }  // namespace causeway

@@ -1,5 +1,7 @@
 #include "parse/cursor.h"
 
+#include <limits>
+
 #include "base/check.h"
 
 namespace causeway {
@@ -147,19 +149,44 @@ TokenBuffer::TokenBuffer(const TokenStream& stream)
     entries_.push_back(BufferEntry{.kind = BufferEntry::Kind::End, .tree = nullptr, .offset = 0});
 }
 
+// Groups are laid out with an explicit stack, so that nesting costs heap,
+// not native stack.
 void TokenBuffer::flatten(const TokenStream& stream) {
-    for (const TokenTree& tree : stream) {
+    constexpr std::size_t kTopLevel = static_cast<std::size_t>(-1);
+    struct Frame {
+        std::vector<TokenTree>::const_iterator next;
+        std::vector<TokenTree>::const_iterator end;
+        // The index of the group entry whose contents this frame lays out.
+        std::size_t start;
+    };
+    std::vector<Frame> stack;
+    stack.push_back(Frame{.next = stream.begin(), .end = stream.end(), .start = kTopLevel});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.end) {
+            if (top.start != kTopLevel) {
+                const std::size_t start = top.start;
+                const std::size_t end = entries_.size();
+                CHECK(end - start <= std::numeric_limits<std::uint32_t>::max());
+                const auto offset = static_cast<std::uint32_t>(end - start);
+                entries_.push_back(BufferEntry{
+                    .kind = BufferEntry::Kind::End,
+                    .tree = entries_[start].tree,
+                    .offset = offset,
+                });
+                entries_[start].offset = offset;
+            }
+            stack.pop_back();
+            continue;
+        }
+        const TokenTree& tree = *top.next;
+        ++top.next;
         if (tree.is_group()) {
             const std::size_t start = entries_.size();
-            entries_.push_back(BufferEntry{.kind = BufferEntry::Kind::Group, .tree = &tree, .offset = 0});
-            flatten(tree.group().contents());
-            const std::size_t end = entries_.size();
-            entries_.push_back(BufferEntry{
-                .kind = BufferEntry::Kind::End,
-                .tree = &tree,
-                .offset = static_cast<std::uint32_t>(end - start),
-            });
-            entries_[start].offset = static_cast<std::uint32_t>(end - start);
+            entries_.push_back(
+                BufferEntry{.kind = BufferEntry::Kind::Group, .tree = &tree, .offset = 0});
+            const TokenStream& contents = tree.group().contents();
+            stack.push_back(Frame{.next = contents.begin(), .end = contents.end(), .start = start});
             continue;
         }
         const auto kind = tree.is_ident()   ? BufferEntry::Kind::Ident

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "base/limits.h"
 #include "capi/records.h"
 #include "causeway/engine.h"
 
@@ -93,7 +95,7 @@ struct Output {
                                                 .pool = out.pool,
                                                 .pool_len = out.pool_len,
                                                 .flags = 0});
-        EXPECT_TRUE(read.ok()) << (read.ok() ? "" : read.error());
+        EXPECT_TRUE(read.ok()) << (read.ok() ? "" : read.error().message);
         return read.ok() ? read.value() : TokenStream{};
     }
 
@@ -125,7 +127,7 @@ auto sample() -> RecordArray {
 TEST(CapiRecords, RoundTripKeepsEveryTokenAndSpan) {
     const RecordArray in = sample();
     const auto tokens = from_records(in.input());
-    ASSERT_TRUE(tokens.ok()) << tokens.error();
+    ASSERT_TRUE(tokens.ok()) << tokens.error().message;
     EXPECT_EQ(to_string(tokens.value()), "# [ a ] r#u8 :: \"s\\n\" ( 'x' ) { b }");
     ASSERT_TRUE(tokens.value()[2].is_ident());
     EXPECT_TRUE(tokens.value()[2].ident().is_raw());
@@ -168,29 +170,121 @@ TEST(CapiRecords, EmptyInputAndOutput) {
     EXPECT_EQ(output.out.pool_len, 0u);
 }
 
-TEST(CapiRecords, DeepNestingNeedsNoRecursion) {
-    constexpr int kDepth = 100000;
-    RecordArray r;
-    for (int i = 0; i < kDepth; ++i) {
-        r.open(CW_PARENTHESIS, 1, 1, 1);
+// Span ids of the nested groups: group k (from 0) has its whole span, its
+// opening and its closing delimiter at these bases plus k.
+constexpr std::uint32_t kDeepSpan = 1000000;
+constexpr std::uint32_t kDeepOpen = 2000000;
+constexpr std::uint32_t kDeepClose = 3000000;
+
+void open_nested(RecordArray& r, std::size_t depth) {
+    for (std::size_t k = 0; k < depth; ++k) {
+        const auto id = static_cast<std::uint32_t>(k);
+        r.open(CW_PARENTHESIS, kDeepSpan + id, kDeepOpen + id, kDeepClose + id);
     }
-    for (int i = 0; i < kDepth; ++i) {
+}
+
+void close_nested(RecordArray& r, std::size_t depth) {
+    for (std::size_t k = 0; k < depth; ++k) {
         r.close();
     }
-    auto tokens = from_records(r.input());
-    ASSERT_TRUE(tokens.ok());
-    Output output;
-    to_output(tokens.value(), output.out);
-    EXPECT_EQ(output.out.count, static_cast<std::size_t>(kDepth));
-    EXPECT_EQ(output.out.tokens[0].len, static_cast<std::uint32_t>(kDepth - 1));
-    // Unwind the nesting iteratively, so that destroying the stream does not
-    // recurse 100000 levels deep either.
-    std::vector<TokenStream> chain;
-    chain.push_back(std::move(tokens).value());
-    while (!chain.back().empty()) {
-        TokenStream inner = chain.back()[0].group().contents();
-        chain.back() = TokenStream{};
-        chain.push_back(std::move(inner));
+}
+
+TEST(CapiRecords, NestingIsBoundedWithoutRecursion) {
+    for (const std::size_t depth : {kMaxNesting, kMaxNesting + 1, std::size_t{100000}}) {
+        SCOPED_TRACE(depth);
+        RecordArray r;
+        open_nested(r, depth);
+        r.ident("x", 1);
+        close_nested(r, depth);
+        const auto tokens = from_records(r.input());
+        if (depth > kMaxNesting) {
+            // Refused at the first group too deep, before any deeper tree exists.
+            ASSERT_FALSE(tokens.ok());
+            EXPECT_EQ(tokens.error().kind, RecordsError::Kind::TooDeep);
+            EXPECT_EQ(tokens.error().message, nesting_too_deep_message());
+            EXPECT_EQ(tokens.error().span, Span{kDeepOpen + kMaxNesting});
+            continue;
+        }
+        ASSERT_TRUE(tokens.ok()) << tokens.error().message;
+        Output output;
+        to_output(tokens.value(), output.out);
+        ASSERT_EQ(output.out.count, depth + 1);
+        EXPECT_EQ(output.out.tokens[0].len, depth);
+        EXPECT_EQ(output.out.tokens[depth - 1].span_close, kDeepClose + depth - 1);
+        EXPECT_EQ(output.out.tokens[depth].kind, CW_IDENT);
+    }
+}
+
+// `#[error("{}", ((..(.0)..)))] struct Deep(u8);` with `parens` around `.0`,
+// which puts the shorthand `parens + 2` groups deep.
+auto deep_format_argument(std::size_t parens) -> RecordArray {
+    RecordArray r;
+    r.punct('#', CW_ALONE, 1);
+    r.open(CW_BRACKET, 2, 3, 4);
+    r.ident("error", 5);
+    r.open(CW_PARENTHESIS, 6, 7, 8);
+    r.literal("\"{}\"", 9);
+    r.punct(',', CW_ALONE, 10);
+    open_nested(r, parens);
+    r.punct('.', CW_ALONE, 11);
+    r.literal("0", 12);
+    close_nested(r, parens);
+    r.close();
+    r.close();
+    r.ident("struct", 13);
+    r.ident("Deep", 14);
+    r.open(CW_PARENTHESIS, 15, 16, 17);
+    r.ident("u8", 18);
+    r.close();
+    r.punct(';', CW_ALONE, 19);
+    return r;
+}
+
+TEST(CapiEntry, DeepItemsExpandUpToTheLimit) {
+    // At the limit the item expands, the shorthand rewritten at the bottom.
+    // The output nests a few levels deeper (inside the impl and the method),
+    // which only an input is refused for; the records are read directly.
+    {
+        const RecordArray r = deep_format_argument(kMaxNesting - 2);
+        const cw_input in = r.input();
+        Output output;
+        ASSERT_EQ(cw_derive_error(&in, &output.out), 0);
+        std::vector<std::size_t> ends;
+        std::size_t deepest = 0;
+        bool saw_local = false;
+        for (std::size_t i = 0; i < output.out.count; ++i) {
+            while (!ends.empty() && ends.back() == i) {
+                ends.pop_back();
+            }
+            const cw_token& record = output.out.tokens[i];
+            if (record.kind == CW_GROUP) {
+                ends.push_back(i + 1 + record.len);
+                deepest = std::max(deepest, ends.size());
+            }
+            if (record.kind == CW_IDENT) {
+                const std::string_view text(output.out.pool + record.offset, record.len);
+                EXPECT_NE(text, "compile_error");
+                saw_local = saw_local || (text == "_0" && record.span == 12);
+            }
+        }
+        EXPECT_GT(deepest, kMaxNesting);
+        EXPECT_TRUE(saw_local);
+    }
+    // One level more is the item's own fault: refused (not an internal
+    // error) with one compile error at the opening delimiter too deep.
+    for (const std::size_t parens : {kMaxNesting - 1, std::size_t{100000}}) {
+        SCOPED_TRACE(parens);
+        const RecordArray r = deep_format_argument(parens);
+        const cw_input in = r.input();
+        Output output;
+        ASSERT_EQ(cw_derive_error(&in, &output.out), 1);
+        const TokenStream tokens = output.tokens();
+        EXPECT_EQ(to_string(tokens),
+                  ":: core :: compile_error ! { \"" + nesting_too_deep_message() + "\" }");
+        const Span too_deep{kDeepOpen + static_cast<std::uint32_t>(kMaxNesting - 2)};
+        for (const TokenTree& tree : tokens) {
+            EXPECT_EQ(tree.span(), too_deep);
+        }
     }
 }
 
@@ -236,7 +330,9 @@ TEST(CapiEntry, MalformedRecordsBecomeAnInternalError) {
                              0),
                   0u)
             << text;
-        EXPECT_NE(text.find("please report a bug"), std::string::npos) << text;
+        EXPECT_NE(text.find("please report a bug with the item that triggered it"),
+                  std::string::npos)
+            << text;
     }
     // A record count of zero with null pointers is an empty item, not a
     // malformed one: the derive sees no tokens.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/limits.h"
 #include "lex/lexer.h"
 #include "lex/literal.h"
 #include "lex/source_map.h"
@@ -329,7 +330,7 @@ TEST(Lex, EveryPrefixLexesOrFails) {
 }
 
 TEST(Lex, DeepNestingIsBounded) {
-    const std::size_t depth = 512;
+    const std::size_t depth = kMaxNesting;
     const std::string nested = std::string(depth, '(') + std::string(depth, ')');
     const auto tokens = lex(nested, nullptr);
     ASSERT_TRUE(tokens.ok());
@@ -340,11 +341,14 @@ TEST(Lex, DeepNestingIsBounded) {
         ++seen;
     }
     EXPECT_EQ(seen, depth);
-    // One level more, or a million, is an error, not a crash.
+    // One level more, or a million, is an error at the first delimiter too
+    // deep, not a crash.
     for (const std::size_t too_deep : {depth + 1, std::size_t{1000000}}) {
-        const auto refused = lex(std::string(too_deep, '['), nullptr);
+        const auto refused = lex("x\n" + std::string(too_deep, '['), nullptr);
         ASSERT_FALSE(refused.ok());
-        EXPECT_EQ(refused.error().message, "delimiters nested too deeply (more than 512 levels)");
+        EXPECT_EQ(refused.error().message, nesting_too_deep_message());
+        EXPECT_EQ(refused.error().message, "delimiters nested too deeply (more than 2048 levels)");
+        EXPECT_EQ(refused.error().line, 2u);
         EXPECT_EQ(refused.error().column, depth + 1);
     }
 }

@@ -164,34 +164,51 @@ impl Flattener {
         Ok(())
     }
 
+    /// Flattens `stream`. Groups are entered with an explicit stack (each
+    /// open group's record and the trees left after it), so that deep
+    /// nesting costs heap, not the compiler thread's stack.
     fn stream(&mut self, stream: TokenStream) -> Result<(), String> {
-        for tree in stream {
-            self.tree(tree)?;
-        }
-        Ok(())
-    }
-
-    fn tree(&mut self, tree: TokenTree) -> Result<(), String> {
-        let mut record = CwToken::default();
-        match tree {
-            TokenTree::Group(group) => {
-                record.kind = CW_GROUP;
-                record.delimiter = match group.delimiter() {
+        let mut open: Vec<(usize, proc_macro::token_stream::IntoIter)> = Vec::new();
+        let mut trees = stream.into_iter();
+        loop {
+            let Some(tree) = trees.next() else {
+                let Some((index, rest)) = open.pop() else {
+                    return Ok(());
+                };
+                self.records[index].len = u32::try_from(self.records.len() - index - 1)
+                    .map_err(|_| "group too large".to_owned())?;
+                trees = rest;
+                continue;
+            };
+            let TokenTree::Group(group) = tree else {
+                self.leaf(tree)?;
+                continue;
+            };
+            let record = CwToken {
+                kind: CW_GROUP,
+                delimiter: match group.delimiter() {
                     Delimiter::Parenthesis => CW_PARENTHESIS,
                     Delimiter::Brace => CW_BRACE,
                     Delimiter::Bracket => CW_BRACKET,
                     Delimiter::None => CW_NONE,
-                };
-                record.span = self.span(group.span())?;
-                record.span_open = self.span(group.span_open())?;
-                record.span_close = self.span(group.span_close())?;
-                let index = self.records.len();
-                self.records.push(record);
-                self.stream(group.stream())?;
-                self.records[index].len = u32::try_from(self.records.len() - index - 1)
-                    .map_err(|_| "group too large".to_owned())?;
-                return Ok(());
-            }
+                },
+                span: self.span(group.span())?,
+                span_open: self.span(group.span_open())?,
+                span_close: self.span(group.span_close())?,
+                ..CwToken::default()
+            };
+            open.push((
+                self.records.len(),
+                std::mem::replace(&mut trees, group.stream().into_iter()),
+            ));
+            self.records.push(record);
+        }
+    }
+
+    /// An identifier, punctuation or literal.
+    fn leaf(&mut self, tree: TokenTree) -> Result<(), String> {
+        let mut record = CwToken::default();
+        match tree {
             TokenTree::Ident(ident) => {
                 record.kind = CW_IDENT;
                 record.span = self.span(ident.span())?;
@@ -219,6 +236,7 @@ impl Flattener {
                 record.span = self.span(literal.span())?;
                 self.text(&mut record, &literal.to_string())?;
             }
+            TokenTree::Group(_) => return Err("group flattened as a leaf".to_owned()),
         }
         self.records.push(record);
         Ok(())
@@ -232,66 +250,93 @@ struct Rebuilder<'a> {
     spans: &'a [Span],
 }
 
-impl Rebuilder<'_> {
-    fn all(&self) -> Result<TokenStream, String> {
-        self.range(0, self.records.len())
-    }
+/// A group being rebuilt: where its records end, its delimiter and span,
+/// and the trees rebuilt so far.
+struct OpenGroup {
+    end: usize,
+    group: Option<(Delimiter, Span)>,
+    trees: Vec<TokenTree>,
+}
 
-    /// The trees of `records[start..end]`.
-    fn range(&self, start: usize, end: usize) -> Result<TokenStream, String> {
-        let mut trees = Vec::new();
-        let mut index = start;
-        while index < end {
+impl Rebuilder<'_> {
+    /// Every record's tree. Groups are rebuilt with an explicit stack, so
+    /// that deep nesting costs heap, not the compiler thread's stack.
+    fn all(&self) -> Result<TokenStream, String> {
+        let mut stack = vec![OpenGroup {
+            end: self.records.len(),
+            group: None,
+            trees: Vec::new(),
+        }];
+        let mut index = 0;
+        while let Some(top) = stack.last_mut() {
+            if index == top.end {
+                let done = stack.pop().ok_or_else(|| "empty stack".to_owned())?;
+                let stream: TokenStream = done.trees.into_iter().collect();
+                let (Some((delimiter, span)), Some(parent)) = (done.group, stack.last_mut()) else {
+                    return Ok(stream);
+                };
+                let mut group = Group::new(delimiter, stream);
+                group.set_span(span);
+                parent.trees.push(TokenTree::Group(group));
+                continue;
+            }
+            let end = top.end;
             let record = &self.records[index];
             index += 1;
             let span = self.span(record.span, index)?;
-            let tree = match record.kind {
-                CW_GROUP => {
-                    let len =
-                        usize::try_from(record.len).map_err(|_| bad(index, "group length"))?;
-                    if len > end - index {
-                        return Err(bad(index, "group runs past its enclosing group"));
-                    }
-                    let delimiter = match record.delimiter {
-                        CW_PARENTHESIS => Delimiter::Parenthesis,
-                        CW_BRACE => Delimiter::Brace,
-                        CW_BRACKET => Delimiter::Bracket,
-                        CW_NONE => Delimiter::None,
-                        _ => return Err(bad(index, "delimiter")),
-                    };
-                    let mut group = Group::new(delimiter, self.range(index, index + len)?);
-                    group.set_span(span);
-                    index += len;
-                    TokenTree::Group(group)
-                }
-                CW_IDENT => TokenTree::Ident(
-                    make_ident(self.text(record, index)?, record.raw, span)
-                        .ok_or_else(|| bad(index, "identifier"))?,
-                ),
-                CW_PUNCT => {
-                    let ch = char::from_u32(record.ch)
-                        .filter(|ch| PUNCT_CHARS.contains(*ch))
-                        .ok_or_else(|| bad(index, "punctuation character"))?;
-                    let spacing = match record.spacing {
-                        CW_ALONE => Spacing::Alone,
-                        CW_JOINT => Spacing::Joint,
-                        _ => return Err(bad(index, "spacing")),
-                    };
-                    let mut punct = Punct::new(ch, spacing);
-                    punct.set_span(span);
-                    TokenTree::Punct(punct)
-                }
-                CW_LITERAL => {
-                    let mut literal = Literal::from_str(self.text(record, index)?)
-                        .map_err(|_| bad(index, "literal"))?;
-                    literal.set_span(span);
-                    TokenTree::Literal(literal)
-                }
-                _ => return Err(bad(index, "kind")),
+            if record.kind != CW_GROUP {
+                let tree = self.leaf(record, index, span)?;
+                top.trees.push(tree);
+                continue;
+            }
+            let len = usize::try_from(record.len).map_err(|_| bad(index, "group length"))?;
+            if len > end - index {
+                return Err(bad(index, "group runs past its enclosing group"));
+            }
+            let delimiter = match record.delimiter {
+                CW_PARENTHESIS => Delimiter::Parenthesis,
+                CW_BRACE => Delimiter::Brace,
+                CW_BRACKET => Delimiter::Bracket,
+                CW_NONE => Delimiter::None,
+                _ => return Err(bad(index, "delimiter")),
             };
-            trees.push(tree);
+            stack.push(OpenGroup {
+                end: index + len,
+                group: Some((delimiter, span)),
+                trees: Vec::new(),
+            });
         }
-        Ok(trees.into_iter().collect())
+        Err("empty stack".to_owned())
+    }
+
+    /// The identifier, punctuation or literal of one record.
+    fn leaf(&self, record: &CwToken, index: usize, span: Span) -> Result<TokenTree, String> {
+        match record.kind {
+            CW_IDENT => Ok(TokenTree::Ident(
+                make_ident(self.text(record, index)?, record.raw, span)
+                    .ok_or_else(|| bad(index, "identifier"))?,
+            )),
+            CW_PUNCT => {
+                let ch = char::from_u32(record.ch)
+                    .filter(|ch| PUNCT_CHARS.contains(*ch))
+                    .ok_or_else(|| bad(index, "punctuation character"))?;
+                let spacing = match record.spacing {
+                    CW_ALONE => Spacing::Alone,
+                    CW_JOINT => Spacing::Joint,
+                    _ => return Err(bad(index, "spacing")),
+                };
+                let mut punct = Punct::new(ch, spacing);
+                punct.set_span(span);
+                Ok(TokenTree::Punct(punct))
+            }
+            CW_LITERAL => {
+                let mut literal = Literal::from_str(self.text(record, index)?)
+                    .map_err(|_| bad(index, "literal"))?;
+                literal.set_span(span);
+                Ok(TokenTree::Literal(literal))
+            }
+            _ => Err(bad(index, "kind")),
+        }
     }
 
     fn span(&self, id: u32, index: usize) -> Result<Span, String> {

@@ -1,0 +1,22 @@
+// How deeply an item's token trees may nest.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace causeway {
+
+// The deepest nesting of delimited groups (parentheses, brackets, braces and
+// invisible groups) that the engine accepts. The compiler itself takes a
+// thousand nested parentheses in a format argument, so the limit sits well
+// above that. Token trees are destroyed recursively, one native frame per
+// level, and this bound is what keeps that inside the stack (the engine's
+// walks over input trees use explicit stacks instead). The lexer and the C
+// ABI entry never build a deeper tree, and derive_error refuses one before
+// anything else looks at it.
+inline constexpr std::size_t kMaxNesting = 2048;
+
+// "delimiters nested too deeply (more than 2048 levels)"
+auto nesting_too_deep_message() -> std::string;
+
+}  // namespace causeway
