@@ -172,7 +172,8 @@ TEST(FieldsPat, SpansFollowTheMembers) {
 
     auto named = build("struct E { code: u8 }");
     ASSERT_TRUE(named->model);
-    const Ident* code = find_ident(fields_pat(named->as_struct().fields), "code");
+    const TokenStream named_pat = fields_pat(named->as_struct().fields);
+    const Ident* code = find_ident(named_pat, "code");
     ASSERT_NE(code, nullptr);
     EXPECT_TRUE(named->span_is(code->span, "code"));
 }
