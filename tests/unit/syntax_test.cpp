@@ -325,7 +325,7 @@ TEST(SyntaxType, NestingDepth) {
             }
             return s + "u8" + std::string(5000, '>');
         }(),
-        // The lexer refuses more than 512 nested delimiters.
+        // Within the lexer's nesting limit, beyond the type-nesting one.
         std::string(500, '(') + "u8" + std::string(500, ')'),
         std::string(5000, '&') + "u8",
         std::string(500, '[') + "u8" + std::string(500, ']'),
