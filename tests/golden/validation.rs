@@ -1,0 +1,1 @@
+../../crates/causeway/tests/ui/validation.rs
