@@ -38,6 +38,9 @@ struct Transparent {
     Span span;
 };
 
+// Fields a display formats, by position, each with the trait it is formatted with.
+using FieldTraits = std::set<std::pair<std::size_t, Trait>>;
+
 // `#[error("...", args...)]`.
 struct Display {
     const syntax::Attribute* attribute;
@@ -47,8 +50,8 @@ struct Display {
     TokenStream args;
     bool uses_format_macro = false;
     bool calls_as_display = false;
-    // Each field the format string formats (by position), with its trait.
-    std::set<std::pair<std::size_t, Trait>> field_traits;
+    // Each field the format string formats.
+    FieldTraits field_traits;
 
     // Rewrites `{name}` and `{0}` placeholders against the fields of the
     // struct or variant into named arguments; never fails.

@@ -57,7 +57,7 @@ auto fallback(const syntax::DeriveInput& input, const Error& error) -> TokenStre
                                 {"IMPL_GENERICS", syntax::impl_generics(input.generics)},
                                 {"NAME", input.ident},
                                 {"TY_GENERICS", syntax::ty_generics(input.generics)},
-                                {"ITEM_PREDICATES", item_predicates},
+                                {"ITEM_PREDICATES", std::move(item_predicates)},
                                 {"WHERE_CLAUSE", syntax::where_clause_tokens(input.generics)},
                             });
 }

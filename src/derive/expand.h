@@ -41,6 +41,8 @@ auto from_impl(const ImplHeader& header, const TokenStream& constructor, const F
 auto fields_pat(const std::vector<Field>& fields) -> TokenStream;
 // `{ FROM: source, BT: ...capture(), }` for a From conversion.
 auto from_initializer(const Field& from_field, const Field* backtrace_field) -> TokenStream;
+// What a transparent display formats: its only field, with Display.
+auto transparent_field_traits() -> const FieldTraits&;
 // `use causeway::__private::AsDisplay as _;` when `uses_as_display`.
 auto use_as_display(bool uses_as_display) -> TokenStream;
 auto type_is_option(const syntax::Type& ty) -> bool;

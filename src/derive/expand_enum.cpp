@@ -2,7 +2,6 @@
 // variants, a display impl with one arm per variant, and one From impl per
 // variant that converts.
 #include <optional>
-#include <set>
 #include <utility>
 
 #include "base/check.h"
@@ -58,7 +57,7 @@ auto source_arm(const Ident& name, const Variant& variant, InferredBounds& error
                          {"NAME", name},
                          {"VARIANT", variant.ident},
                          {"SRC", source->member},
-                         {"AS_REF", as_ref},
+                         {"AS_REF", std::move(as_ref)},
                          {"AS_DYN_ERROR", quote_spanned(source->source_span(), kAsDynError, {})},
                      });
     }
@@ -167,10 +166,10 @@ auto provide_arm(const Ident& name, const Variant& variant, const TokenStream& r
 auto display_arm(const Ident& name, const Variant& variant, InferredBounds& display_inferred_bounds)
     -> TokenStream {
     TokenStream body;
-    std::set<std::pair<std::size_t, Trait>> display_implied_bounds;
+    const FieldTraits* display_implied_bounds = &transparent_field_traits();
     if (variant.attrs.display) {
         body = into_tokens(*variant.attrs.display);
-        display_implied_bounds = variant.attrs.display->field_traits;
+        display_implied_bounds = &variant.attrs.display->field_traits;
     } else {
         // Validation leaves only transparent variants without a display record.
         CHECK(variant.attrs.transparent && variant.fields.size() == 1);
@@ -181,9 +180,8 @@ auto display_arm(const Ident& name, const Variant& variant, InferredBounds& disp
             ::core::fmt::Display::fmt($ONLY, __formatter)
         )rust");
         body = quote(kForward, {{"ONLY", only}});
-        display_implied_bounds = {{0, Trait::Display}};
     }
-    for (const auto& [position, trait] : display_implied_bounds) {
+    for (const auto& [position, trait] : *display_implied_bounds) {
         CHECK(position < variant.fields.size());
         const Field& field = variant.fields[position];
         if (field.mentions_type_param) {
@@ -197,7 +195,7 @@ auto display_arm(const Ident& name, const Variant& variant, InferredBounds& disp
                            {"NAME", name},
                            {"VARIANT", variant.ident},
                            {"PAT", fields_pat(variant.fields)},
-                           {"BODY", body},
+                           {"BODY", std::move(body)},
                        });
 }
 
@@ -212,42 +210,45 @@ auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream {
     // the order of the predicates.
     std::optional<TokenStream> source_method;
     if (input.has_source()) {
-        TokenStream arms;
+        std::vector<TokenStream> arms;
+        arms.reserve(input.variants.size());
         for (const Variant& variant : input.variants) {
-            arms.extend(source_arm(input.ident, variant, error_inferred_bounds));
+            arms.push_back(source_arm(input.ident, variant, error_inferred_bounds));
         }
         static const Template kSourceMethod(R"rust(
             fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {
                 use causeway::__private::AsDynError as _;
                 #[allow(deprecated)]
                 match self {
-                    $SOURCE_ARMS
+                    $($SOURCE_ARMS)*
                 }
             }
         )rust");
-        source_method = quote(kSourceMethod, {{"SOURCE_ARMS", arms}});
+        source_method = quote(kSourceMethod, {{"SOURCE_ARMS", std::move(arms)}});
     }
 
     // `provide` exists only where the compiler offers the provide API.
     std::optional<TokenStream> provide_method;
     if (options.provide && input.has_backtrace()) {
         const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
-        TokenStream arms;
+        std::vector<TokenStream> arms;
+        arms.reserve(input.variants.size());
         for (const Variant& variant : input.variants) {
-            arms.extend(provide_arm(input.ident, variant, request));
+            arms.push_back(provide_arm(input.ident, variant, request));
         }
         static const Template kProvideMethod(R"rust(
             fn provide<'_request>(&'_request self, $REQUEST: &mut std::error::Request<'_request>) {
                 #[allow(deprecated)]
                 match self {
-                    $PROVIDE_ARMS
+                    $($PROVIDE_ARMS)*
                 }
             }
         )rust");
-        provide_method = quote(kProvideMethod, {{"REQUEST", request}, {"PROVIDE_ARMS", arms}});
+        provide_method = quote(kProvideMethod, {{"REQUEST", request}, {"PROVIDE_ARMS", std::move(arms)}});
     }
 
-    std::optional<TokenStream> display_impl;
+    // Empty when no variant displays.
+    TokenStream display_impl;
     if (input.has_display()) {
         InferredBounds display_inferred_bounds;
         bool uses_as_display = false;
@@ -258,10 +259,11 @@ auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream {
         // `match *self {}` on an enum without variants: matching the
         // reference itself would not be exhaustive.
         static const Template kDeref(R"rust(*)rust");
-        const TokenStream deref = input.variants.empty() ? quote(kDeref, {}) : TokenStream();
-        TokenStream arms;
+        TokenStream deref = input.variants.empty() ? quote(kDeref, {}) : TokenStream();
+        std::vector<TokenStream> arms;
+        arms.reserve(input.variants.size());
         for (const Variant& variant : input.variants) {
-            arms.extend(display_arm(input.ident, variant, display_inferred_bounds));
+            arms.push_back(display_arm(input.ident, variant, display_inferred_bounds));
         }
         static const Template kDisplayImpl(R"rust(
             #[allow(unused_qualifications)]
@@ -271,7 +273,7 @@ auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream {
                     $USE_AS_DISPLAY
                     #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]
                     match $DEREF self {
-                        $DISPLAY_ARMS
+                        $($DISPLAY_ARMS)*
                     }
                 }
             }
@@ -284,24 +286,33 @@ auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream {
                 {"TY_GENERICS", header.ty_generics},
                 {"DISPLAY_WHERE_CLAUSE", display_inferred_bounds.augment_where_clause(generics)},
                 {"USE_AS_DISPLAY", use_as_display(uses_as_display)},
-                {"DEREF", deref},
-                {"DISPLAY_ARMS", arms},
+                {"DEREF", std::move(deref)},
+                {"DISPLAY_ARMS", std::move(arms)},
             });
     }
 
-    TokenStream out = error_impl(header, error_inferred_bounds, source_method, provide_method);
-    to_tokens(display_impl, out);
     // One From impl per converting variant.
     static const Template kVariantPath(R"rust($NAME::$VARIANT)rust");
+    std::vector<TokenStream> from_impls;
     for (const Variant& variant : input.variants) {
         if (const Field* from_field = variant.from_field()) {
             const TokenStream constructor =
                 quote(kVariantPath, {{"NAME", input.ident}, {"VARIANT", variant.ident}});
-            out.extend(
+            from_impls.push_back(
                 from_impl(header, constructor, *from_field, variant.distinct_backtrace_field()));
         }
     }
-    return out;
+    static const Template kImpls(R"rust(
+        $ERROR_IMPL
+        $DISPLAY_IMPL
+        $($FROM_IMPLS)*
+    )rust");
+    return quote(kImpls, {
+                             {"ERROR_IMPL", error_impl(header, error_inferred_bounds,
+                                                       source_method, provide_method)},
+                             {"DISPLAY_IMPL", std::move(display_impl)},
+                             {"FROM_IMPLS", std::move(from_impls)},
+                         });
 }
 
 }  // namespace causeway::derive

@@ -119,7 +119,12 @@ auto from_initializer(const Field& from_field, const Field* backtrace_field) -> 
         backtrace = quote(kCapture, {{"BT_MEMBER", backtrace_field->member}});
     }
     static const Template kInitializer(R"rust({ $SOURCE $BACKTRACE })rust");
-    return quote(kInitializer, {{"SOURCE", source}, {"BACKTRACE", backtrace}});
+    return quote(kInitializer, {{"SOURCE", std::move(source)}, {"BACKTRACE", std::move(backtrace)}});
+}
+
+auto transparent_field_traits() -> const FieldTraits& {
+    static const FieldTraits kOnlyField = {{0, Trait::Display}};
+    return kOnlyField;
 }
 
 auto use_as_display(bool uses_as_display) -> TokenStream {

@@ -1,7 +1,6 @@
 // The generator for structs: the error impl with `source` and `provide`, the
 // display impl, and the From impl of a `#[from]` field.
 #include <optional>
-#include <set>
 #include <utility>
 
 #include "base/check.h"
@@ -61,7 +60,7 @@ auto struct_provide_body(const Field* source, const Field& backtrace, const Toke
         $SOURCE_PROVIDE
         $SELF_PROVIDE
     )rust");
-    return quote(kBody, {{"SOURCE_PROVIDE", source_provide}, {"SELF_PROVIDE", self_provide}});
+    return quote(kBody, {{"SOURCE_PROVIDE", std::move(source_provide)}, {"SELF_PROVIDE", std::move(self_provide)}});
 }
 
 }  // namespace
@@ -101,13 +100,13 @@ auto impl_struct(Struct input, const DeriveOptions& options) -> TokenStream {
         static const Template kSourceAccess(R"rust(
             self.$SRC $AS_REF.as_dyn_error()
         )rust");
-        const TokenStream access =
+        TokenStream access =
             quote_spanned(source_field->source_span(), kSourceAccess,
-                          {{"SRC", source_field->member}, {"AS_REF", as_ref}});
+                          {{"SRC", source_field->member}, {"AS_REF", std::move(as_ref)}});
         static const Template kSome(R"rust(
             ::core::option::Option::Some($SOURCE)
         )rust");
-        source_body = quote(kSome, {{"SOURCE", access}});
+        source_body = quote(kSome, {{"SOURCE", std::move(access)}});
     }
 
     std::optional<TokenStream> source_method;
@@ -139,16 +138,15 @@ auto impl_struct(Struct input, const DeriveOptions& options) -> TokenStream {
 
     // The display body, and the (field position, trait) pairs it formats.
     std::optional<TokenStream> display_body;
-    std::set<std::pair<std::size_t, Trait>> display_implied_bounds;
+    const FieldTraits* display_implied_bounds = &transparent_field_traits();
     if (input.attrs.transparent) {
-        display_implied_bounds = {{0, Trait::Display}};
         static const Template kTransparentDisplay(R"rust(
             ::core::fmt::Display::fmt(&self.$MEMBER, __formatter)
         )rust");
         display_body = quote(kTransparentDisplay, {{"MEMBER", input.fields.front().member}});
     } else if (input.attrs.display) {
         const Display& display = *input.attrs.display;
-        display_implied_bounds = display.field_traits;
+        display_implied_bounds = &display.field_traits;
         static const Template kDisplayBody(R"rust(
             $USE_AS_DISPLAY
             #[allow(unused_variables, deprecated)]
@@ -166,7 +164,7 @@ auto impl_struct(Struct input, const DeriveOptions& options) -> TokenStream {
     std::optional<TokenStream> display_impl;
     if (display_body) {
         InferredBounds display_inferred_bounds;
-        for (const auto& [position, trait] : display_implied_bounds) {
+        for (const auto& [position, trait] : *display_implied_bounds) {
             CHECK(position < input.fields.size());
             const Field& field = input.fields[position];
             if (field.mentions_type_param) {

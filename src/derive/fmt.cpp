@@ -221,10 +221,23 @@ auto take_ident(std::string_view& rest) -> std::string {
     return ident;
 }
 
-void Display::expand_shorthand(const std::vector<Field>& fields) {
+namespace {
+
+// The names the arguments bind, read from a buffer over them; no arguments
+// bind none.
+auto named_args(const TokenStream& args) -> std::set<std::string> {
+    if (args.empty()) {
+        return {};
+    }
     const TokenBuffer buffer(args);
     ParseStream stream(buffer.begin());
-    std::set<std::string> named = explicit_named_args(stream).named;
+    return explicit_named_args(stream).named;
+}
+
+}  // namespace
+
+void Display::expand_shorthand(const std::vector<Field>& fields) {
+    std::set<std::string> named = named_args(args);
 
     const MemberPositions positions = MemberPositions::of(fields);
 
@@ -235,9 +248,16 @@ void Display::expand_shorthand(const std::vector<Field>& fields) {
     }
     std::string_view rest = *value;
     std::string out;
-    TokenStream new_args = args;
+    // A placeholder adds at most seven trees: `, name = local.as_display()`.
+    std::size_t placeholders = 0;
+    for (const char c : rest) {
+        placeholders += c == '{' ? 1 : 0;
+    }
+    TokenStream new_args;
+    new_args.reserve(args.size() + 7 * placeholders);
+    new_args.extend(args);
     bool trailing_comma = !args.empty() && args.back().is_punct(',');
-    std::set<std::pair<std::size_t, Trait>> new_traits;
+    FieldTraits new_traits;
     bool as_display = false;
 
     if (rest.find('}') != std::string_view::npos) {

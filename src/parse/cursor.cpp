@@ -200,22 +200,27 @@ auto TokenBuffer::begin() const -> Cursor {
     return Cursor(entries_.data(), entries_.data() + entries_.size() - 1);
 }
 
+namespace {
+
+// The entry after the one at `ptr`, stepping over a group's contents.
+auto next_entry(const BufferEntry* ptr) -> const BufferEntry* {
+    return ptr->kind == BufferEntry::Kind::Group ? ptr + ptr->offset + 1 : ptr + 1;
+}
+
+}  // namespace
+
+// Counted first, so that the stream is allocated once. End entries are those
+// of invisible groups entered on the way; they hold no tree.
 auto tokens_between(Cursor begin, Cursor end) -> TokenStream {
+    std::size_t count = 0;
+    for (const BufferEntry* ptr = begin.position(); ptr < end.position(); ptr = next_entry(ptr)) {
+        count += ptr->kind == BufferEntry::Kind::End ? 0 : 1;
+    }
     TokenStream out;
-    const BufferEntry* ptr = begin.position();
-    const BufferEntry* stop = end.position();
-    while (ptr < stop) {
-        switch (ptr->kind) {
-            case BufferEntry::Kind::End:
-                ++ptr;
-                break;
-            case BufferEntry::Kind::Group:
-                out.push_back(*ptr->tree);
-                ptr += ptr->offset + 1;
-                break;
-            default:
-                out.push_back(*ptr->tree);
-                ++ptr;
+    out.reserve(count);
+    for (const BufferEntry* ptr = begin.position(); ptr < end.position(); ptr = next_entry(ptr)) {
+        if (ptr->kind != BufferEntry::Kind::End) {
+            out.push_back(*ptr->tree);
         }
     }
     return out;

@@ -4,10 +4,12 @@
 
 namespace causeway {
 
+// Lengths are compared first: that settles almost every test without
+// comparing characters.
 auto is_reserved_keyword(std::string_view text) -> bool {
-#define KEYWORD(name, spelling, reserved) \
-    if (reserved && text == spelling) {   \
-        return true;                      \
+#define KEYWORD(name, spelling, reserved)                                            \
+    if (reserved && text.size() == sizeof(spelling) - 1 && text == spelling) { \
+        return true;                                                                 \
     }
 #include "parse/keyword.def"
 #undef KEYWORD

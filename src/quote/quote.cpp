@@ -1,6 +1,8 @@
 #include "quote/quote.h"
 
+#include <array>
 #include <string>
+#include <utility>
 
 #include "base/check.h"
 #include "lex/lexer.h"
@@ -22,12 +24,17 @@ struct Template::Node {
     Delimiter delimiter = Delimiter::None;
     // Group, Repetition: the nodes inside.
     std::vector<Node> children{};
-    // Placeholder: the binding's name.
+    // Placeholder: the binding's name and its slot (its place in the
+    // template's list of names), how often the template names it, and how
+    // many repetitions enclose this use.
     std::string name{};
-    // Repetition: the separator between iterations (0 for none), and every
-    // placeholder name inside, nested ones included, in template order.
+    std::size_t slot = 0;
+    std::size_t uses = 0;
+    std::size_t repetitions = 0;
+    // Repetition: the separator between iterations (0 for none), and the slot
+    // of every placeholder inside, nested ones included, in template order.
     char separator = 0;
-    std::vector<std::string> names{};
+    std::vector<std::size_t> slots{};
 };
 
 namespace {
@@ -56,14 +63,64 @@ auto is_placeholder_name(std::string_view text) -> bool {
     return has_capital;
 }
 
-void collect_names(const std::vector<Node>& nodes, std::vector<std::string>& names) {
+auto contains_placeholder(const std::vector<Node>& nodes) -> bool {
+    for (const Node& node : nodes) {
+        if (node.kind == Node::Kind::Placeholder || contains_placeholder(node.children)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The slot of every placeholder in `nodes`, nested ones included.
+void collect_slots(const std::vector<Node>& nodes, std::vector<std::size_t>& slots) {
     for (const Node& node : nodes) {
         if (node.kind == Node::Kind::Placeholder) {
-            names.push_back(node.name);
+            slots.push_back(node.slot);
             continue;
         }
-        collect_names(node.children, names);
+        collect_slots(node.children, slots);
     }
+}
+
+// Gives every distinct name a slot in `names`, and every placeholder its slot
+// and the number of repetitions around it; collects the placeholders.
+void number_placeholders(std::vector<Node>& nodes, std::size_t repetitions,
+                         std::vector<std::string>& names, std::vector<Node*>& placeholders) {
+    for (Node& node : nodes) {
+        if (node.kind != Node::Kind::Placeholder) {
+            const bool repeats = node.kind == Node::Kind::Repetition;
+            number_placeholders(node.children, repetitions + (repeats ? 1 : 0), names,
+                                placeholders);
+            if (repeats) {
+                collect_slots(node.children, node.slots);
+            }
+            continue;
+        }
+        std::size_t slot = 0;
+        while (slot < names.size() && names[slot] != node.name) {
+            ++slot;
+        }
+        if (slot == names.size()) {
+            names.push_back(node.name);
+        }
+        node.slot = slot;
+        node.repetitions = repetitions;
+        placeholders.push_back(&node);
+    }
+}
+
+// Numbers the placeholders of a whole template and counts the uses of each name.
+auto number_template(std::vector<Node>& nodes) -> std::vector<std::string> {
+    std::vector<std::string> names;
+    std::vector<Node*> placeholders;
+    number_placeholders(nodes, 0, names, placeholders);
+    for (Node* node : placeholders) {
+        for (const Node* other : placeholders) {
+            node->uses += other->slot == node->slot ? 1 : 0;
+        }
+    }
+    return names;
 }
 
 // A template token as a run keeps it. Punctuation joined to a following `$`
@@ -144,8 +201,7 @@ auto build_nodes(const TokenStream& tokens) -> std::vector<Node> {
             .children = build_nodes(next.group().contents()),
             .separator = separator,
         };
-        collect_names(repetition.children, repetition.names);
-        if (repetition.names.empty()) {
+        if (!contains_placeholder(repetition.children)) {
             template_failed("repetition names no binding");
         }
         nodes.push_back(std::move(repetition));
@@ -174,22 +230,59 @@ auto respan(const TokenTree& tree, Span span) -> TokenTree {
     return make_group(tree.group().delimiter, std::move(inner), span, span, span);
 }
 
-// One expansion of a template against its bindings. Bindings are few, so
-// they are looked up by a linear scan; `element_` holds, per binding, the
-// element of a sequence that the enclosing repetitions have selected.
+// One expansion of a template against its bindings. Each name of the
+// template is looked up once, before anything is expanded; `element_` holds,
+// per binding, the element of a sequence that the enclosing repetitions have
+// selected.
 class Expander {
   public:
-    Expander(Span span, std::initializer_list<Binding> bindings)
-        : span_(span),
-          bindings_(bindings.begin()),
-          count_(bindings.size()),
-          used_(bindings.size(), false),
-          element_(bindings.size(), kNoElement) {
-        for (std::size_t i = 0; i < count_; ++i) {
-            for (std::size_t j = 0; j < i; ++j) {
-                CHECK(bindings_[i].name != bindings_[j].name);
-            }
+    Expander(Span span, const std::vector<std::string>& names,
+             std::initializer_list<Binding> bindings)
+        : span_(span), names_(names), bindings_(bindings.begin()), count_(bindings.size()) {
+        CHECK(count_ <= kMaxBindings && names.size() <= kMaxBindings);
+        std::array<bool, kMaxBindings> used{};
+        for (std::size_t slot = 0; slot < names.size(); ++slot) {
+            binding_of_[slot] = find(names[slot]);
+            used[binding_of_[slot]] = true;
         }
+        // A name bound twice shows as an unused binding: lookups only ever
+        // find its first binding.
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (used[i]) {
+                continue;
+            }
+            const std::string name(bindings_[i].name);
+            if (find(name) != i) {
+                template_failed("binding `" + name + "` is given twice");
+            }
+            template_failed("binding `" + name + "` is not used by the template");
+        }
+        for (std::size_t i = 0; i < count_; ++i) {
+            element_[i] = kNoElement;
+        }
+    }
+
+    auto run(const std::vector<Node>& nodes) -> TokenStream { return expand_new(nodes); }
+
+  private:
+    static constexpr std::size_t kMaxBindings = 16;
+    static constexpr std::size_t kNoElement = static_cast<std::size_t>(-1);
+
+    // The sequences a repetition iterates (those it names that no enclosing
+    // repetition iterates already) and their common length.
+    struct Driving {
+        std::array<std::size_t, kMaxBindings> indices;
+        std::size_t count;
+        std::size_t length;
+    };
+
+    // `nodes` expanded into a new stream, reserved beforehand to what they
+    // add at their own level.
+    auto expand_new(const std::vector<Node>& nodes) -> TokenStream {
+        TokenStream out;
+        out.reserve(measure(nodes));
+        expand(nodes, out);
+        return out;
     }
 
     void expand(const std::vector<Node>& nodes, TokenStream& out) {
@@ -198,23 +291,53 @@ class Expander {
         }
     }
 
-    // Every binding must have been named by the template.
-    void finish() const {
-        for (std::size_t i = 0; i < count_; ++i) {
-            if (!used_[i]) {
-                template_failed("binding `" + std::string(bindings_[i].name) +
-                                "` is not used by the template");
+    // How many trees `nodes` add at their own level, as far as the bindings
+    // tell without writing them.
+    auto measure(const std::vector<Node>& nodes) -> std::size_t {
+        std::size_t count = 0;
+        for (const Node& node : nodes) {
+            switch (node.kind) {
+                case Node::Kind::Tokens:
+                    count += node.tokens.size();
+                    break;
+                case Node::Kind::Group:
+                    count += 1;
+                    break;
+                case Node::Kind::Placeholder:
+                    count += measure_placeholder(node);
+                    break;
+                case Node::Kind::Repetition:
+                    count += measure_repetition(node);
+                    break;
             }
         }
+        return count;
     }
 
-  private:
-    static constexpr std::size_t kNoElement = static_cast<std::size_t>(-1);
+    auto measure_placeholder(const Node& node) -> std::size_t {
+        const std::size_t index = binding_of_[node.slot];
+        const Binding& binding = bindings_[index];
+        if (!binding.is_sequence()) {
+            return binding.trees;
+        }
+        return element_[index] == kNoElement ? 0 : (*binding.sequence)[element_[index]].size();
+    }
 
-    auto find(std::string_view name) -> std::size_t {
+    auto measure_repetition(const Node& node) -> std::size_t {
+        const Driving driving = drive(node);
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < driving.length; ++i) {
+            count += i > 0 && node.separator != 0 ? 1 : 0;
+            select(driving, i);
+            count += measure(node.children);
+        }
+        select(driving, kNoElement);
+        return count;
+    }
+
+    auto find(std::string_view name) const -> std::size_t {
         for (std::size_t i = 0; i < count_; ++i) {
             if (bindings_[i].name == name) {
-                used_[i] = true;
                 return i;
             }
         }
@@ -232,77 +355,98 @@ class Expander {
                     out.push_back(respan(tree, span_));
                 }
                 return;
-            case Node::Kind::Group: {
-                TokenStream inner;
-                expand(node.children, inner);
-                out.push_back(make_group(node.delimiter, std::move(inner), span_));
+            case Node::Kind::Group:
+                out.push_back(make_group(node.delimiter, expand_new(node.children), span_));
                 return;
-            }
-            case Node::Kind::Placeholder: {
-                const std::size_t index = find(node.name);
-                const Binding& binding = bindings_[index];
-                if (!binding.is_sequence) {
-                    out.extend(binding.tokens);
-                    return;
-                }
-                if (element_[index] == kNoElement) {
-                    template_failed("sequence `$" + node.name + "` used outside a repetition");
-                }
-                out.extend(binding.sequence[element_[index]]);
+            case Node::Kind::Placeholder:
+                expand_placeholder(node, out);
                 return;
-            }
             case Node::Kind::Repetition:
                 expand_repetition(node, out);
                 return;
         }
     }
 
+    // A binding the caller gave up is moved where this is its only use: a
+    // single one outside any repetition, or a sequence whose element is
+    // selected by the one repetition around it.
+    void expand_placeholder(const Node& node, TokenStream& out) {
+        const std::size_t index = binding_of_[node.slot];
+        const Binding& binding = bindings_[index];
+        if (!binding.is_sequence()) {
+            if (binding.movable != nullptr && node.uses == 1 && node.repetitions == 0) {
+                out.extend(std::move(*binding.movable));
+                return;
+            }
+            binding.write(binding.value, out);
+            return;
+        }
+        const std::size_t element = element_[index];
+        if (element == kNoElement) {
+            template_failed("sequence `$" + node.name + "` used outside a repetition");
+        }
+        if (binding.movable_sequence != nullptr && node.uses == 1 && node.repetitions == 1) {
+            out.extend(std::move((*binding.movable_sequence)[element]));
+            return;
+        }
+        out.extend((*binding.sequence)[element]);
+    }
+
     void expand_repetition(const Node& node, TokenStream& out) {
-        // The sequences this repetition iterates: those it names that no
-        // enclosing repetition iterates already.
-        std::vector<std::size_t> driving;
-        std::size_t length = 0;
-        for (const std::string& name : node.names) {
-            const std::size_t index = find(name);
-            if (!bindings_[index].is_sequence || element_[index] != kNoElement) {
+        const Driving driving = drive(node);
+        for (std::size_t i = 0; i < driving.length; ++i) {
+            if (i > 0 && node.separator != 0) {
+                append_punct(out, std::string_view(&node.separator, 1), span_);
+            }
+            select(driving, i);
+            expand(node.children, out);
+        }
+        select(driving, kNoElement);
+    }
+
+    auto drive(const Node& node) -> Driving {
+        Driving driving{.indices = {}, .count = 0, .length = 0};
+        for (const std::size_t slot : node.slots) {
+            const std::size_t index = binding_of_[slot];
+            if (!bindings_[index].is_sequence() || element_[index] != kNoElement) {
                 continue;
             }
             bool seen = false;
-            for (const std::size_t other : driving) {
-                seen = seen || other == index;
+            for (std::size_t i = 0; i < driving.count; ++i) {
+                seen = seen || driving.indices[i] == index;
             }
             if (seen) {
                 continue;
             }
-            const std::size_t size = bindings_[index].sequence.size();
-            if (!driving.empty() && size != length) {
-                template_failed("sequences of one repetition differ in length at `$" + name + "`");
+            const std::size_t size = bindings_[index].sequence->size();
+            if (driving.count > 0 && size != driving.length) {
+                template_failed("sequences of one repetition differ in length at `$" +
+                                names_[slot] + "`");
             }
-            length = size;
-            driving.push_back(index);
+            driving.length = size;
+            driving.indices[driving.count] = index;
+            driving.count += 1;
         }
-        if (driving.empty()) {
+        if (driving.count == 0) {
             template_failed("repetition names no sequence binding");
         }
-        for (std::size_t i = 0; i < length; ++i) {
-            if (i > 0 && node.separator != 0) {
-                append_punct(out, std::string_view(&node.separator, 1), span_);
-            }
-            for (const std::size_t index : driving) {
-                element_[index] = i;
-            }
-            expand(node.children, out);
-        }
-        for (const std::size_t index : driving) {
-            element_[index] = kNoElement;
+        return driving;
+    }
+
+    // Selects element `element` of every driving sequence (kNoElement: none).
+    void select(const Driving& driving, std::size_t element) {
+        for (std::size_t i = 0; i < driving.count; ++i) {
+            element_[driving.indices[i]] = element;
         }
     }
 
     Span span_;
+    const std::vector<std::string>& names_;
     const Binding* bindings_;
     std::size_t count_;
-    std::vector<bool> used_;
-    std::vector<std::size_t> element_;
+    // Per slot of the template, the index of its binding.
+    std::array<std::size_t, kMaxBindings> binding_of_;
+    std::array<std::size_t, kMaxBindings> element_;
 };
 
 }  // namespace
@@ -313,6 +457,7 @@ Template::Template(std::string_view rust_text) {
         template_failed("template does not lex: " + tokens.error().message);
     }
     nodes_ = build_nodes(tokens.value());
+    names_ = number_template(nodes_);
 }
 
 Template::~Template() = default;
@@ -323,11 +468,7 @@ auto quote(const Template& tmpl, std::initializer_list<Binding> bindings) -> Tok
 
 auto quote_spanned(Span span, const Template& tmpl, std::initializer_list<Binding> bindings)
     -> TokenStream {
-    Expander expander(span, bindings);
-    TokenStream out;
-    expander.expand(tmpl.nodes_, out);
-    expander.finish();
-    return out;
+    return Expander(span, tmpl.names_, bindings).run(tmpl.nodes_);
 }
 
 }  // namespace causeway

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,19 +40,56 @@ void to_tokens(const std::optional<T>& value, TokenStream& out) {
     }
 }
 
+// How many trees a value writes at its own level, as far as is known without
+// writing it: exact for streams, one for anything else.
+template <class T>
+auto tree_count(const T& /*value*/) -> std::size_t {
+    return 1;
+}
+inline auto tree_count(const TokenStream& tokens) -> std::size_t { return tokens.size(); }
+inline auto tree_count(const std::optional<TokenStream>& tokens) -> std::size_t {
+    return tokens ? tokens->size() : 0;
+}
+
+// One named value of a quote call. A binding refers to its value instead of
+// copying it, and the value writes itself straight into the output where the
+// template names it; the value must outlive the call, as a temporary in the
+// call's own expression does. A stream or a sequence the caller gives up (an
+// rvalue) is moved into the output where the template names it once.
 struct Binding {
     // A single interpolation.
     template <class T>
     Binding(std::string_view name, const T& value)
-        : name(name), tokens(into_tokens(value)), is_sequence(false) {}
+        : name(name), value(&value), write(&write_value<T>), trees(tree_count(value)) {}
+    Binding(std::string_view name, TokenStream&& tokens)
+        : name(name),
+          value(&tokens),
+          write(&write_value<TokenStream>),
+          trees(tokens.size()),
+          movable(&tokens) {}
     // A sequence for repetition.
-    Binding(std::string_view name, std::vector<TokenStream> sequence)
-        : name(name), sequence(std::move(sequence)), is_sequence(true) {}
+    Binding(std::string_view name, const std::vector<TokenStream>& sequence)
+        : name(name), sequence(&sequence) {}
+    Binding(std::string_view name, std::vector<TokenStream>&& sequence)
+        : name(name), sequence(&sequence), movable_sequence(&sequence) {}
+
+    auto is_sequence() const -> bool { return sequence != nullptr; }
 
     std::string_view name;
-    TokenStream tokens;
-    std::vector<TokenStream> sequence;
-    bool is_sequence;
+    // A single interpolation: the value and the function that writes it.
+    const void* value = nullptr;
+    void (*write)(const void* value, TokenStream& out) = nullptr;
+    // What the value adds to the output, as tree_count estimates it.
+    std::size_t trees = 0;
+    TokenStream* movable = nullptr;
+    const std::vector<TokenStream>* sequence = nullptr;
+    std::vector<TokenStream>* movable_sequence = nullptr;
+
+private:
+    template <class T>
+    static void write_value(const void* value, TokenStream& out) {
+        to_tokens(*static_cast<const T*>(value), out);
+    }
 };
 
 class Template {
@@ -67,6 +105,8 @@ private:
     friend auto quote_spanned(Span, const Template&, std::initializer_list<Binding>)
         -> TokenStream;
     std::vector<Node> nodes_;
+    // Every placeholder name, once, in template order.
+    std::vector<std::string> names_;
 };
 
 auto quote(const Template& tmpl, std::initializer_list<Binding> bindings) -> TokenStream;

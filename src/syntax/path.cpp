@@ -217,6 +217,8 @@ auto peek_path_start(Cursor cursor) -> bool {
 // A segment with parenthesized arguments (`Fn(A) -> B`) ends the path.
 auto parse_path_segments(ParseStream& input, Path& path, bool expr_style, std::size_t depth)
     -> Status {
+    // Room for the segments of most paths (`std::path::PathBuf`), allocated once.
+    path.segments.reserve(4);
     while (true) {
         TRY_ASSIGN(PathSegment segment, parse_path_segment(input, expr_style, depth));
         const bool parenthesized = segment.arguments.kind == PathArguments::Kind::Parenthesized;

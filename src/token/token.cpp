@@ -2,12 +2,25 @@
 
 #include "base/check.h"
 
+#include <iterator>
 #include <utility>
 
 namespace causeway {
 
 void TokenStream::extend(const TokenStream& other) {
     trees_.insert(trees_.end(), other.trees_.begin(), other.trees_.end());
+}
+
+// An empty stream takes over the other's buffer, unless its own is the
+// larger one (reserved for more to come).
+void TokenStream::extend(TokenStream&& other) {
+    if (trees_.empty() && trees_.capacity() <= other.trees_.capacity()) {
+        trees_ = std::move(other.trees_);
+    } else {
+        trees_.insert(trees_.end(), std::make_move_iterator(other.trees_.begin()),
+                      std::make_move_iterator(other.trees_.end()));
+    }
+    other.trees_.clear();
 }
 
 auto Group::contents() const -> const TokenStream& {
@@ -28,8 +41,6 @@ auto TokenTree::span() const -> Span {
     }
     return Span::call_site();
 }
-
-void TokenTree::check_kind(Kind kind) const { CHECK(kind_ == kind); }
 
 auto make_ident(std::string_view text, Span span) -> Ident {
     return Ident{.text = std::string(text), .span = span};

@@ -13,6 +13,8 @@
 #include <new>
 #include <vector>
 
+#include "base/check.h"
+
 namespace causeway {
 
 // A source location id. Id 0 is the call site of the derive.
@@ -68,8 +70,14 @@ public:
     auto operator[](std::size_t index) const -> const TokenTree&;
     auto back() const -> const TokenTree&;
 
-    void push_back(TokenTree tree);
+    // Constructs the tree in place from a tree, identifier, punct, literal or group.
+    template <class Tree>
+    void push_back(Tree&& tree) {
+        trees_.emplace_back(std::forward<Tree>(tree));
+    }
     void extend(const TokenStream& other);
+    // Moves the trees of `other` over, leaving it empty.
+    void extend(TokenStream&& other);
     void reserve(std::size_t count);
 
 private:
@@ -91,10 +99,13 @@ struct Group {
 // destroy paths are plain switches.
 class TokenTree {
 public:
-    TokenTree(Group group) : kind_(Kind::Group) { new (&group_) Group(std::move(group)); }
-    TokenTree(Ident ident) : kind_(Kind::Ident) { new (&ident_) Ident(std::move(ident)); }
+    TokenTree(const Group& group) : kind_(Kind::Group) { new (&group_) Group(group); }
+    TokenTree(Group&& group) : kind_(Kind::Group) { new (&group_) Group(std::move(group)); }
+    TokenTree(const Ident& ident) : kind_(Kind::Ident) { new (&ident_) Ident(ident); }
+    TokenTree(Ident&& ident) : kind_(Kind::Ident) { new (&ident_) Ident(std::move(ident)); }
     TokenTree(Punct punct) : kind_(Kind::Punct) { new (&punct_) Punct(punct); }
-    TokenTree(Literal literal) : kind_(Kind::Literal) {
+    TokenTree(const Literal& literal) : kind_(Kind::Literal) { new (&literal_) Literal(literal); }
+    TokenTree(Literal&& literal) : kind_(Kind::Literal) {
         new (&literal_) Literal(std::move(literal));
     }
     TokenTree(const TokenTree& other) : kind_(other.kind_) { construct_from(other); }
@@ -185,6 +196,9 @@ void TokenTree::construct_from(Other&& other) {
     }
 }
 
+// Inline, so that a kind test costs no call on the paths that read every token.
+inline void TokenTree::check_kind(Kind kind) const { CHECK(kind_ == kind); }
+
 inline void TokenTree::destroy() {
     switch (kind_) {
         case Kind::Group:
@@ -213,7 +227,6 @@ inline auto TokenStream::operator[](std::size_t index) const -> const TokenTree&
     return trees_[index];
 }
 inline auto TokenStream::back() const -> const TokenTree& { return trees_.back(); }
-inline void TokenStream::push_back(TokenTree tree) { trees_.push_back(std::move(tree)); }
 inline void TokenStream::reserve(std::size_t count) { trees_.reserve(count); }
 
 // Token builders. Every builder takes the span of the new token.
