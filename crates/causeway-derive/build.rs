@@ -2,9 +2,10 @@
 //! derive links, and probes the compiler for the nightly provide API.
 //!
 //! The engine's cold compile is the derive's main cost to its users. The
-//! standard headers alone cost about a CPU-second per translation unit, so the
-//! engine is compiled as a unity build: a few generated translation units that
-//! each include a group of the engine's sources, compiled in parallel.
+//! standard headers and the templates every source instantiates cost each
+//! translation unit again, so the engine is compiled as a unity build:
+//! generated translation units that each include a group of the engine's
+//! sources, compiled in parallel when there are several.
 
 use std::env;
 use std::ffi::OsString;
@@ -16,12 +17,20 @@ use std::thread;
 
 include!("probe/run.rs");
 
-/// How many unity translation units the engine is split into.
-const UNITS: usize = 2;
+/// How many unity translation units the engine is split into. Measured with
+/// g++ 12 at -Og: one unit compiles in about 5.3 CPU-seconds and 5.5 seconds;
+/// two take about 6.8 CPU-seconds, each instantiating the shared templates
+/// again, to finish in 4 seconds on two idle cores. CPU time is what a cold
+/// build pays wherever other crates compile beside the derive.
+const UNITS: usize = 1;
 
-/// Measured on the engine: -O1 costs less to compile than -O2, and the
-/// engine's run time per item is far below what either level would matter for.
-const OPT_LEVEL: &str = "-O1";
+/// Measured on the engine with g++ 12: -Og compiles in two thirds of the CPU
+/// time of -O1 and expands an item a quarter more slowly (a ten-variant enum
+/// in 120 microseconds instead of 95); -O1 would only pay for itself after
+/// some hundred re-expansions of a thousand-item crate per clean build. -O0
+/// compiles hardly faster than -Og and expands items five times more slowly.
+/// (clang reads -Og as -O1.)
+const OPT_LEVEL: &str = "-Og";
 
 fn main() {
     probe_provide();

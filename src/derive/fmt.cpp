@@ -176,10 +176,12 @@ auto fallback_explicit_named_args(ParseStream& input) -> Result<FmtArguments> {
     return args;
 }
 
+namespace {
+
 // A parser with the full expression grammar reads `{ trait Trait {} }` as a
 // block holding an item; ours answers with an opaque run of tokens, or an
 // error, and either means no.
-auto can_parse_full_exprs() -> bool {
+auto probe_full_exprs() -> bool {
     const Span span = Span::call_site();
     TokenStream item;
     item.push_back(make_ident("trait", span));
@@ -193,6 +195,14 @@ auto can_parse_full_exprs() -> bool {
     // error; neither is a block, so the grammar is not supported.
     [[maybe_unused]] const Result<OpaqueExpr> answer = parse_expr(input);
     return false;
+}
+
+}  // namespace
+
+// The grammar never changes, so the probe runs once.
+auto can_parse_full_exprs() -> bool {
+    static const bool kAnswer = probe_full_exprs();
+    return kAnswer;
 }
 
 auto take_int(std::string_view& rest) -> std::string {

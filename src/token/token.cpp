@@ -2,6 +2,7 @@
 
 #include "base/check.h"
 
+#include <array>
 #include <iterator>
 #include <utility>
 
@@ -61,40 +62,55 @@ auto make_group(Delimiter delimiter, TokenStream contents, Span span, Span open,
     };
 }
 
-auto make_string_literal(std::string_view value, Span span) -> Literal {
+namespace {
+
+// How a string literal writes `c`: an escape, or empty when `c` stands for
+// itself. Control characters other than the named ones are `\xNN`.
+auto escape_of(char c, std::array<char, 4>& hex) -> std::string_view {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string text = "\"";
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                text += "\\\"";
-                break;
-            case '\\':
-                text += "\\\\";
-                break;
-            case '\n':
-                text += "\\n";
-                break;
-            case '\r':
-                text += "\\r";
-                break;
-            case '\t':
-                text += "\\t";
-                break;
-            case '\0':
-                text += "\\0";
-                break;
-            default:
-                if (byte < 0x20 || byte == 0x7f) {
-                    text += "\\x";
-                    text += kHex[byte >> 4];
-                    text += kHex[byte & 0xf];
-                } else {
-                    text += c;
-                }
-        }
+    switch (c) {
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        case '\0':
+            return "\\0";
+        default:
+            break;
     }
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+        return {};
+    }
+    hex = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xf]};
+    return std::string_view(hex.data(), hex.size());
+}
+
+}  // namespace
+
+// Characters that need no escape are appended a run at a time.
+auto make_string_literal(std::string_view value, Span span) -> Literal {
+    std::string text;
+    text.reserve(value.size() + 2);
+    text += '"';
+    std::size_t run = 0;
+    std::array<char, 4> hex{};
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const std::string_view escape = escape_of(value[i], hex);
+        if (escape.empty()) {
+            continue;
+        }
+        text.append(value.substr(run, i - run));
+        text.append(escape);
+        run = i + 1;
+    }
+    text.append(value.substr(run));
     text += '"';
     return Literal{.text = std::move(text), .span = span};
 }

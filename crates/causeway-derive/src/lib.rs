@@ -126,12 +126,17 @@ fn expand(input: TokenStream) -> Result<TokenStream, String> {
     // SAFETY: the input points into `flat`, alive for the call; the engine
     // fills `output`, which `Output` frees.
     let status = unsafe { cw_derive_error(&cw_input, &mut output.0) };
-    let rebuilt = Rebuilder {
-        records: output.records(),
-        pool: output.pool(),
-        spans: &flat.spans,
-    }
-    .all();
+    // The pool is checked once, so that each record's text is a slice of it.
+    let rebuilt = std::str::from_utf8(output.pool())
+        .map_err(|_| "text not UTF-8".to_owned())
+        .and_then(|pool| {
+            Rebuilder {
+                records: output.records(),
+                pool,
+                spans: &flat.spans,
+            }
+            .all()
+        });
     match (status, rebuilt) {
         (0 | 1, Ok(tokens)) => Ok(tokens),
         // The engine failed and says so in a compile error of its own.
@@ -246,7 +251,7 @@ impl Flattener {
 /// Rebuilds the engine's records into token trees, checking every record.
 struct Rebuilder<'a> {
     records: &'a [CwToken],
-    pool: &'a [u8],
+    pool: &'a str,
     spans: &'a [Span],
 }
 
@@ -318,7 +323,7 @@ impl Rebuilder<'_> {
             )),
             CW_PUNCT => {
                 let ch = char::from_u32(record.ch)
-                    .filter(|ch| PUNCT_CHARS.contains(*ch))
+                    .filter(|&ch| is_punct_char(ch))
                     .ok_or_else(|| bad(index, "punctuation character"))?;
                 let spacing = match record.spacing {
                     CW_ALONE => Spacing::Alone,
@@ -353,16 +358,44 @@ impl Rebuilder<'_> {
     fn text(&self, record: &CwToken, index: usize) -> Result<&str, String> {
         let start = usize::try_from(record.offset).map_err(|_| bad(index, "text offset"))?;
         let len = usize::try_from(record.len).map_err(|_| bad(index, "text length"))?;
-        let bytes = start
+        start
             .checked_add(len)
             .and_then(|end| self.pool.get(start..end))
-            .ok_or_else(|| bad(index, "text outside the pool"))?;
-        std::str::from_utf8(bytes).map_err(|_| bad(index, "text not UTF-8"))
+            .ok_or_else(|| bad(index, "text outside the pool or splitting a character"))
     }
 }
 
+// Proc macros run unoptimised in dev builds, where every iterator adaptor
+// and closure costs a call per character: the checks below that run for
+// every token are plain matches and loops.
+
 /// The characters `Punct::new` accepts.
-const PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
+fn is_punct_char(ch: char) -> bool {
+    matches!(
+        ch,
+        '=' | '<' | '>' | '!' | '~' | '+' | '-' | '*' | '/' | '%' | '^' | '&' | '|' | '@' | '.'
+            | ',' | ';' | ':' | '#' | '$' | '?' | '\''
+    )
+}
+
+/// Whether `text` is an ASCII identifier: a letter or `_`, then letters,
+/// digits and `_`.
+fn is_ascii_ident(text: &[u8]) -> bool {
+    let Some((&first, rest)) = text.split_first() else {
+        return false;
+    };
+    if !matches!(first, b'a'..=b'z' | b'A'..=b'Z' | b'_') {
+        return false;
+    }
+    let mut at = 0;
+    while at < rest.len() {
+        if !matches!(rest[at], b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_') {
+            return false;
+        }
+        at += 1;
+    }
+    true
+}
 
 /// Identifiers that `Ident::new_raw` refuses.
 const NOT_RAW: [&str; 5] = ["_", "crate", "self", "super", "Self"];
@@ -383,19 +416,15 @@ fn make_ident(text: &str, raw: u8, span: Span) -> Option<Ident> {
     if raw && NOT_RAW.contains(&text) {
         return None;
     }
-    let mut chars = text.chars();
-    let first = chars.next()?;
-    if text.is_ascii() {
-        let valid = (first.is_ascii_alphabetic() || first == '_')
-            && chars.all(|ch| ch.is_ascii_alphanumeric() || ch == '_');
-        if !valid {
-            return None;
-        }
+    if is_ascii_ident(text.as_bytes()) {
         return Some(if raw {
             Ident::new_raw(text, span)
         } else {
             Ident::new(text, span)
         });
+    }
+    if text.is_ascii() {
+        return None;
     }
     let full = if raw {
         format!("r#{text}")
