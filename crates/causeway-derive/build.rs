@@ -23,7 +23,7 @@ include!("probe/run.rs");
 /// in 120 microseconds instead of 95); -O1 would only pay for itself after
 /// some hundred re-expansions of a thousand-item crate per clean build. -O0
 /// compiles hardly faster than -Og and expands items five times more slowly.
-/// (clang reads -Og as -O1.) The `bench` preset of the CMake build uses the
+/// (clang reads -Og as -O1.) The `bench` preset of the C++ build uses the
 /// same level, so that the engine benchmark measures what users run.
 const OPT_LEVEL: &str = "-Og";
 
