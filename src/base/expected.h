@@ -13,8 +13,11 @@ namespace causeway {
 template <class T, class E>
 class [[nodiscard]] Expected {
 public:
-    Expected(T value) : ok_(true) { new (&value_) T(std::move(value)); }
-    Expected(E error) : ok_(false) { new (&error_) E(std::move(error)); }
+    // By reference: a returned local is moved once, straight into place.
+    Expected(const T& value) : ok_(true) { new (&value_) T(value); }
+    Expected(T&& value) : ok_(true) { new (&value_) T(std::move(value)); }
+    Expected(const E& error) : ok_(false) { new (&error_) E(error); }
+    Expected(E&& error) : ok_(false) { new (&error_) E(std::move(error)); }
     Expected(Expected&& other) : ok_(other.ok_) {
         if (ok_) {
             new (&value_) T(std::move(other.value_));

@@ -36,7 +36,8 @@ auto report_internal_error(std::string_view detail, cw_output& out) -> int {
 }
 
 auto run(const cw_input& in, cw_output& out) -> int {
-    const Records input = from_records(in);
+    // The input pool outlives the call, and so every token made from it.
+    const Records input = from_records(in, PoolText::Borrow);
     if (!input.ok()) {
         const RecordsError& fault = input.error();
         if (fault.kind == RecordsError::Kind::TooDeep) {

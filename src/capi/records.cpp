@@ -66,19 +66,25 @@ auto is_utf8(std::string_view text) -> bool {
 
 // An identifier's text: ASCII letters, digits and `_` (not starting with a
 // digit), or non-ASCII characters, which the compiler has checked already.
+// Plain ASCII text, the usual case, is not scanned a second time.
 auto is_ident_text(std::string_view text) -> bool {
-    if (text.empty() || (text[0] >= '0' && text[0] <= '9')) {
+    const char* chars = text.data();
+    const std::size_t size = text.size();
+    if (size == 0 || (chars[0] >= '0' && chars[0] <= '9')) {
         return false;
     }
-    for (const char c : text) {
+    bool ascii = true;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = chars[i];
         const auto byte = static_cast<unsigned char>(c);
         const bool word =
             (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         if (!word && byte < 0x80) {
             return false;
         }
+        ascii = ascii && byte < 0x80;
     }
-    return is_utf8(text);
+    return ascii || is_utf8(text);
 }
 
 // The text of an identifier or literal record; nothing when it does not lie
@@ -88,6 +94,17 @@ auto pool_text(const cw_input& in, const cw_token& record) -> std::optional<std:
         return std::nullopt;
     }
     return std::string_view(in.pool + record.offset, record.len);
+}
+
+// How many trees records [begin, end) hold at their own level, so that each
+// stream is allocated once. Only a reservation: lengths that are malformed
+// (refused when their records are read) merely misjudge it.
+auto direct_trees(const cw_token* tokens, std::size_t begin, std::size_t end) -> std::size_t {
+    std::size_t count = 0;
+    for (std::size_t j = begin; j < end; ++count) {
+        j += 1 + (tokens[j].kind == CW_GROUP ? std::size_t{tokens[j].len} : 0);
+    }
+    return count;
 }
 
 auto malformed(std::string message) -> Records {
@@ -107,13 +124,16 @@ auto malformed(std::size_t index, std::string_view what) -> Records {
 // Groups are built with an explicit stack, so that nesting costs heap, not
 // native stack; the depth is bounded all the same, as the trees built are
 // destroyed recursively.
-auto from_records(const cw_input& in) -> Records {
+auto from_records(const cw_input& in, PoolText holding) -> Records {
     if (in.count > 0 && in.tokens == nullptr) {
         return malformed("malformed token records: the record array is missing");
     }
     if (in.pool_len > 0 && in.pool == nullptr) {
         return malformed("malformed token records: the string pool is missing");
     }
+    // Every identifier and literal views this one text.
+    const std::string_view whole(in.pool, in.pool_len);
+    const Text pool = holding == PoolText::Borrow ? Text::borrowed(whole) : Text(whole);
     struct Frame {
         // One past the frame's last record.
         std::size_t end;
@@ -132,6 +152,7 @@ auto from_records(const cw_input& in) -> Records {
         .span_close = Span::call_site(),
         .tokens = {},
     });
+    stack.back().tokens.reserve(direct_trees(in.tokens, 0, in.count));
     std::size_t i = 0;
     while (true) {
         if (i == stack.back().end) {
@@ -172,6 +193,7 @@ auto from_records(const cw_input& in) -> Records {
                     .span_close = Span{record.span_close},
                     .tokens = {},
                 });
+                stack.back().tokens.reserve(direct_trees(in.tokens, i, i + record.len));
                 break;
             }
             case CW_IDENT: {
@@ -182,9 +204,11 @@ auto from_records(const cw_input& in) -> Records {
                 if (record.raw > 1 || !is_ident_text(*text)) {
                     return malformed(index, "invalid identifier");
                 }
-                std::string full = record.raw == 1 ? "r#" : "";
-                full += *text;
-                stack.back().tokens.push_back(Ident{.text = std::move(full), .span = span});
+                stack.back().tokens.push_back(Ident{
+                    .text = record.raw == 1 ? Text("r#" + std::string(*text))
+                                            : pool.substr(record.offset, record.len),
+                    .span = span,
+                });
                 break;
             }
             case CW_PUNCT: {
@@ -210,7 +234,8 @@ auto from_records(const cw_input& in) -> Records {
                 if (text->empty() || !is_utf8(*text)) {
                     return malformed(index, "invalid literal");
                 }
-                stack.back().tokens.push_back(Literal{.text = std::string(*text), .span = span});
+                stack.back().tokens.push_back(
+                    Literal{.text = pool.substr(record.offset, record.len), .span = span});
                 break;
             }
             default:
@@ -222,35 +247,85 @@ auto from_records(const cw_input& in) -> Records {
 
 namespace {
 
-// The output being built: records and pool, moved into malloc'd buffers at
-// the end so that cw_free_output can release them without knowing C++ types.
-struct Builder {
-    std::vector<cw_token> records;
-    std::string pool;
-
-    void add_text(cw_token& record, std::string_view text) {
-        CHECK(pool.size() <= std::numeric_limits<std::uint32_t>::max());
-        CHECK(text.size() <= std::numeric_limits<std::uint32_t>::max() - pool.size());
-        record.offset = static_cast<std::uint32_t>(pool.size());
-        record.len = static_cast<std::uint32_t>(text.size());
-        pool += text;
+// Grows a malloc'd buffer of `size` bytes in use to hold `needed` more,
+// doubling its capacity.
+void reserve_bytes(void*& buffer, std::size_t size, std::size_t& capacity, std::size_t needed) {
+    if (needed <= capacity - size) {
+        return;
     }
-};
-
-auto blank_record(std::uint8_t kind, Span span) -> cw_token {
-    return cw_token{
-        .kind = kind,
-        .delimiter = 0,
-        .spacing = 0,
-        .raw = 0,
-        .ch = 0,
-        .span = span.id,
-        .span_open = 0,
-        .span_close = 0,
-        .len = 0,
-        .offset = 0,
-    };
+    CHECK(needed <= std::numeric_limits<std::size_t>::max() / 2 - size);
+    std::size_t grown = capacity < 4096 ? 4096 : capacity * 2;
+    grown = grown < size + needed ? size + needed : grown;
+    void* moved = std::realloc(buffer, grown);
+    if (moved == nullptr) {
+        throw std::bad_alloc();
+    }
+    buffer = moved;
+    capacity = grown;
 }
+
+// The output being built, straight into malloc'd buffers that are handed
+// over as they stand, so that cw_free_output can release them without
+// knowing C++ types. A builder that is not published frees them.
+class Builder {
+public:
+    Builder() = default;
+    Builder(const Builder&) = delete;
+    auto operator=(const Builder&) -> Builder& = delete;
+    ~Builder() {
+        std::free(records_);
+        std::free(pool_);
+    }
+
+    // Appends a record; returns its index.
+    auto add(const cw_token& record) -> std::size_t {
+        if (count_ == capacity_) {
+            void* buffer = records_;
+            std::size_t bytes = capacity_ * sizeof(cw_token);
+            reserve_bytes(buffer, count_ * sizeof(cw_token), bytes, sizeof(cw_token));
+            records_ = static_cast<cw_token*>(buffer);
+            capacity_ = bytes / sizeof(cw_token);
+        }
+        records_[count_] = record;
+        return count_++;
+    }
+
+    // Appends `text` to the pool, where `record` refers to it.
+    void add_text(cw_token& record, std::string_view text) {
+        CHECK(pool_len_ <= std::numeric_limits<std::uint32_t>::max());
+        CHECK(text.size() <= std::numeric_limits<std::uint32_t>::max() - pool_len_);
+        record.offset = static_cast<std::uint32_t>(pool_len_);
+        record.len = static_cast<std::uint32_t>(text.size());
+        if (text.empty()) {
+            return;
+        }
+        if (text.size() > pool_capacity_ - pool_len_) {
+            void* buffer = pool_;
+            reserve_bytes(buffer, pool_len_, pool_capacity_, text.size());
+            pool_ = static_cast<char*>(buffer);
+        }
+        std::memcpy(pool_ + pool_len_, text.data(), text.size());
+        pool_len_ += text.size();
+    }
+
+    auto count() const -> std::size_t { return count_; }
+    auto record(std::size_t index) -> cw_token& { return records_[index]; }
+
+    // Hands the buffers over to `out`.
+    void publish(cw_output& out) {
+        out = cw_output{.tokens = records_, .count = count_, .pool = pool_, .pool_len = pool_len_};
+        records_ = nullptr;
+        pool_ = nullptr;
+    }
+
+private:
+    cw_token* records_ = nullptr;
+    std::size_t count_ = 0;
+    std::size_t capacity_ = 0;
+    char* pool_ = nullptr;
+    std::size_t pool_len_ = 0;
+    std::size_t pool_capacity_ = 0;
+};
 
 // Flattens `tokens` into records in pre-order, with an explicit stack.
 void to_records(const TokenStream& tokens, Builder& builder) {
@@ -267,77 +342,47 @@ void to_records(const TokenStream& tokens, Builder& builder) {
         Frame& top = stack.back();
         if (top.next == top.stream->size()) {
             if (top.record != kNoRecord) {
-                const std::size_t inside = builder.records.size() - top.record - 1;
+                const std::size_t inside = builder.count() - top.record - 1;
                 CHECK(inside <= std::numeric_limits<std::uint32_t>::max());
-                builder.records[top.record].len = static_cast<std::uint32_t>(inside);
+                builder.record(top.record).len = static_cast<std::uint32_t>(inside);
             }
             stack.pop_back();
             continue;
         }
         const TokenTree& tree = (*top.stream)[top.next];
         top.next += 1;
+        cw_token record{};
         if (tree.is_group()) {
             const Group& group = tree.group();
-            cw_token record = blank_record(CW_GROUP, group.span);
+            record.kind = CW_GROUP;
             record.delimiter = static_cast<std::uint8_t>(group.delimiter);
+            record.span = group.span.id;
             record.span_open = group.span_open.id;
             record.span_close = group.span_close.id;
-            builder.records.push_back(record);
-            stack.push_back(Frame{
-                .stream = &group.contents(),
-                .next = 0,
-                .record = builder.records.size() - 1,
-            });
+            const std::size_t index = builder.add(record);
+            stack.push_back(Frame{.stream = &group.contents(), .next = 0, .record = index});
             continue;
         }
         if (tree.is_ident()) {
             const Ident& ident = tree.ident();
-            cw_token record = blank_record(CW_IDENT, ident.span);
+            record.kind = CW_IDENT;
+            record.span = ident.span.id;
             record.raw = ident.is_raw() ? 1 : 0;
             builder.add_text(record, ident.unraw());
-            builder.records.push_back(record);
-            continue;
-        }
-        if (tree.is_punct()) {
+        } else if (tree.is_punct()) {
             const Punct& punct = tree.punct();
-            cw_token record = blank_record(CW_PUNCT, punct.span);
+            record.kind = CW_PUNCT;
+            record.span = punct.span.id;
             record.ch = static_cast<unsigned char>(punct.ch);
             record.spacing = static_cast<std::uint8_t>(punct.spacing);
-            builder.records.push_back(record);
-            continue;
+        } else {
+            const Literal& literal = tree.literal();
+            record.kind = CW_LITERAL;
+            record.span = literal.span.id;
+            builder.add_text(record, literal.text);
         }
-        const Literal& literal = tree.literal();
-        cw_token record = blank_record(CW_LITERAL, literal.span);
-        builder.add_text(record, literal.text);
-        builder.records.push_back(record);
+        builder.add(record);
     }
-}
-
-// Hands the records and pool over to `out` in malloc'd buffers.
-void publish(const Builder& builder, cw_output& out) {
-    cw_token* records = nullptr;
-    char* pool = nullptr;
-    if (!builder.records.empty()) {
-        records = static_cast<cw_token*>(std::malloc(builder.records.size() * sizeof(cw_token)));
-        if (records == nullptr) {
-            throw std::bad_alloc();
-        }
-        std::memcpy(records, builder.records.data(), builder.records.size() * sizeof(cw_token));
-    }
-    if (!builder.pool.empty()) {
-        pool = static_cast<char*>(std::malloc(builder.pool.size()));
-        if (pool == nullptr) {
-            std::free(records);
-            throw std::bad_alloc();
-        }
-        std::memcpy(pool, builder.pool.data(), builder.pool.size());
-    }
-    out = cw_output{
-        .tokens = records,
-        .count = builder.records.size(),
-        .pool = pool,
-        .pool_len = builder.pool.size(),
-    };
 }
 
 }  // namespace
@@ -345,7 +390,7 @@ void publish(const Builder& builder, cw_output& out) {
 void to_output(const TokenStream& tokens, cw_output& out) {
     Builder builder;
     to_records(tokens, builder);
-    publish(builder, out);
+    builder.publish(out);
 }
 
 }  // namespace causeway

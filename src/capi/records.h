@@ -23,10 +23,15 @@ struct RecordsError {
     Span span;
 };
 
+// How the trees hold the pool's text: a copy that they share, or views of
+// the caller's pool, which must then outlive them (as it does for the whole
+// C ABI call, which converts its output before it returns).
+enum class PoolText : std::uint8_t { Copy, Borrow };
+
 // The token trees of the input records. A raw identifier's text gets its
 // `r#` prefix back. No tree deeper than kMaxNesting is ever built.
 using Records = Expected<TokenStream, RecordsError>;
-auto from_records(const cw_input& in) -> Records;
+auto from_records(const cw_input& in, PoolText holding = PoolText::Copy) -> Records;
 
 // Fills `out` with `tokens` as records in pre-order, in malloc'd buffers that
 // cw_free_output releases; raw identifiers lose their `r#` to the raw flag.

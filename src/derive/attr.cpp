@@ -94,13 +94,13 @@ auto rewrite_float_index(ParseStream& input, TokenStream& out) -> bool {
     if (!literal.ok()) {
         return false;
     }
-    const std::string& text = literal.value().text;
+    const std::string_view text = literal.value().text;
     const auto dot = text.find('.');
-    if (dot == std::string::npos || text.find('.', dot + 1) != std::string::npos) {
+    if (dot == std::string_view::npos || text.find('.', dot + 1) != std::string_view::npos) {
         return false;
     }
-    const auto first = float_piece_index(std::string_view(text).substr(0, dot));
-    const auto second = float_piece_index(std::string_view(text).substr(dot + 1));
+    const auto first = float_piece_index(text.substr(0, dot));
+    const auto second = float_piece_index(text.substr(dot + 1));
     if (!first || !second) {
         return false;
     }

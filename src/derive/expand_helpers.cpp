@@ -71,26 +71,30 @@ auto fields_pat(const std::vector<Field>& fields) -> TokenStream {
         static const Template kUnit(R"rust({})rust");
         return quote(kUnit, {});
     }
-    // One field list is either all named or all positional.
-    if (fields.front().member.is_named()) {
-        std::vector<TokenStream> members;
-        members.reserve(fields.size());
-        for (const Field& field : fields) {
-            members.push_back(into_tokens(field.member));
+    // One field list is either all named or all positional. Positional field
+    // N is bound to the local `_N`, at the member's span. The list is
+    // written comma-separated into one stream, as `$($LIST),*` would write
+    // it, without a stream per field.
+    const bool named = fields.front().member.is_named();
+    TokenStream list;
+    list.reserve(2 * fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) {
+            append_punct(list, ",", Span::call_site());
         }
-        static const Template kNamed(R"rust({ $($MEMBERS),* })rust");
-        return quote(kNamed, {{"MEMBERS", std::move(members)}});
+        const Member& member = fields[i].member;
+        if (named) {
+            to_tokens(member, list);
+            continue;
+        }
+        list.push_back(make_ident("_" + std::to_string(member.index), member_span(member)));
     }
-    // Positional field N is bound to the local `_N`, at the member's span.
-    std::vector<TokenStream> vars;
-    vars.reserve(fields.size());
-    for (const Field& field : fields) {
-        const Ident var =
-            make_ident("_" + std::to_string(field.member.index), member_span(field.member));
-        vars.push_back(into_tokens(var));
+    if (named) {
+        static const Template kNamed(R"rust({ $MEMBERS })rust");
+        return quote(kNamed, {{"MEMBERS", std::move(list)}});
     }
-    static const Template kPositional(R"rust(( $($VARS),* ))rust");
-    return quote(kPositional, {{"VARS", std::move(vars)}});
+    static const Template kPositional(R"rust(( $VARS ))rust");
+    return quote(kPositional, {{"VARS", std::move(list)}});
 }
 
 auto from_initializer(const Field& from_field, const Field* backtrace_field) -> TokenStream {

@@ -141,7 +141,7 @@ auto try_explicit_named_args(ParseStream& input) -> Result<FmtArguments> {
             break;
         }
         if (const auto named = peek_named_arg(input.cursor())) {
-            args.named.insert(named->first->text);
+            args.named.insert(std::string(named->first->text));
             input.advance(named->second);
         }
         if (!full_exprs) {
@@ -166,7 +166,7 @@ auto fallback_explicit_named_args(ParseStream& input) -> Result<FmtArguments> {
     while (!input.is_empty()) {
         if (const auto comma = input.cursor().punct_seq(",")) {
             if (const auto named = peek_named_arg(*comma)) {
-                args.named.insert(named->first->text);
+                args.named.insert(std::string(named->first->text));
                 input.advance(named->second);
                 continue;
             }

@@ -7,7 +7,7 @@ namespace causeway::derive {
 ParamsInScope::ParamsInScope(const syntax::Generics& generics) {
     for (const syntax::GenericParam& param : generics.params) {
         if (param.kind == syntax::GenericParam::Kind::Type && param.ident) {
-            param_names_.insert(param.ident->text);
+            param_names_.insert(std::string(param.ident->text));
         }
     }
 }

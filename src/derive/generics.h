@@ -21,10 +21,13 @@ public:
 
     // Whether the type mentions one of the item's type parameters.
     auto intersects(const syntax::Type& ty) const -> bool;
-    auto contains(const Ident& ident) const -> bool { return param_names_.contains(ident.text); }
+    auto contains(const Ident& ident) const -> bool {
+        return param_names_.contains(ident.text.view());
+    }
 
 private:
-    std::set<std::string> param_names_;
+    // Transparent, so that lookups by an identifier's text copy nothing.
+    std::set<std::string, std::less<>> param_names_;
 };
 
 void crawl(const ParamsInScope& scope, const syntax::Type& ty, bool& found);

@@ -9,8 +9,8 @@ namespace causeway::derive {
 // native stack.
 auto type_key(const TokenStream& tokens) -> std::string {
     struct Frame {
-        std::vector<TokenTree>::const_iterator next;
-        std::vector<TokenTree>::const_iterator end;
+        const TokenTree* next;
+        const TokenTree* end;
         // What closes the group this frame walks.
         std::string_view close;
     };

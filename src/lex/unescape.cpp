@@ -194,13 +194,35 @@ auto is_continuation(std::string_view body, std::size_t pos) -> bool {
     return rest.starts_with('\n') || rest.starts_with("\r\n");
 }
 
+// The length of the run from `pos` on of printable ASCII characters that
+// stand for themselves in every mode (no backslash, no quote), which the
+// loop below copies at once.
+inline auto plain_run(std::string_view body, std::size_t pos) -> std::size_t {
+    const char* chars = body.data();
+    const std::size_t size = body.size();
+    std::size_t end = pos;
+    while (end < size && chars[end] >= 0x20 && chars[end] < 0x7f && chars[end] != '\\' &&
+           chars[end] != '\'') {
+        ++end;
+    }
+    return end - pos;
+}
+
 }  // namespace
 
 auto unescape(std::string_view body, EscapeMode mode) -> Expected<std::string, EscapeFault> {
     std::string out;
+    // Escapes and line ends only ever shrink the text.
+    out.reserve(body.size());
     std::size_t chars = 0;
     std::size_t pos = 0;
     while (pos < body.size()) {
+        if (const std::size_t run = plain_run(body, pos); run > 0) {
+            out.append(body.data() + pos, run);
+            chars += run;
+            pos += run;
+            continue;
+        }
         const char c = body[pos];
         if (c == '\\' && !is_single_mode(mode) && is_continuation(body, pos)) {
             pos = skip_continuation(body, pos);

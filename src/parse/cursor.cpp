@@ -6,12 +6,6 @@
 
 namespace causeway {
 
-Cursor::Cursor(const BufferEntry* ptr, const BufferEntry* scope) : ptr_(ptr), scope_(scope) {
-    while (ptr_ != scope_ && ptr_->kind == BufferEntry::Kind::End) {
-        ++ptr_;
-    }
-}
-
 auto Cursor::bump() const -> Cursor {
     if (ptr_->kind == BufferEntry::Kind::Group) {
         return Cursor(ptr_ + ptr_->offset + 1, scope_);
@@ -19,37 +13,49 @@ auto Cursor::bump() const -> Cursor {
     return Cursor(ptr_ + 1, scope_);
 }
 
-auto Cursor::ignore_none() const -> Cursor {
-    Cursor cursor = *this;
-    while (!cursor.eof() && cursor.ptr_->kind == BufferEntry::Kind::Group &&
-           cursor.ptr_->tree->group().delimiter == Delimiter::None) {
-        cursor = Cursor(cursor.ptr_ + 1, cursor.scope_);
+namespace {
+
+// The first entry from `ptr` on that is neither the opening of an invisible
+// group nor the end of one entered on the way; stops at `scope`. Inline, as
+// every token test below runs it.
+inline auto enter_invisible(const BufferEntry* ptr, const BufferEntry* scope)
+    -> const BufferEntry* {
+    while (ptr != scope &&
+           (ptr->kind == BufferEntry::Kind::End ||
+            (ptr->kind == BufferEntry::Kind::Group && ptr->delimiter == Delimiter::None))) {
+        ++ptr;
     }
-    return cursor;
+    return ptr;
+}
+
+}  // namespace
+
+auto Cursor::ignore_none() const -> Cursor {
+    return Cursor(enter_invisible(ptr_, scope_), scope_);
 }
 
 auto Cursor::ident() const -> std::optional<std::pair<const Ident*, Cursor>> {
-    const Cursor cursor = ignore_none();
-    if (cursor.eof() || cursor.ptr_->kind != BufferEntry::Kind::Ident) {
+    const BufferEntry* ptr = enter_invisible(ptr_, scope_);
+    if (ptr == scope_ || ptr->kind != BufferEntry::Kind::Ident) {
         return std::nullopt;
     }
-    return std::pair{&cursor.ptr_->tree->ident(), cursor.bump()};
+    return std::pair{&ptr->tree->ident(), Cursor(ptr + 1, scope_)};
 }
 
 auto Cursor::punct() const -> std::optional<std::pair<const Punct*, Cursor>> {
-    const Cursor cursor = ignore_none();
-    if (cursor.eof() || cursor.ptr_->kind != BufferEntry::Kind::Punct) {
+    const BufferEntry* ptr = enter_invisible(ptr_, scope_);
+    if (ptr == scope_ || ptr->kind != BufferEntry::Kind::Punct) {
         return std::nullopt;
     }
-    return std::pair{&cursor.ptr_->tree->punct(), cursor.bump()};
+    return std::pair{&ptr->tree->punct(), Cursor(ptr + 1, scope_)};
 }
 
 auto Cursor::literal() const -> std::optional<std::pair<const Literal*, Cursor>> {
-    const Cursor cursor = ignore_none();
-    if (cursor.eof() || cursor.ptr_->kind != BufferEntry::Kind::Literal) {
+    const BufferEntry* ptr = enter_invisible(ptr_, scope_);
+    if (ptr == scope_ || ptr->kind != BufferEntry::Kind::Literal) {
         return std::nullopt;
     }
-    return std::pair{&cursor.ptr_->tree->literal(), cursor.bump()};
+    return std::pair{&ptr->tree->literal(), Cursor(ptr + 1, scope_)};
 }
 
 auto Cursor::lifetime() const -> std::optional<LifetimeAt> {
@@ -67,7 +73,7 @@ auto Cursor::lifetime() const -> std::optional<LifetimeAt> {
 auto Cursor::group(Delimiter delimiter) const -> std::optional<GroupAt> {
     const Cursor cursor = delimiter == Delimiter::None ? *this : ignore_none();
     if (cursor.eof() || cursor.ptr_->kind != BufferEntry::Kind::Group ||
-        cursor.ptr_->tree->group().delimiter != delimiter) {
+        cursor.ptr_->delimiter != delimiter) {
         return std::nullopt;
     }
     return cursor.any_group();
@@ -120,33 +126,39 @@ auto Cursor::tree_span() const -> Span {
     return eof() ? scope_close_span() : ptr_->tree->span();
 }
 
+// Reads the entries alone: this runs for every punctuation test of the grammar.
 auto Cursor::punct_seq(std::string_view chars) const -> std::optional<Cursor> {
-    Cursor cursor = *this;
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        const auto next = cursor.punct();
-        if (!next || next->first->ch != chars[i]) {
+    const char* want = chars.data();
+    const std::size_t count = chars.size();
+    const BufferEntry* ptr = ptr_;
+    for (std::size_t i = 0; i < count; ++i) {
+        ptr = enter_invisible(ptr, scope_);
+        if (ptr == scope_ || ptr->kind != BufferEntry::Kind::Punct || ptr->ch != want[i]) {
             return std::nullopt;
         }
-        if (i + 1 < chars.size() && next->first->spacing != Spacing::Joint) {
+        if (i + 1 < count && ptr->spacing != Spacing::Joint) {
             return std::nullopt;
         }
-        cursor = next->second;
+        ++ptr;
     }
-    return cursor;
+    return Cursor(ptr, scope_);
 }
 
 auto Cursor::keyword(std::string_view text) const -> std::optional<Cursor> {
-    const auto next = ident();
-    if (!next || next->first->text != text) {
+    const BufferEntry* ptr = enter_invisible(ptr_, scope_);
+    if (ptr == scope_ || ptr->kind != BufferEntry::Kind::Ident || ptr->tree->ident().text != text) {
         return std::nullopt;
     }
-    return next->second;
+    return Cursor(ptr + 1, scope_);
 }
 
 TokenBuffer::TokenBuffer(const TokenStream& stream)
     : root_(std::make_shared<const TokenStream>(stream)) {
+    // Room for a small item from the start: the first steps of growth are
+    // the ones that copy the most for what they add.
+    entries_.reserve(2 * root_->size() + 256);
     flatten(*root_);
-    entries_.push_back(BufferEntry{.kind = BufferEntry::Kind::End, .tree = nullptr, .offset = 0});
+    entries_.push_back(BufferEntry{.kind = BufferEntry::Kind::End});
 }
 
 // Groups are laid out with an explicit stack, so that nesting costs heap,
@@ -154,8 +166,8 @@ TokenBuffer::TokenBuffer(const TokenStream& stream)
 void TokenBuffer::flatten(const TokenStream& stream) {
     constexpr std::size_t kTopLevel = static_cast<std::size_t>(-1);
     struct Frame {
-        std::vector<TokenTree>::const_iterator next;
-        std::vector<TokenTree>::const_iterator end;
+        const TokenTree* next;
+        const TokenTree* end;
         // The index of the group entry whose contents this frame lays out.
         std::size_t start;
     };
@@ -171,8 +183,8 @@ void TokenBuffer::flatten(const TokenStream& stream) {
                 const auto offset = static_cast<std::uint32_t>(end - start);
                 entries_.push_back(BufferEntry{
                     .kind = BufferEntry::Kind::End,
-                    .tree = entries_[start].tree,
                     .offset = offset,
+                    .tree = entries_[start].tree,
                 });
                 entries_[start].offset = offset;
             }
@@ -183,16 +195,26 @@ void TokenBuffer::flatten(const TokenStream& stream) {
         ++top.next;
         if (tree.is_group()) {
             const std::size_t start = entries_.size();
-            entries_.push_back(
-                BufferEntry{.kind = BufferEntry::Kind::Group, .tree = &tree, .offset = 0});
+            entries_.push_back(BufferEntry{
+                .kind = BufferEntry::Kind::Group,
+                .delimiter = tree.group().delimiter,
+                .tree = &tree,
+            });
             const TokenStream& contents = tree.group().contents();
             stack.push_back(Frame{.next = contents.begin(), .end = contents.end(), .start = start});
             continue;
         }
-        const auto kind = tree.is_ident()   ? BufferEntry::Kind::Ident
-                          : tree.is_punct() ? BufferEntry::Kind::Punct
-                                            : BufferEntry::Kind::Literal;
-        entries_.push_back(BufferEntry{.kind = kind, .tree = &tree, .offset = 0});
+        if (tree.is_punct()) {
+            entries_.push_back(BufferEntry{
+                .kind = BufferEntry::Kind::Punct,
+                .ch = tree.punct().ch,
+                .spacing = tree.punct().spacing,
+                .tree = &tree,
+            });
+            continue;
+        }
+        const auto kind = tree.is_ident() ? BufferEntry::Kind::Ident : BufferEntry::Kind::Literal;
+        entries_.push_back(BufferEntry{.kind = kind, .tree = &tree});
     }
 }
 
@@ -203,7 +225,7 @@ auto TokenBuffer::begin() const -> Cursor {
 namespace {
 
 // The entry after the one at `ptr`, stepping over a group's contents.
-auto next_entry(const BufferEntry* ptr) -> const BufferEntry* {
+inline auto next_entry(const BufferEntry* ptr) -> const BufferEntry* {
     return ptr->kind == BufferEntry::Kind::Group ? ptr + ptr->offset + 1 : ptr + 1;
 }
 

@@ -19,11 +19,17 @@ namespace causeway {
 struct BufferEntry {
     enum class Kind : std::uint8_t { Group, Ident, Punct, Literal, End };
     Kind kind;
+    // Copies of the tree's hot fields, so that the tests that run on every
+    // token read the entry alone: a group's delimiter, a punct's character
+    // and spacing.
+    Delimiter delimiter = Delimiter::None;
+    char ch = 0;
+    Spacing spacing = Spacing::Alone;
+    // Group: offset to its end entry. End: offset back to its group entry.
+    std::uint32_t offset = 0;
     // The tree at this position; for an end entry, the group it closes (null
     // at the end of the whole buffer).
-    const TokenTree* tree;
-    // Group: offset to its end entry. End: offset back to its group entry.
-    std::uint32_t offset;
+    const TokenTree* tree = nullptr;
 };
 
 class Cursor;
@@ -35,7 +41,12 @@ class Cursor {
 public:
     // `ptr` may stand on end entries of invisible groups entered on the way;
     // they are stepped over, except the end of the scope itself.
-    Cursor(const BufferEntry* ptr, const BufferEntry* scope);
+    // Inline: every step of every parse makes a cursor.
+    Cursor(const BufferEntry* ptr, const BufferEntry* scope) : ptr_(ptr), scope_(scope) {
+        while (ptr_ != scope_ && ptr_->kind == BufferEntry::Kind::End) {
+            ++ptr_;
+        }
+    }
 
     auto eof() const -> bool { return ptr_ == scope_; }
 

@@ -1,18 +1,77 @@
 #include "parse/parse_stream.h"
 
+#include <cstring>
+
 #include "lex/literal.h"
 
 namespace causeway {
 
-// Lengths are compared first: that settles almost every test without
-// comparing characters.
-auto is_reserved_keyword(std::string_view text) -> bool {
-#define KEYWORD(name, spelling, reserved)                                            \
-    if (reserved && text.size() == sizeof(spelling) - 1 && text == spelling) { \
-        return true;                                                                 \
-    }
+namespace {
+
+// A keyword's spelling as raw characters; the size is 0 for a contextual
+// keyword, which never matches.
+struct ReservedWord {
+    const char* text;
+    std::size_t size;
+};
+
+constexpr ReservedWord kReservedWords[] = {
+#define KEYWORD(name, spelling, reserved) {spelling, (reserved) ? sizeof(spelling) - 1 : 0},
 #include "parse/keyword.def"
 #undef KEYWORD
+};
+
+constexpr auto longest_reserved_word() -> std::size_t {
+    std::size_t longest = 0;
+    for (const ReservedWord& word : kReservedWords) {
+        longest = word.size > longest ? word.size : longest;
+    }
+    return longest;
+}
+
+constexpr std::size_t kLongestReservedWord = longest_reserved_word();
+constexpr std::size_t kWordCount = sizeof(kReservedWords) / sizeof(kReservedWords[0]);
+
+// The reserved keywords grouped by size, so that a lookup compares only the
+// words of the text's own size: those of size N are words[start[N]] up to
+// words[start[N + 1]].
+struct WordsBySize {
+    ReservedWord words[kWordCount];
+    std::size_t start[kLongestReservedWord + 2];
+};
+
+constexpr auto words_by_size() -> WordsBySize {
+    WordsBySize out{};
+    std::size_t next = 0;
+    for (std::size_t size = 1; size <= kLongestReservedWord; ++size) {
+        out.start[size] = next;
+        for (const ReservedWord& word : kReservedWords) {
+            if (word.size == size) {
+                out.words[next] = word;
+                ++next;
+            }
+        }
+    }
+    out.start[kLongestReservedWord + 1] = next;
+    return out;
+}
+
+constexpr WordsBySize kWordsBySize = words_by_size();
+
+}  // namespace
+
+auto is_reserved_keyword(std::string_view text) -> bool {
+    const std::size_t size = text.size();
+    if (size == 0 || size > kLongestReservedWord) {
+        return false;
+    }
+    const char* chars = text.data();
+    for (std::size_t i = kWordsBySize.start[size]; i < kWordsBySize.start[size + 1]; ++i) {
+        const ReservedWord& word = kWordsBySize.words[i];
+        if (word.text[0] == chars[0] && std::memcmp(word.text, chars, size) == 0) {
+            return true;
+        }
+    }
     return false;
 }
 

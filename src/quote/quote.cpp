@@ -1,6 +1,7 @@
 #include "quote/quote.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -135,12 +136,16 @@ auto run_token(const TokenStream& tokens, std::size_t i) -> TokenTree {
     return Punct{.ch = tree.punct().ch, .spacing = Spacing::Alone, .span = tree.punct().span};
 }
 
+auto respan(const TokenTree& tree, Span span) -> TokenTree;
+
 // Appends `tree` to the run at the end of `nodes`, starting one if needed.
-void append_to_run(std::vector<Node>& nodes, TokenTree tree) {
+// The run's copy views the template's text instead of sharing its blocks,
+// so that expansions copy template tokens without touching a count.
+void append_to_run(std::vector<Node>& nodes, const TokenTree& tree) {
     if (nodes.empty() || nodes.back().kind != Node::Kind::Tokens) {
         nodes.push_back(Node{.kind = Node::Kind::Tokens});
     }
-    nodes.back().tokens.push_back(std::move(tree));
+    nodes.back().tokens.push_back(respan(tree, Span::call_site()));
 }
 
 auto build_nodes(const TokenStream& tokens) -> std::vector<Node>;
@@ -178,7 +183,8 @@ auto build_nodes(const TokenStream& tokens) -> std::vector<Node> {
         }
         const TokenTree& next = tokens[i + 1];
         if (next.is_ident() && is_placeholder_name(next.ident().text)) {
-            nodes.push_back(Node{.kind = Node::Kind::Placeholder, .name = next.ident().text});
+            nodes.push_back(
+                Node{.kind = Node::Kind::Placeholder, .name = std::string(next.ident().text)});
             i += 1;
             continue;
         }
@@ -210,16 +216,17 @@ auto build_nodes(const TokenStream& tokens) -> std::vector<Node> {
     return nodes;
 }
 
-// A copy of `tree` with every span, nested ones included, set to `span`.
+// A copy of `tree` with every span, nested ones included, set to `span`,
+// whose texts view those of `tree`: it must not outlive the template.
 auto respan(const TokenTree& tree, Span span) -> TokenTree {
     if (tree.is_ident()) {
-        return Ident{.text = tree.ident().text, .span = span};
+        return Ident{.text = Text::borrowed(tree.ident().text), .span = span};
     }
     if (tree.is_punct()) {
         return Punct{.ch = tree.punct().ch, .spacing = tree.punct().spacing, .span = span};
     }
     if (tree.is_literal()) {
-        return Literal{.text = tree.literal().text, .span = span};
+        return Literal{.text = Text::borrowed(tree.literal().text), .span = span};
     }
     const TokenStream& contents = tree.group().contents();
     TokenStream inner;
@@ -241,8 +248,13 @@ class Expander {
         : span_(span), names_(names), bindings_(bindings.begin()), count_(bindings.size()) {
         CHECK(count_ <= kMaxBindings && names.size() <= kMaxBindings);
         std::array<bool, kMaxBindings> used{};
+        // Callers mostly list bindings in template order. While they do, the
+        // binding of a slot is the one at the same place: no binding before
+        // it can bear its name, as a template's names are distinct.
+        bool in_order = true;
         for (std::size_t slot = 0; slot < names.size(); ++slot) {
-            binding_of_[slot] = find(names[slot]);
+            in_order = in_order && slot < count_ && same_name(bindings_[slot].name, names[slot]);
+            binding_of_[slot] = in_order ? slot : find(names[slot]);
             used[binding_of_[slot]] = true;
         }
         // A name bound twice shows as an unused binding: lookups only ever
@@ -335,9 +347,14 @@ class Expander {
         return count;
     }
 
+    // Sizes first: they settle most comparisons of names.
+    static auto same_name(std::string_view a, std::string_view b) -> bool {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+    }
+
     auto find(std::string_view name) const -> std::size_t {
         for (std::size_t i = 0; i < count_; ++i) {
-            if (bindings_[i].name == name) {
+            if (same_name(bindings_[i].name, name)) {
                 return i;
             }
         }
@@ -456,7 +473,8 @@ Template::Template(std::string_view rust_text) {
     if (!tokens.ok()) {
         template_failed("template does not lex: " + tokens.error().message);
     }
-    nodes_ = build_nodes(tokens.value());
+    source_ = std::move(tokens).value();
+    nodes_ = build_nodes(source_);
     names_ = number_template(nodes_);
 }
 

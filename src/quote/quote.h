@@ -10,8 +10,10 @@
 // bindings it names, which must all have the same length. A Template is lexed
 // once into immutable data; expanding it copies tokens and never re-lexes.
 // Template tokens carry the call site, or the span given to quote_spanned;
-// interpolated tokens keep their own. A binding the template does not name,
-// or a placeholder without a binding, is a bug (CHECK).
+// interpolated tokens keep their own. Template tokens view the Template's own
+// text, so a Template outlives what is quoted from it (a static one does). A
+// binding the template does not name, or a placeholder without a binding, is
+// a bug (CHECK).
 #pragma once
 
 #include <initializer_list>
@@ -104,6 +106,8 @@ public:
 private:
     friend auto quote_spanned(Span, const Template&, std::initializer_list<Binding>)
         -> TokenStream;
+    // The lexed template: it owns the text that the nodes' tokens view.
+    TokenStream source_;
     std::vector<Node> nodes_;
     // Every placeholder name, once, in template order.
     std::vector<std::string> names_;

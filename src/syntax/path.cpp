@@ -10,7 +10,7 @@ namespace {
 using detail::parse_type_at;
 
 // Keywords that may stand as a path segment.
-auto is_segment_keyword(std::string_view text) -> bool {
+auto is_segment_keyword(const Text& text) -> bool {
     return text == "self" || text == "Self" || text == "super" || text == "crate";
 }
 
@@ -207,7 +207,7 @@ auto angle_list_separator(ParseStream& input) -> Result<std::optional<Punct>> {
 
 auto peek_path_start(Cursor cursor) -> bool {
     if (const auto ident = cursor.ident()) {
-        const std::string& text = ident->first->text;
+        const Text& text = ident->first->text;
         return !is_reserved_keyword(text) || is_segment_keyword(text);
     }
     return cursor.punct_seq("::") || cursor.punct_seq("<");

@@ -18,7 +18,7 @@ struct Lifetime {
     Ident ident;
 
     // The name without the quote: `static` for `'static`.
-    auto name() const -> const std::string& { return ident.text; }
+    auto name() const -> std::string_view { return ident.text.view(); }
 };
 void to_tokens(const Lifetime& lifetime, TokenStream& out);
 

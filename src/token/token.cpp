@@ -3,30 +3,169 @@
 #include "base/check.h"
 
 #include <array>
-#include <iterator>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 namespace causeway {
 
+Text::Text(std::string_view text) {
+    if (text.empty()) {
+        return;
+    }
+    void* memory = ::operator new(sizeof(Block) + text.size());
+    block_ = new (memory) Block{.refs = 1};
+    char* chars = reinterpret_cast<char*>(block_ + 1);
+    std::memcpy(chars, text.data(), text.size());
+    data_ = chars;
+    size_ = text.size();
+}
+
+auto Text::borrowed(std::string_view text) -> Text {
+    Text out;
+    if (text.empty()) {
+        return out;
+    }
+    out.data_ = text.data();
+    out.size_ = text.size();
+    return out;
+}
+
+void Text::drop() {
+    if (__atomic_sub_fetch(&block_->refs, 1, __ATOMIC_ACQ_REL) == 0) {
+        ::operator delete(block_);
+    }
+}
+
+auto Text::substr(std::size_t offset, std::size_t count) const -> Text {
+    Text out = *this;
+    out.data_ = data_ + offset;
+    out.size_ = count;
+    return out;
+}
+
+TokenStream::TokenStream(const TokenStream& other) {
+    reallocate(other.size_);
+    for (std::size_t i = 0; i < other.size_; ++i) {
+        new (trees_ + i) TokenTree(other.trees_[i]);
+    }
+    size_ = other.size_;
+}
+
+auto TokenStream::operator=(const TokenStream& other) -> TokenStream& {
+    if (this != &other) {
+        TokenStream copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+auto TokenStream::operator=(TokenStream&& other) noexcept -> TokenStream& {
+    if (this != &other) {
+        if (trees_ != nullptr) {
+            free_trees();
+        }
+        trees_ = other.trees_;
+        size_ = other.size_;
+        capacity_ = other.capacity_;
+        other.trees_ = nullptr;
+        other.size_ = 0;
+        other.capacity_ = 0;
+    }
+    return *this;
+}
+
+void TokenStream::free_trees() {
+    destroy_trees();
+    ::operator delete(trees_);
+    trees_ = nullptr;
+    capacity_ = 0;
+}
+
+// Punctuation owns nothing: its destructor is skipped.
+void TokenStream::destroy_trees() {
+    for (std::size_t i = 0; i < size_; ++i) {
+        if (!trees_[i].is_punct()) {
+            trees_[i].~TokenTree();
+        }
+    }
+    size_ = 0;
+}
+
+void TokenStream::reallocate(std::size_t capacity) {
+    if (capacity == 0) {
+        return;
+    }
+    CHECK(capacity <= std::numeric_limits<std::size_t>::max() / sizeof(TokenTree));
+    auto* fresh = static_cast<TokenTree*>(::operator new(capacity * sizeof(TokenTree)));
+    for (std::size_t i = 0; i < size_; ++i) {
+        new (fresh + i) TokenTree(std::move(trees_[i]));
+        trees_[i].~TokenTree();
+    }
+    ::operator delete(trees_);
+    trees_ = fresh;
+    capacity_ = capacity;
+}
+
+void TokenStream::reserve(std::size_t count) {
+    if (count > capacity_) {
+        reallocate(count);
+    }
+}
+
+void TokenStream::make_room(std::size_t more) {
+    const std::size_t needed = size_ + more;
+    if (needed <= capacity_) {
+        return;
+    }
+    const std::size_t doubled = capacity_ < 4 ? 8 : 2 * capacity_;
+    reallocate(needed > doubled ? needed : doubled);
+}
+
 void TokenStream::extend(const TokenStream& other) {
-    trees_.insert(trees_.end(), other.trees_.begin(), other.trees_.end());
+    if (&other == this) {
+        extend(TokenStream(other));
+        return;
+    }
+    make_room(other.size_);
+    for (std::size_t i = 0; i < other.size_; ++i) {
+        new (trees_ + size_) TokenTree(other.trees_[i]);
+        ++size_;
+    }
 }
 
 // An empty stream takes over the other's buffer, unless its own is the
 // larger one (reserved for more to come).
 void TokenStream::extend(TokenStream&& other) {
-    if (trees_.empty() && trees_.capacity() <= other.trees_.capacity()) {
-        trees_ = std::move(other.trees_);
-    } else {
-        trees_.insert(trees_.end(), std::make_move_iterator(other.trees_.begin()),
-                      std::make_move_iterator(other.trees_.end()));
+    if (&other == this) {
+        extend(TokenStream(other));
+        return;
     }
-    other.trees_.clear();
+    if (size_ == 0 && capacity_ <= other.capacity_) {
+        *this = std::move(other);
+        return;
+    }
+    make_room(other.size_);
+    for (std::size_t i = 0; i < other.size_; ++i) {
+        new (trees_ + size_) TokenTree(std::move(other.trees_[i]));
+        ++size_;
+    }
+    other.destroy_trees();
+}
+
+SharedStream::SharedStream(TokenStream&& tokens)
+    : node_(new Node{.refs = 1, .tokens = std::move(tokens)}) {}
+
+void SharedStream::drop() {
+    if (__atomic_sub_fetch(&node_->refs, 1, __ATOMIC_ACQ_REL) == 0) {
+        delete node_;
+    }
 }
 
 auto Group::contents() const -> const TokenStream& {
     static const TokenStream empty;
-    return stream ? *stream : empty;
+    const TokenStream* tokens = stream.get();
+    return tokens != nullptr ? *tokens : empty;
 }
 
 auto TokenTree::span() const -> Span {
@@ -44,7 +183,7 @@ auto TokenTree::span() const -> Span {
 }
 
 auto make_ident(std::string_view text, Span span) -> Ident {
-    return Ident{.text = std::string(text), .span = span};
+    return Ident{.text = Text(text), .span = span};
 }
 
 auto make_group(Delimiter delimiter, TokenStream contents, Span span) -> Group {
@@ -53,9 +192,10 @@ auto make_group(Delimiter delimiter, TokenStream contents, Span span) -> Group {
 
 auto make_group(Delimiter delimiter, TokenStream contents, Span span, Span open, Span close)
     -> Group {
+    // Empty contents need no node: contents() stands in for them.
     return Group{
         .delimiter = delimiter,
-        .stream = std::make_shared<const TokenStream>(std::move(contents)),
+        .stream = contents.empty() ? SharedStream() : SharedStream(std::move(contents)),
         .span = span,
         .span_open = open,
         .span_close = close,
@@ -101,8 +241,14 @@ auto make_string_literal(std::string_view value, Span span) -> Literal {
     text += '"';
     std::size_t run = 0;
     std::array<char, 4> hex{};
+    const char* chars = value.data();
     for (std::size_t i = 0; i < value.size(); ++i) {
-        const std::string_view escape = escape_of(value[i], hex);
+        // Printable ASCII other than a quote or a backslash stands for itself.
+        const char c = chars[i];
+        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+            continue;
+        }
+        const std::string_view escape = escape_of(c, hex);
         if (escape.empty()) {
             continue;
         }
@@ -203,8 +349,8 @@ void append_close(const Group& group, std::string& out) {
 // native stack.
 void append_text(const TokenStream& tokens, std::string& out) {
     struct Frame {
-        std::vector<TokenTree>::const_iterator next;
-        std::vector<TokenTree>::const_iterator end;
+        const TokenTree* next;
+        const TokenTree* end;
         // The group whose contents this frame walks; null at the top.
         const Group* group;
         // Whether the next tree follows without a space.
@@ -263,7 +409,7 @@ auto to_string(const TokenTree& tree) -> std::string {
 }
 
 auto find_group_deeper_than(const TokenStream& tokens, std::size_t limit) -> const Group* {
-    using Iterator = std::vector<TokenTree>::const_iterator;
+    using Iterator = const TokenTree*;
     // The trees still to visit at each open level; the stack's size is the
     // nesting depth of the trees its top frame holds.
     std::vector<std::pair<Iterator, Iterator>> stack;

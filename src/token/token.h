@@ -7,10 +7,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
-#include <new>
 #include <vector>
 
 #include "base/check.h"
@@ -25,19 +25,119 @@ struct Span {
     friend auto operator==(Span, Span) -> bool = default;
 };
 
+// Immutable token text, cheap to copy. It views characters in a shared,
+// reference-counted block, or characters that outlive every token made from
+// them (a Template keeps its own). Copies share the block; the count is
+// atomic, so that one stream's tokens may be copied on several threads.
+class Text {
+public:
+    Text() = default;
+    // A copy of `text` in a block of its own.
+    Text(std::string_view text);
+    Text(const char* text) : Text(std::string_view(text)) {}
+    Text(const std::string& text) : Text(std::string_view(text)) {}
+    // A view of characters that outlive every token made from it.
+    static auto borrowed(std::string_view text) -> Text;
+
+    // Inline: tokens are copied, moved and destroyed on every path.
+    Text(const Text& other) noexcept
+        : data_(other.data_), size_(other.size_), block_(other.block_) {
+        acquire();
+    }
+    Text(Text&& other) noexcept : data_(other.data_), size_(other.size_), block_(other.block_) {
+        other.block_ = nullptr;
+    }
+    auto operator=(const Text& other) noexcept -> Text& {
+        other.acquire();
+        release();
+        data_ = other.data_;
+        size_ = other.size_;
+        block_ = other.block_;
+        return *this;
+    }
+    auto operator=(Text&& other) noexcept -> Text& {
+        if (this != &other) {
+            release();
+            data_ = other.data_;
+            size_ = other.size_;
+            block_ = other.block_;
+            other.block_ = nullptr;
+        }
+        return *this;
+    }
+    ~Text() {
+        if (block_ != nullptr) {
+            drop();
+        }
+    }
+
+    auto view() const -> std::string_view { return std::string_view(data_, size_); }
+    operator std::string_view() const { return view(); }
+    operator std::string() const { return std::string(data_, size_); }
+    auto data() const -> const char* { return data_; }
+    auto size() const -> std::size_t { return size_; }
+    auto empty() const -> bool { return size_ == 0; }
+    auto operator[](std::size_t index) const -> char { return data_[index]; }
+    // `count` characters from `offset` on, sharing this text's block.
+    auto substr(std::size_t offset, std::size_t count) const -> Text;
+
+    // Sizes first: they settle most comparisons without reading a character.
+    friend auto operator==(const Text& text, std::string_view other) -> bool {
+        return text.size_ == other.size() &&
+               (text.size_ == 0 || std::memcmp(text.data_, other.data(), text.size_) == 0);
+    }
+    // Exact matches for the other operands, which would otherwise convert to
+    // either side.
+    friend auto operator==(const Text& text, const Text& other) -> bool {
+        return text == other.view();
+    }
+    // A literal's size is known without scanning for its end.
+    template <std::size_t N>
+    friend auto operator==(const Text& text, const char (&other)[N]) -> bool {
+        return text.size_ == N - 1 && std::memcmp(text.data_, other, N - 1) == 0;
+    }
+    friend auto operator==(const Text& text, const std::string& other) -> bool {
+        return text == std::string_view(other);
+    }
+
+private:
+    // The block's header; its characters follow it.
+    struct Block {
+        std::size_t refs;
+    };
+    void acquire() const {
+        if (block_ != nullptr) {
+            __atomic_add_fetch(&block_->refs, 1, __ATOMIC_RELAXED);
+        }
+    }
+    // The test inline, the count not: borrowed text costs no call.
+    void release() {
+        if (block_ != nullptr) {
+            drop();
+            block_ = nullptr;
+        }
+    }
+    // Gives up this text's reference to its block, freeing it with the last.
+    void drop();
+
+    const char* data_ = "";
+    std::size_t size_ = 0;
+    Block* block_ = nullptr;
+};
+
 enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
 enum class Spacing : std::uint8_t { Alone, Joint };
 
 // An identifier. A raw identifier keeps its `r#` prefix in `text`, so that
 // identifiers compare by their full text as the compiler prints them.
 struct Ident {
-    std::string text;
+    Text text;
     Span span;
 
     auto is_raw() const -> bool { return text.size() > 2 && text[0] == 'r' && text[1] == '#'; }
     // The text without a raw prefix.
     auto unraw() const -> std::string_view {
-        return is_raw() ? std::string_view(text).substr(2) : std::string_view(text);
+        return is_raw() ? text.view().substr(2) : text.view();
     }
     auto operator==(std::string_view other) const -> bool { return text == other; }
 };
@@ -52,41 +152,116 @@ struct Punct {
 
 // A literal, kept as its source text (`"a\n"`, `r#"x"#`, `0u8`, `'c'`).
 struct Literal {
-    std::string text;
+    Text text;
     Span span;
 };
 
 class TokenTree;
 struct Group;
 
+// The trees live in a buffer the stream manages itself, walked with plain
+// pointer loops: the library's vector costs several calls per tree where
+// the engine is built without inlining.
 class TokenStream {
 public:
     TokenStream() = default;
+    TokenStream(const TokenStream& other);
+    TokenStream(TokenStream&& other) noexcept
+        : trees_(other.trees_), size_(other.size_), capacity_(other.capacity_) {
+        other.trees_ = nullptr;
+        other.size_ = 0;
+        other.capacity_ = 0;
+    }
+    auto operator=(const TokenStream& other) -> TokenStream&;
+    auto operator=(TokenStream&& other) noexcept -> TokenStream&;
+    // Inline: most streams destroyed are empty, moved from or never filled.
+    ~TokenStream() {
+        if (trees_ != nullptr) {
+            free_trees();
+        }
+    }
 
-    auto begin() const -> std::vector<TokenTree>::const_iterator;
-    auto end() const -> std::vector<TokenTree>::const_iterator;
-    auto size() const -> std::size_t;
-    auto empty() const -> bool;
+    auto begin() const -> const TokenTree* { return trees_; }
+    auto end() const -> const TokenTree*;
+    auto size() const -> std::size_t { return size_; }
+    auto empty() const -> bool { return size_ == 0; }
     auto operator[](std::size_t index) const -> const TokenTree&;
     auto back() const -> const TokenTree&;
 
     // Constructs the tree in place from a tree, identifier, punct, literal or group.
     template <class Tree>
-    void push_back(Tree&& tree) {
-        trees_.emplace_back(std::forward<Tree>(tree));
-    }
+    void push_back(Tree&& tree);
     void extend(const TokenStream& other);
     // Moves the trees of `other` over, leaving it empty.
     void extend(TokenStream&& other);
     void reserve(std::size_t count);
 
 private:
-    std::vector<TokenTree> trees_;
+    // Room for `more` trees, growing geometrically.
+    void make_room(std::size_t more);
+    // Moves the trees into a buffer of `capacity` trees.
+    void reallocate(std::size_t capacity);
+    void destroy_trees();
+    // Destroys the trees and frees the buffer.
+    void free_trees();
+
+    TokenTree* trees_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// A group's contents, immutable and shared by every copy of the group
+// through a count that is atomic, as Text's is.
+class SharedStream {
+public:
+    SharedStream() = default;
+    explicit SharedStream(TokenStream&& tokens);
+    SharedStream(const SharedStream& other) noexcept : node_(other.node_) { acquire(); }
+    SharedStream(SharedStream&& other) noexcept : node_(other.node_) { other.node_ = nullptr; }
+    auto operator=(const SharedStream& other) noexcept -> SharedStream& {
+        other.acquire();
+        release();
+        node_ = other.node_;
+        return *this;
+    }
+    auto operator=(SharedStream&& other) noexcept -> SharedStream& {
+        if (this != &other) {
+            release();
+            node_ = other.node_;
+            other.node_ = nullptr;
+        }
+        return *this;
+    }
+    ~SharedStream() { release(); }
+
+    // The stream, or null for a group built without one.
+    auto get() const -> const TokenStream* { return node_ == nullptr ? nullptr : &node_->tokens; }
+
+private:
+    struct Node {
+        std::size_t refs;
+        TokenStream tokens;
+    };
+    void acquire() const {
+        if (node_ != nullptr) {
+            __atomic_add_fetch(&node_->refs, 1, __ATOMIC_RELAXED);
+        }
+    }
+    void release() {
+        if (node_ != nullptr) {
+            drop();
+            node_ = nullptr;
+        }
+    }
+    // Gives up this reference, deleting the node with the last.
+    void drop();
+
+    Node* node_ = nullptr;
 };
 
 struct Group {
     Delimiter delimiter = Delimiter::None;
-    std::shared_ptr<const TokenStream> stream;
+    SharedStream stream;
     // The whole group, and its opening and closing delimiters.
     Span span;
     Span span_open;
@@ -215,19 +390,25 @@ inline void TokenTree::destroy() {
     }
 }
 
-inline auto TokenStream::begin() const -> std::vector<TokenTree>::const_iterator {
-    return trees_.begin();
-}
-inline auto TokenStream::end() const -> std::vector<TokenTree>::const_iterator {
-    return trees_.end();
-}
-inline auto TokenStream::size() const -> std::size_t { return trees_.size(); }
-inline auto TokenStream::empty() const -> bool { return trees_.empty(); }
+inline auto TokenStream::end() const -> const TokenTree* { return trees_ + size_; }
 inline auto TokenStream::operator[](std::size_t index) const -> const TokenTree& {
     return trees_[index];
 }
-inline auto TokenStream::back() const -> const TokenTree& { return trees_.back(); }
-inline void TokenStream::reserve(std::size_t count) { trees_.reserve(count); }
+inline auto TokenStream::back() const -> const TokenTree& { return trees_[size_ - 1]; }
+
+// A tree of this very stream is copied before the buffer moves.
+template <class Tree>
+void TokenStream::push_back(Tree&& tree) {
+    if (size_ < capacity_) {
+        new (trees_ + size_) TokenTree(std::forward<Tree>(tree));
+        ++size_;
+        return;
+    }
+    TokenTree copy(std::forward<Tree>(tree));
+    make_room(1);
+    new (trees_ + size_) TokenTree(std::move(copy));
+    ++size_;
+}
 
 // Token builders. Every builder takes the span of the new token.
 auto make_ident(std::string_view text, Span span) -> Ident;

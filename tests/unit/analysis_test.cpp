@@ -28,7 +28,8 @@ auto name_of(const Field* field) -> std::string {
     if (field == nullptr) {
         return "";
     }
-    return field->member.named ? field->member.named->text : std::to_string(field->member.index);
+    return field->member.named ? std::string(field->member.named->text)
+                               : std::to_string(field->member.index);
 }
 
 // Field roles of a struct's fields; "" stands for no field.

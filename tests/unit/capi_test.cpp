@@ -159,6 +159,28 @@ TEST(CapiRecords, RoundTripKeepsEveryTokenAndSpan) {
     }
 }
 
+// A borrowed pool is viewed, not copied; a copied one outlives the caller's.
+TEST(CapiRecords, PoolTextIsBorrowedOrCopied) {
+    RecordArray in = sample();
+    const auto copied = from_records(in.input(), PoolText::Copy);
+    const auto borrowed = from_records(in.input(), PoolText::Borrow);
+    ASSERT_TRUE(copied.ok() && borrowed.ok());
+    EXPECT_EQ(to_string(borrowed.value()), to_string(copied.value()));
+    const auto in_pool = [&](const Text& text) {
+        return text.data() >= in.pool.data() && text.data() < in.pool.data() + in.pool.size();
+    };
+    // `a` inside `#[...]`, and the literal.
+    const Text& ident = borrowed.value()[1].group().contents()[0].ident().text;
+    EXPECT_TRUE(in_pool(ident));
+    EXPECT_TRUE(in_pool(borrowed.value()[5].literal().text));
+    EXPECT_FALSE(in_pool(copied.value()[5].literal().text));
+    // A raw identifier gets text of its own, with the prefix back.
+    EXPECT_FALSE(in_pool(borrowed.value()[2].ident().text));
+
+    in.pool.assign(in.pool.size(), '?');
+    EXPECT_EQ(to_string(copied.value()), "# [ a ] r#u8 :: \"s\\n\" ( 'x' ) { b }");
+}
+
 TEST(CapiRecords, EmptyInputAndOutput) {
     const auto tokens = from_records(
         cw_input{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0, .flags = 0});

@@ -185,7 +185,7 @@ TEST_P(ExpandShorthand, RewritesPlaceholders) {
     Display display = display_of(c.literal, c.args);
     display.expand_shorthand(c.fields);
     EXPECT_EQ(string_value(display.fmt.text), std::optional<std::string>(c.text));
-    EXPECT_TRUE(display.fmt.text.starts_with('"')) << display.fmt.text;
+    EXPECT_TRUE(display.fmt.text.view().starts_with('"')) << display.fmt.text.view();
     EXPECT_EQ(display.fmt.span, kLiteralSpan);
     EXPECT_EQ(to_string(display.args), canonical(c.expanded_args));
     EXPECT_EQ(display.calls_as_display, c.calls_as_display);

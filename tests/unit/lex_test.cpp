@@ -22,9 +22,9 @@ void dump(const TokenStream& tokens, std::string& out) {
             out += ' ';
         }
         if (tree.is_ident()) {
-            out += "I:" + tree.ident().text;
+            out += "I:" + std::string(tree.ident().text);
         } else if (tree.is_literal()) {
-            out += "L:" + tree.literal().text;
+            out += "L:" + std::string(tree.literal().text);
         } else if (tree.is_punct()) {
             out += tree.punct().spacing == Spacing::Joint ? "J:" : "P:";
             out += tree.punct().ch;

@@ -468,7 +468,8 @@ auto members(const Source& source, const std::vector<Field>& fields) -> std::str
     std::string out;
     for (const Field& field : fields) {
         out += out.empty() ? "" : " ";
-        out += field.member.named ? field.member.named->text : std::to_string(field.member.index);
+        out += field.member.named ? std::string(field.member.named->text)
+                                  : std::to_string(field.member.index);
         out += "@" + source.covered(member_span(field.member));
     }
     return out;
@@ -483,7 +484,7 @@ auto members(const Item& item) -> std::string {
     for (const Variant& variant : item.as_enum().variants) {
         const std::string list = members(item, variant.fields);
         out += out.empty() ? "" : "; ";
-        out += variant.ident.text + ":" + (list.empty() ? "" : " " + list);
+        out += std::string(variant.ident.text) + ":" + (list.empty() ? "" : " " + list);
     }
     return out;
 }
@@ -579,7 +580,7 @@ TEST(ItemModel, VariantsInheritTheEnumsAttributes) {
         }
         ASSERT_EQ(data.variants.size(), c.variants.size());
         for (std::size_t i = 0; i < c.variants.size(); ++i) {
-            SCOPED_TRACE(data.variants[i].ident.text);
+            SCOPED_TRACE(data.variants[i].ident.text.view());
             const Attrs& attrs = data.variants[i].attrs;
             const VariantAttrs& expected = c.variants[i];
             EXPECT_TRUE(attribute_at(item, attrs.display ? attrs.display->attribute : nullptr,

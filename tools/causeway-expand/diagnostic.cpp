@@ -24,9 +24,9 @@ void find_in(const TokenStream& tokens, std::vector<CompileError>& out) {
             !body.contents()[0].is_literal()) {
             continue;
         }
-        const std::string& text = body.contents()[0].literal().text;
+        const std::string_view text = body.contents()[0].literal().text;
         out.push_back(CompileError{
-            .message = string_value(text).value_or(text),
+            .message = string_value(text).value_or(std::string(text)),
             .start = tree.span(),
             .end = body.span,
         });
