@@ -156,17 +156,20 @@ auto rewrite_at(ParseStream& input, bool& expr_start, TokenStream& out) -> Resul
 
 }  // namespace
 
+// The path's identifiers view the program's own text: no allocation per bound.
 void to_tokens(Trait trait, TokenStream& out) {
     static constexpr std::string_view kNames[] = {
         "Debug", "Display", "Octal", "LowerHex", "UpperHex", "Pointer", "Binary", "LowerExp",
         "UpperExp",
     };
-    append_punct(out, "::", Span::call_site());
-    out.push_back(make_ident("core", Span::call_site()));
-    append_punct(out, "::", Span::call_site());
-    out.push_back(make_ident("fmt", Span::call_site()));
-    append_punct(out, "::", Span::call_site());
-    out.push_back(make_ident(kNames[static_cast<std::size_t>(trait)], Span::call_site()));
+    const Span span = Span::call_site();
+    append_punct(out, "::", span);
+    out.push_back(Ident{.text = Text::borrowed("core"), .span = span});
+    append_punct(out, "::", span);
+    out.push_back(Ident{.text = Text::borrowed("fmt"), .span = span});
+    append_punct(out, "::", span);
+    out.push_back(
+        Ident{.text = Text::borrowed(kNames[static_cast<std::size_t>(trait)]), .span = span});
 }
 
 void to_tokens(const Display& display, TokenStream& out) {

@@ -1,7 +1,6 @@
 #include "derive/fmt.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <utility>
 
@@ -78,34 +77,31 @@ auto trait_for_spec(std::string_view spec) -> Trait {
     }
 }
 
-// Each field's member mapped to its position, named and positional members
-// apart; members compare by text or number, never by span.
-struct MemberPositions {
-    std::map<std::string, std::size_t, std::less<>> named;
-    std::map<std::uint32_t, std::size_t> unnamed;
-
-    static auto of(const std::vector<Field>& fields) -> MemberPositions {
-        MemberPositions positions;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            const Member& member = fields[i].member;
-            if (member.is_named()) {
-                positions.named.emplace(member.named->text, i);
-                continue;
-            }
-            positions.unnamed.emplace(member.index, i);
+// The position of the field whose member is named `name` / numbered
+// `index` (the first such, should the input repeat one); members compare by
+// text or number, never by span. Fields are few: a scan costs less than
+// building a map per format string.
+auto position_of(const std::vector<Field>& fields, std::string_view name)
+    -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const Member& member = fields[i].member;
+        if (member.is_named() && member.named->text == name) {
+            return i;
         }
-        return positions;
     }
+    return std::nullopt;
+}
 
-    auto find(std::string_view name) const -> std::optional<std::size_t> {
-        const auto found = named.find(name);
-        return found == named.end() ? std::nullopt : std::optional(found->second);
+auto position_of(const std::vector<Field>& fields, std::uint32_t index)
+    -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const Member& member = fields[i].member;
+        if (!member.is_named() && member.index == index) {
+            return i;
+        }
     }
-    auto find(std::uint32_t index) const -> std::optional<std::size_t> {
-        const auto found = unnamed.find(index);
-        return found == unnamed.end() ? std::nullopt : std::optional(found->second);
-    }
-};
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -249,8 +245,6 @@ auto named_args(const TokenStream& args) -> std::set<std::string> {
 void Display::expand_shorthand(const std::vector<Field>& fields) {
     std::set<std::string> named = named_args(args);
 
-    const MemberPositions positions = MemberPositions::of(fields);
-
     const Span span = fmt.span;
     const std::optional<std::string> value = string_value(fmt.text);
     if (!value) {
@@ -301,7 +295,7 @@ void Display::expand_shorthand(const std::vector<Field>& fields) {
             if (!index) {
                 return;
             }
-            position = positions.find(*index);
+            position = position_of(fields, *index);
             if (!position) {
                 // Not a field: the placeholder refers to the user's own arguments.
                 out.append(digits);
@@ -315,7 +309,7 @@ void Display::expand_shorthand(const std::vector<Field>& fields) {
                 out.append(ident);
                 continue;
             }
-            position = positions.find(std::string_view(ident));
+            position = position_of(fields, std::string_view(ident));
             local = std::move(ident);
         } else {
             continue;
@@ -337,12 +331,15 @@ void Display::expand_shorthand(const std::vector<Field>& fields) {
         if (!trailing_comma) {
             append_punct(new_args, ",", span);
         }
-        new_args.push_back(make_ident(arg_name, span));
+        // The argument and the local share one text where they are spelled
+        // alike; the method's name views the program's own text.
+        const Text name(arg_name);
+        new_args.push_back(Ident{.text = name, .span = span});
         append_punct(new_args, "=", span);
-        new_args.push_back(make_ident(local, span));
+        new_args.push_back(Ident{.text = arg_name == local ? name : Text(local), .span = span});
         if (position && rest.starts_with('}')) {
             append_punct(new_args, ".", span);
-            new_args.push_back(make_ident("as_display", span));
+            new_args.push_back(Ident{.text = Text::borrowed("as_display"), .span = span});
             new_args.push_back(make_group(Delimiter::Parenthesis, TokenStream{}, span));
             as_display = true;
         }

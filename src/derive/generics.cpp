@@ -41,10 +41,10 @@ void crawl(const ParamsInScope& scope, const syntax::Type& ty, bool& found) {
     }
 }
 
-void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
+void InferredBounds::insert(TokenStream ty, TokenStream bound) {
     auto [entry, is_new_type] = bounds_by_type_.try_emplace(type_key(ty));
     if (is_new_type) {
-        types_in_order_.push_back(ty);
+        types_in_order_.push_back(std::move(ty));
     }
     Bounds& bounds = entry->second;
     if (!bounds.texts.insert(type_key(bound)).second) {
@@ -54,7 +54,7 @@ void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
         bounds.tokens.push_back(
             Punct{.ch = '+', .spacing = Spacing::Alone, .span = Span::call_site()});
     }
-    bounds.tokens.extend(bound);
+    bounds.tokens.extend(std::move(bound));
 }
 
 auto InferredBounds::augment_where_clause(const syntax::Generics& generics) const

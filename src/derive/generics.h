@@ -35,8 +35,9 @@ void crawl(const ParamsInScope& scope, const syntax::Type& ty, bool& found);
 class InferredBounds {
 public:
     // Records `bound` for `ty`; types keep first-insertion order, each type's
-    // bounds insertion order with repeats dropped.
-    void insert(const TokenStream& ty, const TokenStream& bound);
+    // bounds insertion order with repeats dropped. Both are taken by value,
+    // so that the tokens built for the call are moved, not copied.
+    void insert(TokenStream ty, TokenStream bound);
     template <class Ty, class Bound>
     void insert(const Ty& ty, const Bound& bound) {
         insert(into_tokens(ty), into_tokens(bound));

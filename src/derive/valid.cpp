@@ -57,7 +57,8 @@ auto Enum::validate() const -> Status {
     for (const Variant& variant : variants) {
         TRY(variant.validate());
         if (display && !variant.attrs.display && !variant.attrs.transparent) {
-            return error_spanned(*variant.parsed, "missing #[error(\"...\")] display attribute");
+            return Error::spanned(variant.parsed->spans,
+                                  "missing #[error(\"...\")] display attribute");
         }
     }
     // Two conversions from one type would be conflicting From impls.
@@ -68,8 +69,8 @@ auto Enum::validate() const -> Status {
             continue;
         }
         if (!from_types.insert(type_key(from->ty->tokens)).second) {
-            return error_spanned(
-                *from->parsed,
+            return Error::spanned(
+                from->parsed->spans,
                 "cannot derive From because another variant has the same source type");
         }
     }
@@ -81,7 +82,8 @@ auto Variant::validate() const -> Status {
     if (attrs.transparent) {
         // The attribute may be the enum's, so the variant itself is what is wrong.
         if (fields.size() != 1) {
-            return error_spanned(*parsed, "#[error(transparent)] requires exactly one field");
+            return Error::spanned(parsed->spans,
+                                  "#[error(transparent)] requires exactly one field");
         }
         if (const syntax::Attribute* source = first_source_marker(fields)) {
             return error_spanned(*source, "transparent variant can't contain #[source]");

@@ -248,4 +248,19 @@ auto tokens_between(Cursor begin, Cursor end) -> TokenStream {
     return out;
 }
 
+auto spans_between(Cursor begin, Cursor end) -> SpanRange {
+    const TokenTree* first = nullptr;
+    const TokenTree* last = nullptr;
+    for (const BufferEntry* ptr = begin.position(); ptr < end.position(); ptr = next_entry(ptr)) {
+        if (ptr->kind != BufferEntry::Kind::End) {
+            first = first == nullptr ? ptr->tree : first;
+            last = ptr->tree;
+        }
+    }
+    if (first == nullptr) {
+        return SpanRange{.first = Span::call_site(), .last = Span::call_site()};
+    }
+    return SpanRange{.first = first->span(), .last = last->span()};
+}
+
 }  // namespace causeway

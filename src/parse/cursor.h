@@ -126,5 +126,9 @@ private:
 // The token trees from `begin` up to `end` (exclusive) in begin's scope. Used
 // by syntax nodes to keep the tokens they were parsed from.
 auto tokens_between(Cursor begin, Cursor end) -> TokenStream;
+// The spans of the first and the last of those trees, as first_span and
+// last_span give them for tokens_between(begin, end), without copying them:
+// for nodes that keep only the range their errors cover.
+auto spans_between(Cursor begin, Cursor end) -> SpanRange;
 
 }  // namespace causeway

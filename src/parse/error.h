@@ -16,6 +16,10 @@ struct Error {
     static auto new_at(Span span, std::string message) -> Error {
         return Error{.message = std::move(message), .start = span, .end = span};
     }
+    // An error covering a node's range of tokens.
+    static auto spanned(SpanRange range, std::string message) -> Error {
+        return Error{.message = std::move(message), .start = range.first, .end = range.last};
+    }
     // An error covering `tokens` from the first to the last token.
     static auto spanned(const TokenStream& tokens, std::string message) -> Error {
         return Error{

@@ -58,6 +58,25 @@ constexpr auto words_by_size() -> WordsBySize {
 
 constexpr WordsBySize kWordsBySize = words_by_size();
 
+// Per first character, a bit for each size of reserved word that starts with
+// it: most identifiers are told apart from every keyword by this alone.
+struct SizesByFirst {
+    std::uint64_t sizes[256];
+};
+
+constexpr auto sizes_by_first() -> SizesByFirst {
+    static_assert(kLongestReservedWord < 64);
+    SizesByFirst out{};
+    for (const ReservedWord& word : kReservedWords) {
+        if (word.size != 0) {
+            out.sizes[static_cast<unsigned char>(word.text[0])] |= std::uint64_t{1} << word.size;
+        }
+    }
+    return out;
+}
+
+constexpr SizesByFirst kSizesByFirst = sizes_by_first();
+
 }  // namespace
 
 auto is_reserved_keyword(std::string_view text) -> bool {
@@ -66,6 +85,9 @@ auto is_reserved_keyword(std::string_view text) -> bool {
         return false;
     }
     const char* chars = text.data();
+    if ((kSizesByFirst.sizes[static_cast<unsigned char>(chars[0])] >> size & 1) == 0) {
+        return false;
+    }
     for (std::size_t i = kWordsBySize.start[size]; i < kWordsBySize.start[size + 1]; ++i) {
         const ReservedWord& word = kWordsBySize.words[i];
         if (word.text[0] == chars[0] && std::memcmp(word.text, chars, size) == 0) {

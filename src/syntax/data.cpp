@@ -42,7 +42,7 @@ auto parse_field(ParseStream& input, bool named) -> Result<Field> {
         .vis = std::move(vis),
         .ident = std::move(ident),
         .ty = std::move(ty),
-        .tokens = tokens_between(begin, input.cursor()),
+        .spans = spans_between(begin, input.cursor()),
     };
 }
 
@@ -88,7 +88,7 @@ auto parse_variant(ParseStream& input) -> Result<Variant> {
         .ident = std::move(ident),
         .fields = std::move(fields),
         .discriminant = std::move(discriminant),
-        .tokens = tokens_between(begin, input.cursor()),
+        .spans = spans_between(begin, input.cursor()),
     };
 }
 

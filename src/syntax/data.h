@@ -18,10 +18,11 @@ struct Field {
     Visibility vis;
     std::optional<Ident> ident;
     Type ty;
-    // The whole field, from its first attribute through its type.
-    TokenStream tokens;
+    // The whole field, from its first attribute through its type: what an
+    // error about the field covers. Its tokens are not kept, as nothing
+    // writes a field back out whole.
+    SpanRange spans;
 };
-inline void to_tokens(const Field& field, TokenStream& out) { out.extend(field.tokens); }
 
 struct Fields {
     enum class Kind { Named, Unnamed, Unit };
@@ -35,10 +36,10 @@ struct Variant {
     Fields fields;
     // `= expr`: the expression's tokens, if written.
     std::optional<TokenStream> discriminant;
-    // The whole variant, from its first attribute through its last token.
-    TokenStream tokens;
+    // The whole variant, from its first attribute through its last token:
+    // what an error about the variant covers (its tokens are not kept).
+    SpanRange spans;
 };
-inline void to_tokens(const Variant& variant, TokenStream& out) { out.extend(variant.tokens); }
 
 // Visibility:
 //     `pub` ( `(` ( `crate` | `self` | `super` | `in` SimplePath ) `)` )?

@@ -157,13 +157,24 @@ void to_tokens(const WhereClause& where_clause, TokenStream& out) {
     if (where_clause.predicates.empty()) {
         return;
     }
-    out.push_back(make_ident("where", where_clause.where_span));
+    out.push_back(Ident{.text = Text::borrowed("where"), .span = where_clause.where_span});
     for (const WherePredicate& predicate : where_clause.predicates) {
         out.extend(predicate.tokens);
         if (predicate.comma) {
             out.push_back(*predicate.comma);
         }
     }
+}
+
+auto tree_count(const WhereClause& where_clause) -> std::size_t {
+    if (where_clause.predicates.empty()) {
+        return 0;
+    }
+    std::size_t count = 1;
+    for (const WherePredicate& predicate : where_clause.predicates) {
+        count += predicate.tokens.size() + (predicate.comma ? 1 : 0);
+    }
+    return count;
 }
 
 void push_predicate(WhereClause& where_clause, TokenStream predicate) {

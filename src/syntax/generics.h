@@ -33,6 +33,8 @@ struct WhereClause {
 };
 // `where` and the predicates as written; nothing at all when there is no predicate.
 void to_tokens(const WhereClause& where_clause, TokenStream& out);
+// How many trees to_tokens writes: what quote reserves for the clause.
+auto tree_count(const WhereClause& where_clause) -> std::size_t;
 // Appends a predicate, putting a comma (call site) after the last one unless it has one.
 void push_predicate(WhereClause& where_clause, TokenStream predicate);
 

@@ -240,7 +240,10 @@ auto parse_path_type(ParseStream& input, bool allow_plus, std::size_t depth) -> 
             return make_type(Type::Kind::TraitObject, begin, input);
         }
     }
-    TypePtr ty = make_type(Type::Kind::Path, begin, input);
+    // The path covers the whole type: its tokens become the type's, not a copy.
+    auto ty = std::make_shared<Type>();
+    ty->kind = Type::Kind::Path;
+    ty->tokens = std::move(qpath.path.tokens);
     ty->qself = std::move(qpath.qself);
     ty->path = std::move(qpath.path);
     return ty;

@@ -37,7 +37,9 @@ struct Type {
     };
     Kind kind = Kind::Path;
     TokenStream tokens;
-    // Kind::Path: the optional qualified self and the path.
+    // Kind::Path: the optional qualified self and the path. The path's
+    // tokens are the type's: they are kept once, in `tokens`, and the path's
+    // own are left empty.
     std::shared_ptr<const QSelf> qself;
     Path path;
     // Kind::Reference: the lifetime, if one is written.

@@ -77,7 +77,7 @@ auto TokenStream::operator=(TokenStream&& other) noexcept -> TokenStream& {
 
 void TokenStream::free_trees() {
     destroy_trees();
-    ::operator delete(trees_);
+    ::operator delete(block());
     trees_ = nullptr;
     capacity_ = 0;
 }
@@ -96,13 +96,16 @@ void TokenStream::reallocate(std::size_t capacity) {
     if (capacity == 0) {
         return;
     }
-    CHECK(capacity <= std::numeric_limits<std::size_t>::max() / sizeof(TokenTree));
-    auto* fresh = static_cast<TokenTree*>(::operator new(capacity * sizeof(TokenTree)));
+    CHECK(capacity <= (std::numeric_limits<std::size_t>::max() - kHeader) / sizeof(TokenTree));
+    char* memory = static_cast<char*>(::operator new(kHeader + capacity * sizeof(TokenTree)));
+    auto* fresh = reinterpret_cast<TokenTree*>(memory + kHeader);
     for (std::size_t i = 0; i < size_; ++i) {
         new (fresh + i) TokenTree(std::move(trees_[i]));
         trees_[i].~TokenTree();
     }
-    ::operator delete(trees_);
+    if (trees_ != nullptr) {
+        ::operator delete(block());
+    }
     trees_ = fresh;
     capacity_ = capacity;
 }
@@ -153,12 +156,22 @@ void TokenStream::extend(TokenStream&& other) {
     other.destroy_trees();
 }
 
-SharedStream::SharedStream(TokenStream&& tokens)
-    : node_(new Node{.refs = 1, .tokens = std::move(tokens)}) {}
+SharedStream::SharedStream(TokenStream&& tokens) {
+    static_assert(sizeof(Node) <= TokenStream::kHeader && alignof(Node) <= alignof(TokenTree));
+    static_assert(TokenStream::kHeader % alignof(TokenTree) == 0);
+    if (tokens.trees_ == nullptr) {
+        return;
+    }
+    node_ = new (tokens.block()) Node{.refs = 1, .tokens = std::move(tokens)};
+}
 
+// The node's stream is not destroyed as a member: freeing its buffer frees
+// the node too, so the trees go first and the buffer last.
 void SharedStream::drop() {
     if (__atomic_sub_fetch(&node_->refs, 1, __ATOMIC_ACQ_REL) == 0) {
-        delete node_;
+        void* block = node_->tokens.block();
+        node_->tokens.destroy_trees();
+        ::operator delete(block);
     }
 }
 

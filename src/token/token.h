@@ -161,7 +161,9 @@ struct Group;
 
 // The trees live in a buffer the stream manages itself, walked with plain
 // pointer loops: the library's vector costs several calls per tree where
-// the engine is built without inlining.
+// the engine is built without inlining. Every buffer starts with a header of
+// kHeader bytes, room for the node of the SharedStream the stream may become
+// (a group's contents), so that a group costs one allocation, not two.
 class TokenStream {
 public:
     TokenStream() = default;
@@ -197,6 +199,11 @@ public:
     void reserve(std::size_t count);
 
 private:
+    friend class SharedStream;
+    static constexpr std::size_t kHeader = 32;
+
+    // The start of the buffer's allocation: its header.
+    auto block() const -> void* { return reinterpret_cast<char*>(trees_) - kHeader; }
     // Room for `more` trees, growing geometrically.
     void make_room(std::size_t more);
     // Moves the trees into a buffer of `capacity` trees.
@@ -211,7 +218,8 @@ private:
 };
 
 // A group's contents, immutable and shared by every copy of the group
-// through a count that is atomic, as Text's is.
+// through a count that is atomic, as Text's is. The node (count and stream)
+// lives in the header of the stream's own buffer.
 class SharedStream {
 public:
     SharedStream() = default;
@@ -234,7 +242,8 @@ public:
     }
     ~SharedStream() { release(); }
 
-    // The stream, or null for a group built without one.
+    // The stream, or null for a group built without one (or from a stream
+    // that never had a buffer).
     auto get() const -> const TokenStream* { return node_ == nullptr ? nullptr : &node_->tokens; }
 
 private:
@@ -253,7 +262,7 @@ private:
             node_ = nullptr;
         }
     }
-    // Gives up this reference, deleting the node with the last.
+    // Gives up this reference, freeing the buffer, node and trees, with the last.
     void drop();
 
     Node* node_ = nullptr;
@@ -423,6 +432,13 @@ auto make_integer_literal(std::uint64_t value, Span span) -> Literal;
 // Appends punctuation such as "::" or "->": every character but the last is
 // joint, the last is alone.
 void append_punct(TokenStream& out, std::string_view chars, Span span);
+
+// The spans of the first and of the last token of some tokens: the range
+// that an error about them covers.
+struct SpanRange {
+    Span first;
+    Span last;
+};
 
 // The span of the first and of the last token of a stream (the call site
 // when the stream is empty).

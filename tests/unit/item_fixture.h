@@ -102,6 +102,7 @@ struct Source {
     auto covered(const Error& error) const -> std::string {
         return covered(error.start, error.end);
     }
+    auto covered(SpanRange spans) const -> std::string { return covered(spans.first, spans.last); }
     // The source text of a node's tokens; empty for no tokens.
     auto covered(const TokenStream& tokens) const -> std::string {
         return tokens.empty() ? "" : covered(first_span(tokens), last_span(tokens));

@@ -972,7 +972,7 @@ TEST(SyntaxDeriveInput, Structs) {
         EXPECT_EQ(derive.fields.kind, c.kind) << c.source;
         std::vector<std::string> fields;
         for (const Field& field : derive.fields.fields) {
-            fields.push_back(source.covered(field.tokens));
+            fields.push_back(source.covered(field.spans));
         }
         EXPECT_EQ(fields, std::vector<std::string>(c.fields.begin(), c.fields.end()));
         EXPECT_EQ(source.covered(where_clause_tokens(derive.generics)), c.where_clause);
@@ -1038,7 +1038,7 @@ TEST(SyntaxDeriveInput, EnumVariants) {
     ASSERT_EQ(derive.variants.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const Variant& variant = derive.variants[i];
-        EXPECT_EQ(source.covered(variant.tokens), expected[i].tokens);
+        EXPECT_EQ(source.covered(variant.spans), expected[i].tokens);
         EXPECT_EQ(variant.fields.kind, expected[i].kind) << expected[i].tokens;
         EXPECT_EQ(variant.fields.fields.size(), expected[i].fields) << expected[i].tokens;
         ASSERT_EQ(variant.discriminant.has_value(), expected[i].discriminant.has_value());
