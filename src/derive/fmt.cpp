@@ -1,6 +1,7 @@
 #include "derive/fmt.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -77,31 +78,48 @@ auto trait_for_spec(std::string_view spec) -> Trait {
     }
 }
 
-// The position of the field whose member is named `name` / numbered
-// `index` (the first such, should the input repeat one); members compare by
-// text or number, never by span. Fields are few: a scan costs less than
-// building a map per format string.
-auto position_of(const std::vector<Field>& fields, std::string_view name)
-    -> std::optional<std::size_t> {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const Member& member = fields[i].member;
-        if (member.is_named() && member.named->text == name) {
-            return i;
-        }
-    }
-    return std::nullopt;
-}
+// Each field's member mapped to its position, named and positional members
+// apart; members compare by text or number, never by span, and the first
+// field wins should the input repeat a member. The maps are built on the
+// first lookup, so that a format string without placeholders pays nothing,
+// and a lookup stays logarithmic however many fields the item has.
+class MemberPositions {
+public:
+    explicit MemberPositions(const std::vector<Field>& fields) : fields_(fields) {}
 
-auto position_of(const std::vector<Field>& fields, std::uint32_t index)
-    -> std::optional<std::size_t> {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const Member& member = fields[i].member;
-        if (!member.is_named() && member.index == index) {
-            return i;
+    auto find(std::string_view name) -> std::optional<std::size_t> {
+        build();
+        const auto found = named_.find(name);
+        return found == named_.end() ? std::nullopt : std::optional(found->second);
+    }
+    auto find(std::uint32_t index) -> std::optional<std::size_t> {
+        build();
+        const auto found = unnamed_.find(index);
+        return found == unnamed_.end() ? std::nullopt : std::optional(found->second);
+    }
+
+private:
+    void build() {
+        if (built_) {
+            return;
+        }
+        built_ = true;
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            const Member& member = fields_[i].member;
+            if (member.is_named()) {
+                named_.emplace(member.named->text.view(), i);
+                continue;
+            }
+            unnamed_.emplace(member.index, i);
         }
     }
-    return std::nullopt;
-}
+
+    const std::vector<Field>& fields_;
+    bool built_ = false;
+    // Views of the fields' own identifiers, which outlive the lookups.
+    std::map<std::string_view, std::size_t> named_;
+    std::map<std::uint32_t, std::size_t> unnamed_;
+};
 
 }  // namespace
 
@@ -245,6 +263,8 @@ auto named_args(const TokenStream& args) -> std::set<std::string> {
 void Display::expand_shorthand(const std::vector<Field>& fields) {
     std::set<std::string> named = named_args(args);
 
+    MemberPositions positions(fields);
+
     const Span span = fmt.span;
     const std::optional<std::string> value = string_value(fmt.text);
     if (!value) {
@@ -295,7 +315,7 @@ void Display::expand_shorthand(const std::vector<Field>& fields) {
             if (!index) {
                 return;
             }
-            position = position_of(fields, *index);
+            position = positions.find(*index);
             if (!position) {
                 // Not a field: the placeholder refers to the user's own arguments.
                 out.append(digits);
@@ -309,7 +329,7 @@ void Display::expand_shorthand(const std::vector<Field>& fields) {
                 out.append(ident);
                 continue;
             }
-            position = position_of(fields, std::string_view(ident));
+            position = positions.find(std::string_view(ident));
             local = std::move(ident);
         } else {
             continue;
