@@ -469,3 +469,9 @@ fn internal_error(detail: &str) -> TokenStream {
     .into_iter()
     .collect()
 }
+
+// The build script's toolchain decisions, tested here as a table since a
+// build script has no test harness of its own.
+#[cfg(test)]
+#[path = "toolchain.rs"]
+mod toolchain;

@@ -1,0 +1,421 @@
+//! The toolchain decisions for every platform, as tables: the ones this
+//! repository cannot run (MSVC, clang-cl, Apple) are covered here only.
+
+use super::*;
+use std::collections::BTreeMap;
+use std::path::PathBuf;
+
+fn target(triple: &str, features: &[&str]) -> Target {
+    let (os, env, vendor, pointer_width) = match triple {
+        "x86_64-unknown-linux-gnu" => ("linux", "gnu", "unknown", "64"),
+        "i686-unknown-linux-gnu" => ("linux", "gnu", "unknown", "32"),
+        "aarch64-apple-darwin" => ("macos", "", "apple", "64"),
+        "x86_64-pc-windows-msvc" => ("windows", "msvc", "pc", "64"),
+        "x86_64-pc-windows-gnu" => ("windows", "gnu", "pc", "64"),
+        "x86_64-unknown-freebsd" => ("freebsd", "", "unknown", "64"),
+        other => panic!("no test target {other}"),
+    };
+    Target {
+        triple: triple.to_owned(),
+        host: triple.to_owned(),
+        os: os.to_owned(),
+        env: env.to_owned(),
+        vendor: vendor.to_owned(),
+        pointer_width: pointer_width.to_owned(),
+        features: features.iter().map(|&feature| feature.to_owned()).collect(),
+    }
+}
+
+fn env_of(vars: &[(&str, &str)]) -> impl Fn(&str) -> Option<String> {
+    let vars: BTreeMap<String, String> = vars
+        .iter()
+        .map(|&(name, value)| (name.to_owned(), value.to_owned()))
+        .collect();
+    move |name| vars.get(name).cloned()
+}
+
+#[test]
+fn tools_are_looked_up_most_specific_first() {
+    struct Case {
+        host: &'static str,
+        vars: &'static [(&'static str, &'static str)],
+        compiler: (&'static str, &'static [&'static str]),
+    }
+    let cases = [
+        Case {
+            host: "x86_64-unknown-linux-gnu",
+            vars: &[],
+            compiler: ("c++", &[]),
+        },
+        Case {
+            host: "x86_64-pc-windows-msvc",
+            vars: &[],
+            compiler: ("cl.exe", &[]),
+        },
+        Case {
+            host: "x86_64-unknown-linux-gnu",
+            vars: &[("CXX", "ccache  g++-12 -m64")],
+            compiler: ("ccache", &["g++-12", "-m64"]),
+        },
+        Case {
+            host: "x86_64-unknown-linux-gnu",
+            vars: &[("CXX", "x86_64-w64-mingw32-g++"), ("HOST_CXX", "clang++")],
+            compiler: ("clang++", &[]),
+        },
+        Case {
+            host: "x86_64-unknown-linux-gnu",
+            vars: &[
+                ("CXX", "a"),
+                ("HOST_CXX", "b"),
+                ("CXX_x86_64_unknown_linux_gnu", "c"),
+            ],
+            compiler: ("c", &[]),
+        },
+        Case {
+            host: "x86_64-unknown-linux-gnu",
+            vars: &[
+                ("CXX_x86_64_unknown_linux_gnu", "c"),
+                ("CXX_x86_64-unknown-linux-gnu", "d"),
+            ],
+            compiler: ("d", &[]),
+        },
+        // An empty value names no program.
+        Case {
+            host: "x86_64-unknown-linux-gnu",
+            vars: &[("CXX", " ")],
+            compiler: ("c++", &[]),
+        },
+        // `TARGET_CXX` applies only when the script's target is not the host.
+        Case {
+            host: "x86_64-unknown-linux-gnu",
+            vars: &[("TARGET_CXX", "t")],
+            compiler: ("c++", &[]),
+        },
+    ];
+    for case in cases {
+        let env = env_of(case.vars);
+        let found = compiler(&target(case.host, &[]), &env);
+        let expected = Command {
+            program: case.compiler.0.to_owned(),
+            args: case.compiler.1.iter().map(|&arg| arg.to_owned()).collect(),
+        };
+        assert_eq!(found, expected, "{:?}", case.vars);
+    }
+
+    let mut cross = target("x86_64-unknown-linux-gnu", &[]);
+    cross.triple = "aarch64-unknown-linux-gnu".to_owned();
+    assert_eq!(
+        lookup_vars("AR", &cross),
+        [
+            "AR_aarch64-unknown-linux-gnu",
+            "AR_aarch64_unknown_linux_gnu",
+            "TARGET_AR",
+            "AR"
+        ]
+    );
+    let env = env_of(&[("TARGET_CXX", "aarch64-linux-gnu-g++"), ("CXX", "c++")]);
+    assert_eq!(compiler(&cross, &env).program, "aarch64-linux-gnu-g++");
+}
+
+#[test]
+fn flags_gather_least_specific_first() {
+    let linux = target("x86_64-unknown-linux-gnu", &[]);
+    let env = env_of(&[
+        ("CXXFLAGS_x86_64-unknown-linux-gnu", "-DD"),
+        ("CXXFLAGS", "-DA -DB"),
+        ("CXXFLAGS_x86_64_unknown_linux_gnu", "-DC"),
+        ("HOST_CXXFLAGS", "-DH"),
+    ]);
+    assert_eq!(
+        gather_flags(&linux, &env),
+        ["-DA", "-DB", "-DH", "-DC", "-DD"]
+    );
+}
+
+#[test]
+fn probe_output_is_read() {
+    let gnu =
+        "# 1 \"probe.cpp\"\ncauseway_probe_cplusplus 201703L\ncauseway_probe_family \"gnu\"\n\
+               causeway_probe_stdlib \"libstdcxx\"\ncauseway_probe_os \"linux\"\n\
+               causeway_probe_pointer_bytes 8\n";
+    assert_eq!(
+        parse_probe(gnu),
+        Some(Probe {
+            family: Family::Gnu,
+            stdlib: Some(StdLib::Libstdcxx),
+            os: Some("linux".to_owned()),
+            pointer_bytes: Some(8),
+            cplusplus: 201_703,
+        })
+    );
+    // cl keeps `__cplusplus` at 199711L; `_MSVC_LANG` tells the version.
+    let msvc = "#line 2 \"probe.cpp\"\ncauseway_probe_cplusplus 199711L\n\
+                causeway_probe_msvc_lang 202002L\ncauseway_probe_family \"msvc\"\n\
+                causeway_probe_stdlib \"msvc_stl\"\ncauseway_probe_os \"windows\"\n\
+                causeway_probe_pointer_bytes 8\n";
+    let probe = parse_probe(msvc).expect("msvc probe");
+    assert_eq!(probe.family, Family::Msvc);
+    assert!(supports_cxx20(&probe));
+    let old = parse_probe("causeway_probe_cplusplus 201709L\ncauseway_probe_family \"gnu\"\n");
+    assert!(!supports_cxx20(&old.expect("old probe")));
+    // A compiler that answers none of the questions is not one we know.
+    assert_eq!(parse_probe("causeway_probe_cplusplus 201703L\n"), None);
+    assert_eq!(parse_probe(""), None);
+}
+
+#[test]
+fn a_compiler_for_another_platform_is_refused() {
+    let probe = |os: &str, bytes: u32| Probe {
+        family: Family::Gnu,
+        stdlib: None,
+        os: Some(os.to_owned()),
+        pointer_bytes: Some(bytes),
+        cplusplus: CPLUSPLUS_20,
+    };
+    let linux = target("x86_64-unknown-linux-gnu", &[]);
+    assert!(check_target(&probe("linux", 8), &linux).is_ok());
+    let mingw_on_linux = check_target(&probe("windows", 8), &linux).unwrap_err();
+    assert!(mingw_on_linux.contains("windows"), "{mingw_on_linux}");
+    let m32 = check_target(&probe("linux", 4), &linux).unwrap_err();
+    assert!(m32.contains("32-bit"), "{m32}");
+    assert!(check_target(&probe("linux", 4), &target("i686-unknown-linux-gnu", &[])).is_ok());
+    assert!(check_target(&probe("apple", 8), &target("aarch64-apple-darwin", &[])).is_ok());
+    assert!(check_target(&probe("apple", 8), &linux).is_err());
+    // What the probe does not tell is not checked.
+    let silent = Probe {
+        os: None,
+        pointer_bytes: None,
+        ..probe("linux", 8)
+    };
+    assert!(check_target(&silent, &target("x86_64-unknown-freebsd", &[])).is_ok());
+}
+
+#[test]
+fn command_lines_per_compiler_and_target() {
+    // Compile, archive and object lines of the two command-line styles.
+    type Lines = (
+        &'static [&'static str],
+        &'static [&'static str],
+        &'static str,
+    );
+    const GNU: Lines = (
+        &["-c", "unit.cpp", "-o", "unit.o"],
+        &["crs", "lib.a", "unit.o"],
+        "unit.o",
+    );
+    const MSVC: Lines = (
+        &["/c", "unit.cpp", "/Founit.o"],
+        &["/NOLOGO", "/OUT:lib.a", "unit.o"],
+        "unit.obj",
+    );
+    let msvc_flags = |runtime| vec!["/nologo", "/std:c++20", "/EHsc", runtime, "/O1"];
+    let cases = [
+        (
+            "g++ on Linux",
+            Family::Gnu,
+            target("x86_64-unknown-linux-gnu", &[]),
+            vec!["-std=c++20", "-fPIC", "-Og"],
+            GNU,
+            "ar",
+            "libcauseway_engine.a",
+        ),
+        (
+            "Apple clang",
+            Family::Clang,
+            target("aarch64-apple-darwin", &[]),
+            vec!["-std=c++20", "-fPIC", "-O1"],
+            GNU,
+            "ar",
+            "libcauseway_engine.a",
+        ),
+        (
+            "mingw-w64 g++",
+            Family::Gnu,
+            target("x86_64-pc-windows-gnu", &[]),
+            vec!["-std=c++20", "-Og"],
+            GNU,
+            "ar",
+            "libcauseway_engine.a",
+        ),
+        (
+            "MSVC",
+            Family::Msvc,
+            target("x86_64-pc-windows-msvc", &[]),
+            msvc_flags("/MD"),
+            MSVC,
+            "lib.exe",
+            "causeway_engine.lib",
+        ),
+        (
+            "MSVC, static C runtime",
+            Family::Msvc,
+            target("x86_64-pc-windows-msvc", &["sse2", "crt-static"]),
+            msvc_flags("/MT"),
+            MSVC,
+            "lib.exe",
+            "causeway_engine.lib",
+        ),
+        (
+            "clang-cl",
+            Family::ClangCl,
+            target("x86_64-pc-windows-msvc", &[]),
+            msvc_flags("/MD"),
+            MSVC,
+            "llvm-lib",
+            "causeway_engine.lib",
+        ),
+    ];
+    let strings = |args: Vec<OsString>| -> Vec<String> {
+        args.into_iter()
+            .map(|arg| arg.to_string_lossy().into_owned())
+            .collect()
+    };
+    let no_env = env_of(&[]);
+    let (source, object) = (PathBuf::from("unit.cpp"), PathBuf::from("unit.o"));
+    for (name, family, target, flags, (compile, archive, object_file), ar, library) in cases {
+        assert_eq!(engine_flags(family, &target), flags, "{name}");
+        assert_eq!(
+            strings(compile_args(family, &source, &object)),
+            compile,
+            "{name}"
+        );
+        assert_eq!(archiver(family, &target, &no_env).program, ar, "{name}");
+        let archive_line = archive_args(family, Path::new("lib.a"), &[&object]);
+        assert_eq!(strings(archive_line), archive, "{name}");
+        assert_eq!(library_file(&target), library, "{name}");
+        assert_eq!(object_name(family, "unit"), object_file, "{name}");
+    }
+    assert_eq!(include_arg(Family::Msvc, Path::new("src")), "/Isrc");
+    assert_eq!(include_arg(Family::Clang, Path::new("src")), "-Isrc");
+    let env = env_of(&[("AR", "llvm-ar")]);
+    let linux = target("x86_64-unknown-linux-gnu", &[]);
+    assert_eq!(archiver(Family::Gnu, &linux, &env).program, "llvm-ar");
+}
+
+#[test]
+fn cxx_runtime_follows_the_library_the_compiler_uses() {
+    let linux = target("x86_64-unknown-linux-gnu", &[]);
+    let libstdcxx = Runtime::PreferStatic {
+        archives: vec!["libstdc++.a"],
+        shared: "stdc++".to_owned(),
+    };
+    let libcxx = Runtime::PreferStatic {
+        archives: vec!["libc++.a", "libc++abi.a"],
+        shared: "c++".to_owned(),
+    };
+    let cases = [
+        (
+            Some(StdLib::Libstdcxx),
+            "x86_64-unknown-linux-gnu",
+            None,
+            libstdcxx.clone(),
+        ),
+        (
+            Some(StdLib::Libcxx),
+            "x86_64-unknown-linux-gnu",
+            None,
+            libcxx.clone(),
+        ),
+        (
+            Some(StdLib::MsvcStl),
+            "x86_64-pc-windows-msvc",
+            None,
+            Runtime::None,
+        ),
+        // The probe did not say: the target's usual library.
+        (None, "x86_64-unknown-linux-gnu", None, libstdcxx.clone()),
+        (None, "aarch64-apple-darwin", None, libcxx.clone()),
+        (None, "x86_64-unknown-freebsd", None, libcxx),
+        (None, "x86_64-pc-windows-msvc", None, Runtime::None),
+        // CXXSTDLIB overrides; empty links nothing.
+        (
+            Some(StdLib::Libstdcxx),
+            "x86_64-unknown-linux-gnu",
+            Some("c++"),
+            Runtime::Shared("c++".to_owned()),
+        ),
+        (
+            Some(StdLib::Libstdcxx),
+            "x86_64-unknown-linux-gnu",
+            Some(""),
+            Runtime::None,
+        ),
+    ];
+    for (stdlib, triple, cxxstdlib, expected) in cases {
+        assert_eq!(
+            runtime(stdlib, &target(triple, &[]), cxxstdlib),
+            expected,
+            "{stdlib:?} {triple} {cxxstdlib:?}"
+        );
+    }
+    assert_eq!(
+        lookup("CXXSTDLIB", &linux, &env_of(&[("HOST_CXXSTDLIB", "")]))
+            .map(|setting| setting.value),
+        Some(String::new())
+    );
+}
+
+/// The probe, preprocessed by the compilers on this machine. The C++ test
+/// matrix installs every one of them; `c++` is always required.
+#[test]
+fn real_compilers_answer_the_probe() {
+    struct Case {
+        command: &'static [&'static str],
+        family: Family,
+        stdlib: StdLib,
+        os: &'static str,
+        required: bool,
+    }
+    let cases = [
+        Case {
+            command: &["c++"],
+            family: Family::Gnu,
+            stdlib: StdLib::Libstdcxx,
+            os: "linux",
+            required: true,
+        },
+        Case {
+            command: &["clang++"],
+            family: Family::Clang,
+            stdlib: StdLib::Libstdcxx,
+            os: "linux",
+            required: false,
+        },
+        Case {
+            command: &["clang++", "-stdlib=libc++"],
+            family: Family::Clang,
+            stdlib: StdLib::Libcxx,
+            os: "linux",
+            required: false,
+        },
+        Case {
+            command: &["x86_64-w64-mingw32-g++-posix"],
+            family: Family::Gnu,
+            stdlib: StdLib::Libstdcxx,
+            os: "windows",
+            required: false,
+        },
+    ];
+    let dir = std::env::temp_dir().join(format!("causeway-probe-{}", std::process::id()));
+    std::fs::create_dir_all(&dir).expect("probe directory");
+    let source = dir.join("probe.cpp");
+    std::fs::write(&source, PROBE_SOURCE).expect("probe source");
+    for case in cases {
+        let output = std::process::Command::new(case.command[0])
+            .args(&case.command[1..])
+            .arg("-E")
+            .arg(&source)
+            .output();
+        let output = match output {
+            Ok(output) if output.status.success() => output,
+            _ if !case.required => continue,
+            other => panic!("{:?} did not preprocess the probe: {other:?}", case.command),
+        };
+        let probe = parse_probe(&String::from_utf8_lossy(&output.stdout)).expect("probe answer");
+        assert_eq!(probe.family, case.family, "{:?}", case.command);
+        assert_eq!(probe.stdlib, Some(case.stdlib), "{:?}", case.command);
+        assert_eq!(probe.os.as_deref(), Some(case.os), "{:?}", case.command);
+        assert_eq!(probe.pointer_bytes, Some(8), "{:?}", case.command);
+    }
+    let _ = std::fs::remove_dir_all(&dir);
+}
