@@ -175,7 +175,11 @@ impl Toolchain {
                 &compiler,
                 "CXX",
                 target,
-                &format!("is too old: with {std_flag} it does not build C++20"),
+                &format!(
+                    "does not build C++20 with {std_flag}{}: it is too old{}",
+                    if flags.is_empty() { "" } else { " and the flags from CXXFLAGS" },
+                    if flags.is_empty() { "" } else { ", or a flag turns C++20 off" }
+                ),
             ));
         }
         toolchain::check_target(&probe, target)
@@ -325,7 +329,7 @@ fn failure(tool: &toolchain::Command, var: &str, target: &Target, problem: &str)
     format!(
         "causeway-derive builds its C++20 engine with `{}`, which {problem}.\n  \
          Choose another {what} with {plain}, or with {scoped} or {underscored} \
-         for the derive alone.",
+         to keep {plain} for the target's.",
         tool.program
     )
 }

@@ -311,7 +311,7 @@ pub fn check_target(probe: &Probe, target: &Target) -> Result<(), String> {
         };
         if !matches {
             return Err(format!(
-                "it builds for {os}, but the derive is built for {} ({})",
+                "builds for {os}, but the derive is built for {} ({})",
                 target.os, target.triple
             ));
         }
@@ -320,7 +320,7 @@ pub fn check_target(probe: &Probe, target: &Target) -> Result<(), String> {
         let bits = (bytes * 8).to_string();
         if !target.pointer_width.is_empty() && bits != target.pointer_width {
             return Err(format!(
-                "it builds {bits}-bit code, but the derive is built for {}-bit {}",
+                "builds {bits}-bit code, but the derive is built for {}-bit {}",
                 target.pointer_width, target.triple
             ));
         }

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The engine with every C++ toolchain the derive supports, and the build
+# script's answer to toolchains it cannot use.
+#
+# 1. The engine compiles warning-free with the oldest g++ and clang that the
+#    derive supports and with the mingw-w64 g++ (Windows objects).
+# 2. A missing compiler, one that builds for another platform, and a failed
+#    compile each fail the derive's build with one message, never a panic.
+# 3. HOST_CXX and CXX_<host> choose the derive's compiler over a CXX that
+#    cannot build it.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+compilers=(g++-11 clang++-13 x86_64-w64-mingw32-g++-posix)
+for compiler in "${compilers[@]}"; do
+    echo "== engine with $compiler"
+    find src -name '*.cpp' -print0 | sort -z |
+        xargs -0 -P "$(nproc)" -n 4 "$compiler" -std=c++20 -Wall -Wextra -Wpedantic -Werror \
+            -Isrc -Iinclude -fsyntax-only
+done
+
+target_dir=${TOOLCHAIN_TARGET_DIR:-target/toolchain}
+host=$(rustc -vV | sed -n 's/^host: //p')
+host_var=CXX_${host//-/_}
+failures=0
+
+# expect_failure WHAT PATTERN ENV...: the derive's build fails, its message
+# matches PATTERN and names the variables that choose another compiler, and
+# nothing panicked.
+expect_failure() {
+    local what=$1 pattern=$2 log
+    shift 2
+    log=$(env "$@" cargo build -p causeway-derive --target-dir "$target_dir" 2>&1) && {
+        echo "FAIL: $what: the build succeeded"
+        failures=$((failures + 1))
+        return
+    }
+    local advice="Choose another C++20 compiler with CXX, or with HOST_CXX or $host_var"
+    if grep -q panicked <<<"$log" || ! grep -q -- "$pattern" <<<"$log" ||
+        ! grep -q -- "$advice" <<<"$log"; then
+        echo "FAIL: $what: expected \"$pattern\" and no panic in:"
+        echo "$log" | tail -n 20
+        failures=$((failures + 1))
+        return
+    fi
+    echo "ok: $what"
+}
+
+# expect_build WHAT ENV...: the derive builds and the runtime's tests pass.
+expect_build() {
+    local what=$1
+    shift
+    if env "$@" cargo test -q -p causeway --test display --target-dir "$target_dir" >/dev/null 2>&1; then
+        echo "ok: $what"
+    else
+        echo "FAIL: $what: the build or the test failed"
+        failures=$((failures + 1))
+    fi
+}
+
+expect_failure "missing compiler" "could not be run: No such file" \
+    CXX=/nonexistent/c++
+expect_failure "compiler for another platform" "builds for windows, but the derive is built for linux" \
+    CXX=x86_64-w64-mingw32-g++-posix
+expect_failure "C++20 turned off" "does not build C++20" CXXFLAGS=-std=c++17
+expect_failure "failed compile" "failed (exit status: 1)" CXXFLAGS=-DResult=int
+expect_build "HOST_CXX over an unusable CXX" CXX=/nonexistent/c++ HOST_CXX=c++
+expect_build "$host_var over an unusable CXX" CXX=/nonexistent/c++ "$host_var=c++"
+
+if ((failures > 0)); then
+    echo "$failures toolchain check(s) failed"
+    exit 1
+fi
