@@ -470,8 +470,14 @@ fn internal_error(detail: &str) -> TokenStream {
     .collect()
 }
 
-// The build script's toolchain decisions, tested here as a table since a
-// build script has no test harness of its own.
+// The build script's modules, tested here since a build script has no test
+// harness of its own.
 #[cfg(test)]
 #[path = "toolchain.rs"]
 mod toolchain;
+#[cfg(test)]
+#[path = "jobserver.rs"]
+mod jobserver;
+#[cfg(test)]
+#[path = "units.rs"]
+mod units;
