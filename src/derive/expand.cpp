@@ -38,7 +38,7 @@ auto fallback(const syntax::DeriveInput& input, const Error& error) -> TokenStre
 
         #[allow(unused_qualifications)]
         #[automatically_derived]
-        impl $IMPL_GENERICS std::error::Error for $NAME $TY_GENERICS
+        impl $IMPL_GENERICS ::core::error::Error for $NAME $TY_GENERICS
         where
             $ITEM_PREDICATES
             for<'workaround> $NAME $TY_GENERICS: ::core::fmt::Debug,

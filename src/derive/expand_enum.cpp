@@ -21,11 +21,11 @@ auto source_arm(const Ident& name, const Variant& variant, InferredBounds& error
         CHECK(variant.fields.size() == 1);
         const Field& only = variant.fields.front();
         if (only.mentions_type_param) {
-            static const Template kStdError(R"rust(std::error::Error)rust");
-            error_inferred_bounds.insert(*only.ty, quote(kStdError, {}));
+            static const Template kError(R"rust(::core::error::Error)rust");
+            error_inferred_bounds.insert(*only.ty, quote(kError, {}));
         }
         static const Template kForward(R"rust(
-            std::error::Error::source(transparent.as_dyn_error())
+            ::core::error::Error::source(transparent.as_dyn_error())
         )rust");
         static const Template kTransparentArm(R"rust(
             $NAME::$VARIANT { $MEMBER: transparent } => $FORWARD,
@@ -40,8 +40,8 @@ auto source_arm(const Ident& name, const Variant& variant, InferredBounds& error
     }
     if (const Field* source = variant.source_field()) {
         if (source->mentions_type_param) {
-            static const Template kStdErrorStatic(R"rust(std::error::Error + 'static)rust");
-            error_inferred_bounds.insert(unoptional_type(*source->ty), quote(kStdErrorStatic, {}));
+            static const Template kErrorStatic(R"rust(::core::error::Error + 'static)rust");
+            error_inferred_bounds.insert(unoptional_type(*source->ty), quote(kErrorStatic, {}));
         }
         TokenStream as_ref;
         if (type_is_option(*source->ty)) {
@@ -216,7 +216,7 @@ auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream {
             arms.push_back(source_arm(input.ident, variant, error_inferred_bounds));
         }
         static const Template kSourceMethod(R"rust(
-            fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {
+            fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
                 use causeway::__private::AsDynError as _;
                 #[allow(deprecated)]
                 match self {
@@ -237,7 +237,7 @@ auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream {
             arms.push_back(provide_arm(input.ident, variant, request));
         }
         static const Template kProvideMethod(R"rust(
-            fn provide<'_request>(&'_request self, $REQUEST: &mut std::error::Request<'_request>) {
+            fn provide<'_request>(&'_request self, $REQUEST: &mut ::core::error::Request<'_request>) {
                 #[allow(deprecated)]
                 match self {
                     $($PROVIDE_ARMS)*

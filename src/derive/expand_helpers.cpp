@@ -27,7 +27,7 @@ auto error_impl(const ImplHeader& header, InferredBounds& bounds,
     static const Template kErrorImpl(R"rust(
         #[allow(unused_qualifications)]
         #[automatically_derived]
-        impl $IMPL_GENERICS std::error::Error for $NAME $TY_GENERICS $ERROR_WHERE_CLAUSE {
+        impl $IMPL_GENERICS ::core::error::Error for $NAME $TY_GENERICS $ERROR_WHERE_CLAUSE {
             $SOURCE_METHOD
             $PROVIDE_METHOD
         }

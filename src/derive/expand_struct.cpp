@@ -70,8 +70,8 @@ auto impl_struct(Struct input, const DeriveOptions& options) -> TokenStream {
     const ImplHeader header(input.ident, generics);
     InferredBounds error_inferred_bounds;
 
-    static const Template kStdError(R"rust(std::error::Error)rust");
-    static const Template kStdErrorStatic(R"rust(std::error::Error + 'static)rust");
+    static const Template kError(R"rust(::core::error::Error)rust");
+    static const Template kErrorStatic(R"rust(::core::error::Error + 'static)rust");
 
     // The source body, inserting the bound its field's type needs.
     const Field* source_field = input.source_field();
@@ -80,17 +80,17 @@ auto impl_struct(Struct input, const DeriveOptions& options) -> TokenStream {
         CHECK(input.fields.size() == 1);
         const Field& only = input.fields.front();
         if (only.mentions_type_param) {
-            error_inferred_bounds.insert(*only.ty, quote(kStdError, {}));
+            error_inferred_bounds.insert(*only.ty, quote(kError, {}));
         }
         static const Template kTransparentSource(R"rust(
-            std::error::Error::source(self.$MEMBER.as_dyn_error())
+            ::core::error::Error::source(self.$MEMBER.as_dyn_error())
         )rust");
         source_body = quote_spanned(input.attrs.transparent->span, kTransparentSource,
                                     {{"MEMBER", only.member}});
     } else if (source_field != nullptr) {
         if (source_field->mentions_type_param) {
             error_inferred_bounds.insert(unoptional_type(*source_field->ty),
-                                         quote(kStdErrorStatic, {}));
+                                         quote(kErrorStatic, {}));
         }
         TokenStream as_ref;
         if (type_is_option(*source_field->ty)) {
@@ -112,7 +112,7 @@ auto impl_struct(Struct input, const DeriveOptions& options) -> TokenStream {
     std::optional<TokenStream> source_method;
     if (source_body) {
         static const Template kSourceMethod(R"rust(
-            fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {
+            fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
                 use causeway::__private::AsDynError as _;
                 $SOURCE_BODY
             }
@@ -126,7 +126,7 @@ auto impl_struct(Struct input, const DeriveOptions& options) -> TokenStream {
     if (options.provide && backtrace_field != nullptr) {
         const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
         static const Template kProvideMethod(R"rust(
-            fn provide<'_request>(&'_request self, $REQUEST: &mut std::error::Request<'_request>) {
+            fn provide<'_request>(&'_request self, $REQUEST: &mut ::core::error::Request<'_request>) {
                 $PROVIDE_BODY
             }
         )rust");

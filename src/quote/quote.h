@@ -1,7 +1,7 @@
 // Quasi-quotation: token streams built from Rust-syntax templates.
 //
 //     static const Template kImpl(R"rust(
-//         impl $IMPL_GENERICS std::error::Error for $NAME $TY_GENERICS {}
+//         impl $IMPL_GENERICS ::core::error::Error for $NAME $TY_GENERICS {}
 //     )rust");
 //     TokenStream out = quote(kImpl, {{"IMPL_GENERICS", impl_generics}, {"NAME", ident}});
 //

@@ -524,10 +524,10 @@ TEST(BoundInference, AugmentWhereClause) {
          .expected = "where T: ::core::fmt::Display + ::core::fmt::Debug, U: ::core::fmt::Debug"},
         // A bound with its own `+` is one bound.
         {.where = "",
-         .inserts = {{"T", "std::error::Error"},
-                     {"T", "std::error::Error + 'static"},
-                     {"T", "std::error::Error + 'static"}},
-         .expected = "where T: std::error::Error + std::error::Error + 'static"},
+         .inserts = {{"T", "::core::error::Error"},
+                     {"T", "::core::error::Error + 'static"},
+                     {"T", "::core::error::Error + 'static"}},
+         .expected = "where T: ::core::error::Error + ::core::error::Error + 'static"},
         // Types compare by their tokens, however they were glued.
         {.where = "",
          .inserts = {{"Vec<Box<T>>", kDebug}, {"Vec<Box<T> >", kDisplay}, {"Self", kDebug}},

@@ -239,7 +239,7 @@ TEST(ImplStruct, Expansions) {
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
-                impl std::error::Error for E {}
+                impl ::core::error::Error for E {}
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
                 impl ::core::fmt::Display for E {
@@ -258,8 +258,8 @@ TEST(ImplStruct, Expansions) {
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
-                impl std::error::Error for E {
-                    fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {
+                impl ::core::error::Error for E {
+                    fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
                         use causeway::__private::AsDynError as _;
                         ::core::option::Option::Some(self.source.as_dyn_error())
                     }
@@ -276,16 +276,16 @@ TEST(ImplStruct, Expansions) {
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
-                impl<E> std::error::Error for ReadError<E>
+                impl<E> ::core::error::Error for ReadError<E>
                 where
-                    E: std::error::Error + 'static,
+                    E: ::core::error::Error + 'static,
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {
-                    fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {
+                    fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
                         use causeway::__private::AsDynError as _;
                         ::core::option::Option::Some(self.inner.as_dyn_error())
                     }
-                    fn provide<'_request>(&'_request self, request: &mut std::error::Request<'_request>) {
+                    fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) {
                         use causeway::__private::CausewayProvide as _;
                         self.inner.causeway_provide(request);
                         request.provide_ref::<std::backtrace::Backtrace>(&self.trace);
@@ -312,8 +312,8 @@ TEST(ImplStruct, Expansions) {
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
-                impl std::error::Error for ReadError {
-                    fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {
+                impl ::core::error::Error for ReadError {
+                    fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
                         use causeway::__private::AsDynError as _;
                         ::core::option::Option::Some(self.inner.as_dyn_error())
                     }
@@ -326,8 +326,8 @@ TEST(ImplStruct, Expansions) {
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
-                impl std::error::Error for E {
-                    fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {
+                impl ::core::error::Error for E {
+                    fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
                         use causeway::__private::AsDynError as _;
                         ::core::option::Option::Some(self.source.as_ref()? .as_dyn_error())
                     }
@@ -358,14 +358,14 @@ TEST(ImplStruct, Expansions) {
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
-                impl<T> std::error::Error for Wrap<T>
+                impl<T> ::core::error::Error for Wrap<T>
                 where
-                    T: std::error::Error,
+                    T: ::core::error::Error,
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {
-                    fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {
+                    fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
                         use causeway::__private::AsDynError as _;
-                        std::error::Error::source(self.0.as_dyn_error())
+                        ::core::error::Error::source(self.0.as_dyn_error())
                     }
                 }
                 #[allow(unused_qualifications)]
@@ -387,7 +387,7 @@ TEST(ImplStruct, Expansions) {
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
-                impl<T> std::error::Error for Pair<T>
+                impl<T> ::core::error::Error for Pair<T>
                 where
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {}
@@ -416,13 +416,13 @@ TEST(ImplStruct, Expansions) {
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
-                impl<T> std::error::Error for E<T>
+                impl<T> ::core::error::Error for E<T>
                 where
                     T: Clone,
-                    Wrapper<T>: std::error::Error + 'static,
+                    Wrapper<T>: ::core::error::Error + 'static,
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {
-                    fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {
+                    fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
                         use causeway::__private::AsDynError as _;
                         ::core::option::Option::Some(self.source.as_dyn_error())
                     }
@@ -495,7 +495,7 @@ TEST(ImplStruct, Fragments) {
             .item = "struct E { #[source] #[backtrace] inner: Inner }",
             .provide = true,
             .present = R"rust(
-                fn provide<'_request>(&'_request self, request: &mut std::error::Request<'_request>) {
+                fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) {
                     use causeway::__private::CausewayProvide as _;
                     self.inner.causeway_provide(request);
                 }
@@ -521,8 +521,8 @@ TEST(ImplStruct, Fragments) {
             .item = "struct E { trace: std::backtrace::Backtrace }",
             .provide = true,
             .present = R"rust(
-                impl std::error::Error for E {
-                    fn provide<'_request>(&'_request self, request: &mut std::error::Request<'_request>) {
+                impl ::core::error::Error for E {
+                    fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) {
                         request.provide_ref::<std::backtrace::Backtrace>(&self.trace);
                     }
                 }
@@ -543,7 +543,7 @@ TEST(ImplStruct, Fragments) {
         {
             .name = "lifetime and const parameters get no Self predicate",
             .item = R"rust(#[error("e")] struct E<'a, const N: usize> { text: &'a [u8; N] })rust",
-            .present = "impl<'a, const N: usize> std::error::Error for E<'a, N> {}",
+            .present = "impl<'a, const N: usize> ::core::error::Error for E<'a, N> {}",
         },
         {
             .name = "a field without a type parameter adds no bound",
@@ -562,7 +562,7 @@ TEST(ImplStruct, Fragments) {
             .item = "struct E<T> { source: Option<T> }",
             .present = R"rust(
                 where
-                    T: std::error::Error + 'static,
+                    T: ::core::error::Error + 'static,
                     Self: ::core::fmt::Debug + ::core::fmt::Display
             )rust",
             .opens_body = true,
@@ -610,14 +610,15 @@ TEST(ImplStruct, SourceSpans) {
 TEST(ImplStruct, TransparentForwardingCarriesTheKeywordSpan) {
     auto item = build("#[error(transparent)] struct Wrap(Inner);");
     const TokenStream out = generate(*item, false);
-    // `std::error::Error::source(self.0.as_dyn_error())`: the occurrences
-    // after the impl header and the method signature.
+    // `::core::error::Error::source(self.0.as_dyn_error())`: the occurrences
+    // after the impl header and the method signature (which names `core`
+    // twice).
     struct Occurrence {
         std::string_view text;
         int skip;
     };
     const Occurrence forwarding[] = {
-        {.text = "std", .skip = 2},
+        {.text = "core", .skip = 3},
         {.text = "source", .skip = 1},
         {.text = "self", .skip = 1},
         {.text = "as_dyn_error", .skip = 0},
@@ -646,7 +647,7 @@ TEST(ImplEnum, Expansions) {
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
-                impl std::error::Error for Never {}
+                impl ::core::error::Error for Never {}
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
                 impl ::core::fmt::Display for Never {
@@ -663,7 +664,7 @@ TEST(ImplEnum, Expansions) {
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
-                impl std::error::Error for E {}
+                impl ::core::error::Error for E {}
             )rust",
         },
         {
@@ -674,8 +675,8 @@ TEST(ImplEnum, Expansions) {
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
-                impl std::error::Error for E {
-                    fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {
+                impl ::core::error::Error for E {
+                    fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
                         use causeway::__private::AsDynError as _;
                         #[allow(deprecated)]
                         match self {
@@ -716,13 +717,13 @@ TEST(ImplEnum, Expansions) {
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
-                impl std::error::Error for E {
-                    fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {
+                impl ::core::error::Error for E {
+                    fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
                         use causeway::__private::AsDynError as _;
                         #[allow(deprecated)]
                         match self {
-                            E::A { 0: transparent } => std::error::Error::source(transparent.as_dyn_error()),
-                            E::B { inner: transparent } => std::error::Error::source(transparent.as_dyn_error()),
+                            E::A { 0: transparent } => ::core::error::Error::source(transparent.as_dyn_error()),
+                            E::B { inner: transparent } => ::core::error::Error::source(transparent.as_dyn_error()),
                         }
                     }
                 }
@@ -746,16 +747,16 @@ TEST(ImplEnum, Expansions) {
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
-                impl<T> std::error::Error for E<T>
+                impl<T> ::core::error::Error for E<T>
                 where
-                    T: std::error::Error + std::error::Error + 'static,
+                    T: ::core::error::Error + ::core::error::Error + 'static,
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {
-                    fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {
+                    fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
                         use causeway::__private::AsDynError as _;
                         #[allow(deprecated)]
                         match self {
-                            E::A { 0: transparent } => std::error::Error::source(transparent.as_dyn_error()),
+                            E::A { 0: transparent } => ::core::error::Error::source(transparent.as_dyn_error()),
                             E::B { 0: source, .. } => ::core::option::Option::Some(source.as_dyn_error()),
                         }
                     }
@@ -787,12 +788,12 @@ TEST(ImplEnum, Expansions) {
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
-                impl<T> std::error::Error for E<T>
+                impl<T> ::core::error::Error for E<T>
                 where
                     T: Clone,
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {
-                    fn source(&self) -> ::core::option::Option<&(dyn std::error::Error + 'static)> {
+                    fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
                         use causeway::__private::AsDynError as _;
                         #[allow(deprecated)]
                         match self {
@@ -954,7 +955,7 @@ TEST(ImplEnum, Fragments) {
             .name = "a generic enum without generic fields",
             .item = R"rust(enum E<T> { #[error("a")] A(u8), #[error("b")] B })rust",
             .present = R"rust(
-                impl<T> std::error::Error for E<T>
+                impl<T> ::core::error::Error for E<T>
                 where
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {}
@@ -967,7 +968,7 @@ TEST(ImplEnum, Fragments) {
         {
             .name = "a lifetime-only enum gets no Self predicate",
             .item = R"rust(enum E<'a> { #[error("a")] A(&'a str) })rust",
-            .present = "impl<'a> std::error::Error for E<'a> {}",
+            .present = "impl<'a> ::core::error::Error for E<'a> {}",
         },
         {
             .name = "the enum's message is inherited and expanded per variant",

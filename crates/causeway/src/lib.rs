@@ -78,9 +78,11 @@
 //! ```
 //!
 //! A `Path` or `PathBuf` field has no `Display` of its own; `{path}`
-//! prints it through `Path::display`:
+//! prints it through `Path::display` (this needs the `std` feature, see
+//! [`no_std` crates](#no_std-crates)):
 //!
-//! ```
+#![cfg_attr(feature = "std", doc = "```")]
+#![cfg_attr(not(feature = "std"), doc = "```ignore")]
 //! use causeway::Error;
 //! use std::path::PathBuf;
 //!
@@ -261,7 +263,7 @@
 //!
 //! Type parameters get the bounds their use needs, on the generated impls
 //! only: a field formatted with `{field}` is bounded by `Display`, a generic
-//! source by `std::error::Error + 'static`, and the error impl asks for
+//! source by `core::error::Error + 'static`, and the error impl asks for
 //! `Self: Debug + Display`. The type definition itself stays unbounded.
 //!
 //! ```
@@ -288,6 +290,57 @@
 //! assert!(err.source().unwrap().is::<std::fmt::Error>());
 //! ```
 //!
+//! # `no_std` crates
+//!
+//! Generated code names `core` wherever `core` has the item
+//! (`::core::error::Error`, `::core::fmt::Display`, ...), so the derive works
+//! in a `#![no_std]` crate on Rust 1.81 or later, where the error trait is
+//! `core::error::Error` (the trait that `std::error::Error` re-exports). This
+//! crate decides what needs std, through its default `std` feature; a
+//! `#![no_std]` crate turns it off:
+//!
+//! ```toml
+//! [dependencies]
+//! causeway = { path = "...", default-features = false }
+//! ```
+//!
+//! ```
+//! #![no_std]
+//! extern crate alloc;
+//! # extern crate std; // A doctest is a program; std gives it a panic handler.
+//!
+//! use alloc::string::ToString;
+//! use causeway::Error;
+//! use core::error::Error as _;
+//!
+//! #[derive(Error, Debug)]
+//! pub enum SensorError {
+//!     #[error("sensor {id} timed out after {ms} ms")]
+//!     Timeout { id: u8, ms: u32 },
+//!     #[error("cannot format the reading")]
+//!     Format(#[from] core::fmt::Error),
+//! }
+//!
+//! # fn main() {
+//! let err = SensorError::Timeout { id: 3, ms: 50 };
+//! assert_eq!(err.to_string(), "sensor 3 timed out after 50 ms");
+//! assert!(SensorError::from(core::fmt::Error).source().is_some());
+//! # }
+//! ```
+//!
+//! Only one thing needs the `std` feature: `{path}` for a `Path` or
+//! `PathBuf` field, which prints through `Path::display`. Without the
+//! feature such a field is a compile error at the format string that names
+//! the feature (`.path.display()` as an argument still works in a crate
+//! that has std). A `Backtrace` field is std's type, so the crate that has
+//! one links std (`extern crate std;`), and that is all it needs: generated
+//! code names `std::backtrace::Backtrace` only for such fields, and does
+//! not need the feature.
+//!
+//! The generated code is the same with and without the feature, which only
+//! adds impls to this crate; so when another crate in the build turns it on
+//! (cargo unifies features), a `#![no_std]` crate's errors work as before.
+//!
 //! # Mistakes are compile errors
 //!
 //! Attribute combinations that cannot work are refused with a message at
@@ -306,7 +359,11 @@
 //! }
 //! ```
 
+#![no_std]
 #![cfg_attr(causeway_provide, feature(error_generic_member_access))]
+
+#[cfg(feature = "std")]
+extern crate std;
 
 pub use causeway_derive::Error;
 

@@ -6,15 +6,21 @@
 //! picks the impl. The impls are chosen so that this resolution lands on the
 //! useful type: the error inside a `Box<dyn Error>`, the `Display` adapter
 //! of a `Path`.
+//!
+//! Generated code is the same whatever this crate's features: only the impls
+//! behind the traits change.
 
+use core::error::Error;
 use core::fmt::Display;
 use core::panic::UnwindSafe;
-use std::error::Error;
+#[cfg(feature = "std")]
 use std::path::{self, Path, PathBuf};
 
 mod sealed {
+    use core::error::Error;
+    #[cfg(feature = "std")]
     use core::fmt::Display;
-    use std::error::Error;
+    #[cfg(feature = "std")]
     use std::path::{Path, PathBuf};
 
     /// Closes `AsDynError` and `CausewayProvide` to the types below.
@@ -23,9 +29,14 @@ mod sealed {
 
     /// Closes `AsDisplay` to the types below.
     pub trait SealedDisplay {}
+    #[cfg(feature = "std")]
     impl<T: Display + ?Sized> SealedDisplay for &T {}
+    #[cfg(feature = "std")]
     impl SealedDisplay for Path {}
+    #[cfg(feature = "std")]
     impl SealedDisplay for PathBuf {}
+    #[cfg(not(feature = "std"))]
+    impl<T: ?Sized> SealedDisplay for &T {}
 }
 
 /// Views a source field as `&dyn Error`.
@@ -79,6 +90,7 @@ impl<'a> AsDynError<'a> for dyn Error + Send + Sync + UnwindSafe + 'a {
 /// The bindings in generated `fmt` bodies are references to the fields. A
 /// `&T` with `T: Display` displays as itself; a `Path` or `PathBuf`, which
 /// has no `Display` of its own, displays through `Path::display`.
+#[cfg(feature = "std")]
 pub trait AsDisplay<'a>: sealed::SealedDisplay {
     /// What the format argument becomes.
     type Target: Display;
@@ -87,6 +99,7 @@ pub trait AsDisplay<'a>: sealed::SealedDisplay {
     fn as_display(&'a self) -> Self::Target;
 }
 
+#[cfg(feature = "std")]
 impl<'a, T: Display + ?Sized + 'a> AsDisplay<'a> for &T {
     type Target = &'a T;
 
@@ -96,6 +109,7 @@ impl<'a, T: Display + ?Sized + 'a> AsDisplay<'a> for &T {
     }
 }
 
+#[cfg(feature = "std")]
 impl<'a> AsDisplay<'a> for Path {
     type Target = path::Display<'a>;
 
@@ -105,6 +119,7 @@ impl<'a> AsDisplay<'a> for Path {
     }
 }
 
+#[cfg(feature = "std")]
 impl<'a> AsDisplay<'a> for PathBuf {
     type Target = path::Display<'a>;
 
@@ -114,6 +129,46 @@ impl<'a> AsDisplay<'a> for PathBuf {
     }
 }
 
+/// Turns a field binding into something `Display` formats.
+///
+/// Without std there is nothing to adapt: a `&T` displays as `T` does. The
+/// one impl applies to every binding, and `Display` is asked for by the
+/// method's own bound, which the compiler checks after picking the method;
+/// so a field that cannot be displayed fails on `DisplayField`, with its
+/// message. (An unmet bound on the impl would fail method resolution
+/// instead, E0599, which shows no message of this crate.) The value comes
+/// back as a trait object because only the method's bound knows it is
+/// `Display`.
+#[cfg(not(feature = "std"))]
+pub trait AsDisplay<'a>: sealed::SealedDisplay {
+    /// This value as a `Display` trait object.
+    fn as_display(&'a self) -> &'a (dyn Display + 'a)
+    where
+        Self: DisplayField;
+}
+
+#[cfg(not(feature = "std"))]
+impl<'a, T: ?Sized + 'a> AsDisplay<'a> for &T {
+    #[inline]
+    fn as_display(&'a self) -> &'a (dyn Display + 'a)
+    where
+        Self: DisplayField,
+    {
+        self
+    }
+}
+
+/// What a field shown by an `#[error("...")]` message needs: `Display`.
+#[cfg(not(feature = "std"))]
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` cannot be shown in an `#[error(\"...\")]` message: it does not implement `Display`",
+    note = "a `Path` or `PathBuf` field is shown through `Path::display`, which needs the `std` feature of `causeway`"
+)]
+pub trait DisplayField: Display {}
+
+#[cfg(not(feature = "std"))]
+impl<T: Display + ?Sized> DisplayField for T {}
+
 /// Hands a `provide` request on to a source field.
 ///
 /// Implemented for every error type, sized or not, so that a boxed trait
@@ -121,13 +176,13 @@ impl<'a> AsDisplay<'a> for PathBuf {
 #[cfg(causeway_provide)]
 pub trait CausewayProvide: sealed::SealedError {
     /// Forwards `request` to this error's `provide`.
-    fn causeway_provide<'a>(&'a self, request: &mut std::error::Request<'a>);
+    fn causeway_provide<'a>(&'a self, request: &mut core::error::Request<'a>);
 }
 
 #[cfg(causeway_provide)]
 impl<T: Error + ?Sized> CausewayProvide for T {
     #[inline]
-    fn causeway_provide<'a>(&'a self, request: &mut std::error::Request<'a>) {
+    fn causeway_provide<'a>(&'a self, request: &mut core::error::Request<'a>) {
         Error::provide(self, request);
     }
 }

@@ -2,6 +2,7 @@
 //! fields, use positions, format specs and extra arguments.
 
 use std::fmt;
+#[cfg(feature = "std")]
 use std::path::PathBuf;
 
 use causeway::Error;
@@ -10,6 +11,8 @@ fn show(err: &impl fmt::Display) -> String {
     err.to_string()
 }
 
+// `{path}` shows a `PathBuf` through `Path::display`, which needs std.
+#[cfg(feature = "std")]
 #[derive(Error, Debug)]
 #[error("cannot open {path}: code {code:#x}")]
 struct OpenError {
@@ -110,10 +113,6 @@ enum EnumLevel {
 #[test]
 fn field_names_and_positions_in_format_strings() {
     let cases: Vec<(String, &str)> = vec![
-        (
-            show(&OpenError { path: PathBuf::from("/etc/x"), code: 255 }),
-            "cannot open /etc/x: code 0xff",
-        ),
         (show(&Tuple("a".into(), 7)), "a at 7, again a"),
         (show(&Padded { value: 1.5 }), "value      1.5|1.5     |1.500"),
         (show(&WidthPrecision(42, 1.23456)), "width     42 and precision 1.23"),
@@ -129,6 +128,15 @@ fn field_names_and_positions_in_format_strings() {
     for (actual, expected) in cases {
         assert_eq!(actual, expected);
     }
+}
+
+#[cfg(feature = "std")]
+#[test]
+fn path_fields_display_through_path_display() {
+    assert_eq!(
+        show(&OpenError { path: PathBuf::from("/etc/x"), code: 255 }),
+        "cannot open /etc/x: code 0xff"
+    );
 }
 
 #[test]

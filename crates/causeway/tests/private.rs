@@ -8,6 +8,7 @@ use std::error::Error;
 use std::fmt;
 use std::io;
 use std::panic::UnwindSafe;
+#[cfg(feature = "std")]
 use std::path::{Path, PathBuf};
 use std::sync::Arc;
 
@@ -162,7 +163,8 @@ fn optional_and_transparent_sources() {
 }
 
 // A display body as the derive writes it: the fields bound by reference,
-// each formatted through `as_display`.
+// each formatted through `as_display`. Paths display only with std.
+#[cfg(feature = "std")]
 struct Fields<'a, T> {
     path: PathBuf,
     borrowed: &'a Path,
@@ -172,6 +174,7 @@ struct Fields<'a, T> {
     value: T,
 }
 
+#[cfg(feature = "std")]
 impl<T: fmt::Display> fmt::Display for Fields<'_, T> {
     fn fmt(&self, __formatter: &mut fmt::Formatter) -> fmt::Result {
         use causeway::__private::AsDisplay as _;
@@ -197,6 +200,7 @@ impl<T: fmt::Display> fmt::Display for Fields<'_, T> {
     }
 }
 
+#[cfg(feature = "std")]
 #[test]
 fn display_of_paths_and_displayable_fields() {
     let fields = Fields {
@@ -213,12 +217,17 @@ fn display_of_paths_and_displayable_fields() {
 #[test]
 fn display_keeps_the_format_spec() {
     use causeway::__private::AsDisplay as _;
-    let path = &PathBuf::from("p");
     let number = &3u32;
+    let text = &"t";
     assert_eq!(
-        format!("[{:>4}] [{:03}]", path.as_display(), number.as_display()),
-        "[   p] [003]"
+        format!("[{:03}] [{:>3}]", number.as_display(), text.as_display()),
+        "[003] [  t]"
     );
+    #[cfg(feature = "std")]
+    {
+        let path = &PathBuf::from("p");
+        assert_eq!(format!("[{:>4}]", path.as_display()), "[   p]");
+    }
 }
 
 #[cfg(causeway_provide)]

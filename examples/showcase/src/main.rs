@@ -36,9 +36,11 @@ pub enum ConfigError {
     Io(#[from] io::Error),
 }
 
-/// A generic error: the derive adds the bounds its message needs.
+/// A generic error: the derive adds the bounds its source needs. The cause
+/// is returned by `source()` and so left out of the message, or a report
+/// would print it twice.
 #[derive(Error, Debug)]
-#[error("step {step} failed: {cause}")]
+#[error("step {step} failed")]
 pub struct StepError<E: Debug> {
     step: usize,
     #[source]
