@@ -146,8 +146,17 @@ pub struct Command {
 }
 
 impl Command {
-    /// Splits a variable's value into words; `None` when it has none.
+    /// Splits a variable's value into words; `None` when it has none. A
+    /// value that names a file as a whole is that program, spaces and all
+    /// (`C:\Program Files\...\cl.exe`).
     fn parse(value: &str) -> Option<Command> {
+        let whole = value.trim();
+        if whole.contains(' ') && Path::new(whole).is_file() {
+            return Some(Command {
+                program: whole.to_owned(),
+                args: Vec::new(),
+            });
+        }
         let mut words = value.split_whitespace().map(str::to_owned);
         let program = words.next()?;
         Some(Command {

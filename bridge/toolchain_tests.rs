@@ -102,6 +102,18 @@ fn tools_are_looked_up_most_specific_first() {
         assert_eq!(found, expected, "{:?}", case.vars);
     }
 
+    // A program whose path has spaces, as on Windows.
+    let dir = std::env::temp_dir().join(format!("causeway toolchain {}", std::process::id()));
+    std::fs::create_dir_all(&dir).expect("directory");
+    let program = dir.join("my c++");
+    std::fs::write(&program, "").expect("program");
+    let value = program.to_string_lossy().into_owned();
+    let env = move |name: &str| (name == "CXX").then(|| value.clone());
+    let found = compiler(&target("x86_64-unknown-linux-gnu", &[]), &env);
+    assert_eq!(found.program, program.to_string_lossy());
+    assert!(found.args.is_empty());
+    let _ = std::fs::remove_dir_all(&dir);
+
     let mut cross = target("x86_64-unknown-linux-gnu", &[]);
     cross.triple = "aarch64-unknown-linux-gnu".to_owned();
     assert_eq!(
