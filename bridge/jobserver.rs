@@ -30,13 +30,10 @@ pub enum Auth {
 /// Reads the jobserver's place from make-style flags. The last
 /// `--jobserver-auth` wins, as in make; `--jobserver-fds` is its older name.
 pub fn parse_auth(makeflags: &str) -> Option<Auth> {
-    let value = makeflags
-        .split_whitespace()
-        .rev()
-        .find_map(|word| {
-            word.strip_prefix("--jobserver-auth=")
-                .or_else(|| word.strip_prefix("--jobserver-fds="))
-        })?;
+    let value = makeflags.split_whitespace().rev().find_map(|word| {
+        word.strip_prefix("--jobserver-auth=")
+            .or_else(|| word.strip_prefix("--jobserver-fds="))
+    })?;
     if let Some(path) = value.strip_prefix("fifo:") {
         return (!path.is_empty()).then(|| Auth::Fifo(path.to_owned()));
     }

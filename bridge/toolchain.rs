@@ -339,14 +339,17 @@ pub fn check_target(probe: &Probe, target: &Target) -> Result<(), String> {
 
 /// The engine's flags, before the include directories and the user's flags.
 ///
-/// Optimisation levels, measured on the engine's cold compile against how
-/// fast it then expands items:
+/// Optimisation levels were chosen by the engine's cold compile (the CPU
+/// cost every clean build pays) against how fast it then expands items:
 /// - g++: -Og compiles in two thirds of the CPU time of -O1 and expands an
 ///   item a quarter more slowly; -O0 compiles hardly faster than -Og and
-///   expands five times more slowly.
-/// - clang reads -Og as -O1, which costs twice g++'s -Og; `CLANG_OPT_LEVEL`
-///   holds the level chosen for it.
-/// - MSVC and clang-cl: /O1, the least level that inlines.
+///   expands four times more slowly.
+/// - clang reads -Og as -O1, which costs twice g++'s -Og (10.4 against 5.4
+///   CPU-seconds, from instruction counts with clang 14). -Oz costs 6.5 and
+///   expands items as fast as g++'s -Og (515k instructions for a ten-variant
+///   enum against 508k); it has no cheaper optimising level. Clang 13 to 16
+///   and libc++ give the same picture.
+/// - MSVC and clang-cl: /O1, which no machine here can measure.
 pub fn engine_flags(family: Family, target: &Target) -> Vec<&'static str> {
     match family {
         Family::Gnu | Family::Clang => {
@@ -355,11 +358,7 @@ pub fn engine_flags(family: Family, target: &Target) -> Vec<&'static str> {
             if !target.is_windows() {
                 flags.push("-fPIC");
             }
-            flags.extend_from_slice(if family == Family::Gnu {
-                GNU_OPT_LEVEL
-            } else {
-                CLANG_OPT_LEVEL
-            });
+            flags.push(if family == Family::Gnu { "-Og" } else { "-Oz" });
             flags
         }
         Family::Msvc | Family::ClangCl => {
@@ -369,11 +368,6 @@ pub fn engine_flags(family: Family, target: &Target) -> Vec<&'static str> {
     }
 }
 
-/// The optimisation level for g++.
-pub const GNU_OPT_LEVEL: &[&str] = &["-Og"];
-
-/// The optimisation level for clang.
-pub const CLANG_OPT_LEVEL: &[&str] = &["-O1"];
 
 /// Adds a directory to the include path.
 pub fn include_arg(family: Family, dir: &Path) -> OsString {

@@ -235,7 +235,7 @@ fn command_lines_per_compiler_and_target() {
             "Apple clang",
             Family::Clang,
             target("aarch64-apple-darwin", &[]),
-            vec!["-std=c++20", "-fPIC", "-O1"],
+            vec!["-std=c++20", "-fPIC", "-Oz"],
             GNU,
             "ar",
             "libcauseway_engine.a",

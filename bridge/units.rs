@@ -3,56 +3,63 @@
 //! One unit costs the least CPU: the standard headers and the templates
 //! that every source instantiates are compiled once. When cargo's jobserver
 //! has cores to spare, the build script compiles several units at once
-//! instead, and the build waits for the slowest, so the groups are made
-//! even by the measured cost of each source.
+//! instead, and the build waits for the slowest, so the units are made even
+//! by the measured cost of each source.
 
+use std::ops::Range;
 use std::path::Path;
 
-/// The most units worth compiling at once: beyond this the headers that
-/// each unit compiles again outweigh what another core saves.
-pub const MAX_UNITS: usize = 3;
+/// The most units worth compiling at once. Measured with g++ 12 at -Og, the
+/// engine's one unit costs 5.4 CPU-seconds; two, three and four units finish
+/// in 58%, 47% and 40% of its time and cost 15%, 32% and 49% more CPU, as
+/// each unit compiles the headers and shared templates again. Beyond four
+/// the gain is too small for the cost.
+pub const MAX_UNITS: usize = 4;
 
-/// Relative compile cost of each engine source (path below `src/`): for now
-/// its length in lines, a twentieth.
+/// Compile cost of each engine source (path below `src/`) inside a unity
+/// unit, beyond the headers that every unit pays for, in hundredths of a
+/// CPU-second: g++ 12 at -Og, from instruction counts. Line counts predict
+/// it poorly; clang's costs are in the same proportions.
 const COSTS: &[(&str, u32)] = &[
-    ("base/check.cpp", 1),
-    ("base/limits.cpp", 1),
-    ("capi/engine.cpp", 5),
-    ("capi/records.cpp", 20),
-    ("derive/ast.cpp", 7),
-    ("derive/attr.cpp", 16),
-    ("derive/expand.cpp", 4),
-    ("derive/expand_enum.cpp", 16),
-    ("derive/expand_helpers.cpp", 9),
-    ("derive/expand_struct.cpp", 11),
-    ("derive/fmt.cpp", 19),
-    ("derive/generics.cpp", 4),
-    ("derive/lib.cpp", 2),
-    ("derive/prop.cpp", 9),
-    ("derive/scan_expr.cpp", 26),
+    ("base/check.cpp", 7),
+    ("base/limits.cpp", 6),
+    ("capi/engine.cpp", 6),
+    ("capi/records.cpp", 27),
+    ("derive/ast.cpp", 33),
+    ("derive/attr.cpp", 38),
+    ("derive/expand.cpp", 15),
+    ("derive/expand_enum.cpp", 28),
+    ("derive/expand_helpers.cpp", 22),
+    ("derive/expand_struct.cpp", 19),
+    ("derive/fmt.cpp", 49),
+    ("derive/generics.cpp", 24),
+    ("derive/lib.cpp", 11),
+    ("derive/prop.cpp", 6),
+    ("derive/scan_expr.cpp", 15),
     ("derive/span.cpp", 1),
-    ("derive/type_key.cpp", 4),
-    ("derive/valid.cpp", 12),
-    ("lex/lexer.cpp", 34),
-    ("lex/literal.cpp", 12),
-    ("lex/source_map.cpp", 3),
-    ("lex/unescape.cpp", 22),
-    ("parse/cursor.cpp", 14),
-    ("parse/error.cpp", 1),
-    ("parse/parse_stream.cpp", 15),
-    ("quote/quote.cpp", 25),
-    ("syntax/attr.cpp", 4),
-    ("syntax/data.cpp", 8),
-    ("syntax/derive_input.cpp", 5),
-    ("syntax/expr.cpp", 7),
-    ("syntax/generics.cpp", 14),
-    ("syntax/path.cpp", 17),
-    ("syntax/ty.cpp", 26),
-    ("token/token.cpp", 23),
+    ("derive/type_key.cpp", 8),
+    ("derive/valid.cpp", 18),
+    ("lex/lexer.cpp", 42),
+    ("lex/literal.cpp", 19),
+    ("lex/source_map.cpp", 5),
+    ("lex/unescape.cpp", 20),
+    ("parse/cursor.cpp", 23),
+    ("parse/error.cpp", 4),
+    ("parse/parse_stream.cpp", 21),
+    ("quote/quote.cpp", 35),
+    ("syntax/attr.cpp", 13),
+    ("syntax/data.cpp", 28),
+    ("syntax/derive_input.cpp", 24),
+    ("syntax/expr.cpp", 11),
+    ("syntax/generics.cpp", 36),
+    ("syntax/path.cpp", 39),
+    ("syntax/ty.cpp", 56),
+    ("token/token.cpp", 22),
 ];
 
-/// The cost assumed for a source the table does not know yet.
-const DEFAULT_COST: u32 = 10;
+/// The cost assumed for a source the table does not know yet: about the
+/// median.
+const DEFAULT_COST: u32 = 20;
 
 fn cost(source: &Path, src: &Path) -> u32 {
     let relative = source.strip_prefix(src).unwrap_or(source);
@@ -63,39 +70,62 @@ fn cost(source: &Path, src: &Path) -> u32 {
         .map_or(DEFAULT_COST, |&(_, cost)| cost)
 }
 
-/// Splits `sources` (in path order) into at most `count` groups of even
-/// cost: the costliest source first, each to the cheapest group so far.
-/// Every group keeps path order, and the groups are ordered by their first
-/// source, so the split depends on nothing but the sources and `count`.
-pub fn split<'a, P: AsRef<Path>>(sources: &'a [P], src: &Path, count: usize) -> Vec<Vec<&'a P>> {
-    let count = count.clamp(1, sources.len().max(1));
-    let mut order: Vec<(u32, usize)> = sources
+/// Splits `sources` (in path order) into at most `count` runs of adjacent
+/// sources whose costliest run costs the least. Adjacent sources share most
+/// headers and templates, so runs cost less in all than any other grouping
+/// of the same evenness.
+pub fn split<'a, P: AsRef<Path>>(sources: &'a [P], src: &Path, count: usize) -> Vec<&'a [P]> {
+    let costs: Vec<u32> = sources
         .iter()
-        .enumerate()
-        .map(|(index, source)| (cost(source.as_ref(), src), index))
+        .map(|source| cost(source.as_ref(), src))
         .collect();
-    order.sort_by(|a, b| b.0.cmp(&a.0).then(a.1.cmp(&b.1)));
-    let mut groups: Vec<(u32, Vec<usize>)> = vec![(0, Vec::new()); count];
-    for (cost, index) in order {
-        let cheapest = (0..count)
-            .min_by_key(|&group| (groups[group].0, group))
-            .unwrap_or(0);
-        groups[cheapest].0 += cost;
-        groups[cheapest].1.push(index);
-    }
-    let mut groups: Vec<Vec<usize>> = groups
+    partition(&costs, count)
         .into_iter()
-        .map(|(_, mut members)| {
-            members.sort_unstable();
-            members
-        })
-        .filter(|members| !members.is_empty())
-        .collect();
-    groups.sort();
-    groups
-        .into_iter()
-        .map(|members| members.into_iter().map(|index| &sources[index]).collect())
+        .map(|run| &sources[run])
         .collect()
+}
+
+/// The linear partition of `costs` into at most `count` non-empty runs that
+/// minimises the costliest run, solved exactly; among equal answers, the
+/// earliest cuts.
+fn partition(costs: &[u32], count: usize) -> Vec<Range<usize>> {
+    let n = costs.len();
+    let count = count.clamp(1, n.max(1));
+    if n == 0 {
+        return Vec::new();
+    }
+    let mut prefix = vec![0u32; n + 1];
+    for (index, &cost) in costs.iter().enumerate() {
+        prefix[index + 1] = prefix[index] + cost;
+    }
+    // best[g][i]: the least costliest run over the first i costs in g runs;
+    // start[g][i]: where the last of those runs starts.
+    let mut best = vec![vec![u32::MAX; n + 1]; count + 1];
+    let mut start = vec![vec![0usize; n + 1]; count + 1];
+    best[0][0] = 0;
+    for runs in 1..=count {
+        for end in runs..=n {
+            for cut in runs - 1..end {
+                if best[runs - 1][cut] == u32::MAX {
+                    continue;
+                }
+                let costliest = best[runs - 1][cut].max(prefix[end] - prefix[cut]);
+                if costliest < best[runs][end] {
+                    best[runs][end] = costliest;
+                    start[runs][end] = cut;
+                }
+            }
+        }
+    }
+    let mut runs = Vec::with_capacity(count);
+    let mut end = n;
+    for group in (1..=count).rev() {
+        let begin = start[group][end];
+        runs.push(begin..end);
+        end = begin;
+    }
+    runs.reverse();
+    runs
 }
 
 #[cfg(test)]

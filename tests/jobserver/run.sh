@@ -44,7 +44,7 @@ if grep -E 'make(\[[0-9]+\])?: (INTERNAL|.*jobserver)' <<<"$log"; then
     fail "make reported its jobserver (a token was lost or taken wrongly)"
 fi
 units=$(units_built)
-((units == 3)) || fail "under make -j4 the engine was compiled as $units units, not 3"
+((units == 4)) || fail "under make -j4 the engine was compiled as $units units, not 4"
 echo "units: $units"
 
 echo "== cargo test -j1"
