@@ -48,9 +48,11 @@ fn run() -> Result<(), String> {
     let include = root.join("include");
     for script in [
         "build.rs",
+        "bridge/jobserver.rs",
         "bridge/probe.rs",
         "bridge/provide_probe.rs",
         "bridge/toolchain.rs",
+        "bridge/units.rs",
     ] {
         println!("cargo::rerun-if-changed={script}");
     }
@@ -128,9 +130,9 @@ fn collect_files(dir: &Path, out: &mut Vec<PathBuf>) -> Result<(), String> {
 
 /// Compiles the engine: one unity unit, or as many units at once as cargo's
 /// jobserver has tokens to spare (up to `units::MAX_UNITS`), all with the
-/// same flags. Each unit but
-/// the last to finish runs on a token of its own, which goes back as soon
-/// as it is done; the last runs on the token that this script holds.
+/// same flags. Each unit but the last to finish runs on a token of its own,
+/// which goes back as soon as it is done; the last runs on the token that
+/// this script holds.
 fn compile_engine(
     toolchain: &Toolchain,
     src: &Path,
@@ -236,19 +238,14 @@ impl Toolchain {
                 &compiler,
                 "CXX",
                 target,
-                &format!(
-                    "does not build C++20 with {std_flag}{}: it is too old{}",
-                    if flags.is_empty() {
-                        ""
-                    } else {
-                        " and the flags from CXXFLAGS"
-                    },
-                    if flags.is_empty() {
-                        ""
-                    } else {
-                        ", or a flag turns C++20 off"
-                    }
-                ),
+                &if flags.is_empty() {
+                    format!("does not build C++20 with {std_flag}: it is too old")
+                } else {
+                    format!(
+                        "does not build C++20 with {std_flag} and the flags from CXXFLAGS: \
+                         it is too old, or a flag turns C++20 off"
+                    )
+                },
             ));
         }
         toolchain::check_target(&probe, target)

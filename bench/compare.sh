@@ -5,7 +5,9 @@
 # under bench/out/ with its own target directory, and prints:
 #
 #   stack   cold build of the derive stack alone, from an empty target
-#           directory (CPU = user+sys seconds, and wall seconds)
+#           directory (CPU = user+sys seconds, and wall seconds): with
+#           cargo's default jobs, with -j1, and for causeway with
+#           CXX=clang++ (against the others' default builds)
 #   check   `cargo check` of the user crate with the stack already built:
 #           touch src/lib.rs, check again; median of RUNS runs, both with
 #           cargo's default incremental mode and with CARGO_INCREMENTAL=0
@@ -113,8 +115,9 @@ check_runs() {
     rm -f "$sample"
 }
 
-# median FILE COLUMN: the median of one column.
+# median FILE COLUMN: the median of one column ("nan" without runs).
 median() {
+    [[ -f $1 ]] || { echo nan; return; }
     sort -g -k"$2","$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END {
         if (NR == 0) { print "nan"; exit }
         if (NR % 2) { print v[(NR + 1) / 2] } else { printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }
@@ -130,10 +133,17 @@ for flavour in "${FLAVOURS[@]}"; do
     stack=$(stack_package "$flavour")
     cd "$dir"
     rm -rf target target-nightly
-    log "$flavour: cold build of the derive stack (-p $stack), $STACK_RUNS runs"
+    log "$flavour: cold build of the derive stack (-p $stack), $STACK_RUNS runs each" \
+        "with cargo's default jobs, with -j1$([[ $flavour == causeway ]] && echo ", with CXX=clang++")"
     for ((run = 0; run < STACK_RUNS; run++)); do
         rm -rf target
         timed "$RESULTS/$flavour.stack" cargo build -q -p "$stack"
+        rm -rf target
+        timed "$RESULTS/$flavour.stack_j1" cargo build -q -j1 -p "$stack"
+        if [[ $flavour == causeway ]]; then
+            rm -rf target
+            timed "$RESULTS/$flavour.stack_clang" env CXX=clang++ cargo build -q -p "$stack"
+        fi
     done
 
     log "$flavour: cargo check, $RUNS runs incremental and $RUNS runs CARGO_INCREMENTAL=0"
@@ -182,8 +192,10 @@ fi
 # The report.
 declare -A V
 for flavour in "${FLAVOURS[@]}"; do
-    V[$flavour.stack.wall]=$(median "$RESULTS/$flavour.stack" 1)
-    V[$flavour.stack.cpu]=$(median "$RESULTS/$flavour.stack" 2)
+    for stack in stack stack_j1 stack_clang; do
+        V[$flavour.$stack.wall]=$(median "$RESULTS/$flavour.$stack" 1)
+        V[$flavour.$stack.cpu]=$(median "$RESULTS/$flavour.$stack" 2)
+    done
     V[$flavour.check.wall]=$(median "$RESULTS/$flavour.check" 1)
     V[$flavour.check.cpu]=$(median "$RESULTS/$flavour.check" 2)
     V[$flavour.check0.wall]=$(median "$RESULTS/$flavour.check0" 1)
@@ -211,6 +223,10 @@ row() {
 row "lib.rs lines" lines
 row "stack cold build, CPU" stack.cpu
 row "stack cold build, wall" stack.wall
+row "stack cold build -j1, CPU" stack_j1.cpu
+row "stack cold build -j1, wall" stack_j1.wall
+row "stack cold build clang++, CPU" stack_clang.cpu
+row "stack cold build clang++, wall" stack_clang.wall
 row "check (incremental), wall" check.wall
 row "check (incremental), CPU" check.cpu
 row "check (CARGO_INCREMENTAL=0), wall" check0.wall
@@ -219,10 +235,14 @@ row "expand_crate (nightly)" expand
 row "time-passes total (nightly)" total
 echo
 printf '%-34s %18s %18s %18s\n' ratios causeway/hand causeway/derive_more hand/derive_more
-for key in stack.cpu stack.wall check.wall check.cpu check0.wall check0.cpu expand total; do
+for key in stack.cpu stack.wall stack_j1.cpu stack_j1.wall stack_clang.cpu stack_clang.wall \
+    check.wall check.cpu check0.wall check0.cpu expand total; do
+    # causeway built with clang stands against the others' default builds.
+    other=$key
+    [[ $key == stack_clang.* ]] && other=stack.${key#stack_clang.}
     printf '%-34s %18s %18s %18s\n' "$key" \
-        "$(ratio "${V[causeway.$key]}" "${V[hand.$key]}")" \
-        "$(ratio "${V[causeway.$key]}" "${V[derive_more.$key]}")" \
+        "$(ratio "${V[causeway.$key]}" "${V[hand.$other]}")" \
+        "$(ratio "${V[causeway.$key]}" "${V[derive_more.$other]}")" \
         "$(ratio "${V[hand.$key]}" "${V[derive_more.$key]}")"
 done
 echo
