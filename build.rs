@@ -105,6 +105,7 @@ fn target() -> Result<Target, String> {
         triple: cargo_var("TARGET")?,
         host: cargo_var("HOST")?,
         os: cfg("OS"),
+        arch: cfg("ARCH"),
         env: cfg("ENV"),
         vendor: cfg("VENDOR"),
         pointer_width: cfg("POINTER_WIDTH"),

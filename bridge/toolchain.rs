@@ -56,6 +56,25 @@ causeway_probe_os "openbsd"
 #elif defined(__NetBSD__)
 causeway_probe_os "netbsd"
 #endif
+#if defined(__x86_64__) || defined(_M_X64)
+causeway_probe_arch "x86_64"
+#elif defined(__i386__) || defined(_M_IX86)
+causeway_probe_arch "x86"
+#elif defined(__aarch64__) || defined(_M_ARM64)
+causeway_probe_arch "aarch64"
+#elif defined(__arm__) || defined(_M_ARM)
+causeway_probe_arch "arm"
+#elif defined(__riscv)
+causeway_probe_arch "riscv"
+#elif defined(__powerpc64__)
+causeway_probe_arch "powerpc64"
+#elif defined(__powerpc__)
+causeway_probe_arch "powerpc"
+#elif defined(__s390x__)
+causeway_probe_arch "s390x"
+#elif defined(__loongarch64)
+causeway_probe_arch "loongarch64"
+#endif
 #if defined(__SIZEOF_POINTER__)
 causeway_probe_pointer_bytes __SIZEOF_POINTER__
 #elif defined(_WIN64)
@@ -75,6 +94,7 @@ pub struct Target {
     pub triple: String,
     pub host: String,
     pub os: String,
+    pub arch: String,
     pub env: String,
     pub vendor: String,
     pub pointer_width: String,
@@ -124,6 +144,7 @@ pub struct Probe {
     pub family: Family,
     pub stdlib: Option<StdLib>,
     pub os: Option<String>,
+    pub arch: Option<String>,
     pub pointer_bytes: Option<u32>,
     /// The language version in effect: `__cplusplus`, or `_MSVC_LANG` where
     /// MSVC keeps `__cplusplus` at its C++98 value.
@@ -244,6 +265,7 @@ pub fn parse_probe(output: &str) -> Option<Probe> {
     let mut family = None;
     let mut stdlib = None;
     let mut os = None;
+    let mut arch = None;
     let mut pointer_bytes = None;
     let mut cplusplus = 0;
     let mut msvc_lang = None;
@@ -281,6 +303,7 @@ pub fn parse_probe(output: &str) -> Option<Probe> {
                 };
             }
             "causeway_probe_os" => os = Some(value.to_owned()),
+            "causeway_probe_arch" => arch = Some(value.to_owned()),
             "causeway_probe_pointer_bytes" => {
                 pointer_bytes = number().and_then(|bytes| u32::try_from(bytes).ok());
             }
@@ -291,6 +314,7 @@ pub fn parse_probe(output: &str) -> Option<Probe> {
         family: family?,
         stdlib,
         os,
+        arch,
         pointer_bytes,
         cplusplus: msvc_lang.unwrap_or(cplusplus),
     })
@@ -322,6 +346,19 @@ pub fn check_target(probe: &Probe, target: &Target) -> Result<(), String> {
             return Err(format!(
                 "builds for {os}, but the derive is built for {} ({})",
                 target.os, target.triple
+            ));
+        }
+    }
+    if let Some(arch) = &probe.arch {
+        // The probe says `riscv` for both widths; the pointer width tells.
+        let matches = match arch.as_str() {
+            "riscv" => target.arch.starts_with("riscv"),
+            other => other == target.arch,
+        };
+        if !matches && !target.arch.is_empty() {
+            return Err(format!(
+                "builds for {arch}, but the derive is built for {} ({})",
+                target.arch, target.triple
             ));
         }
     }
@@ -367,7 +404,6 @@ pub fn engine_flags(family: Family, target: &Target) -> Vec<&'static str> {
         }
     }
 }
-
 
 /// Adds a directory to the include path.
 pub fn include_arg(family: Family, dir: &Path) -> OsString {

@@ -6,19 +6,22 @@ use std::collections::BTreeMap;
 use std::path::PathBuf;
 
 fn target(triple: &str, features: &[&str]) -> Target {
-    let (os, env, vendor, pointer_width) = match triple {
-        "x86_64-unknown-linux-gnu" => ("linux", "gnu", "unknown", "64"),
-        "i686-unknown-linux-gnu" => ("linux", "gnu", "unknown", "32"),
-        "aarch64-apple-darwin" => ("macos", "", "apple", "64"),
-        "x86_64-pc-windows-msvc" => ("windows", "msvc", "pc", "64"),
-        "x86_64-pc-windows-gnu" => ("windows", "gnu", "pc", "64"),
-        "x86_64-unknown-freebsd" => ("freebsd", "", "unknown", "64"),
+    let (os, arch, env, vendor, pointer_width) = match triple {
+        "x86_64-unknown-linux-gnu" => ("linux", "x86_64", "gnu", "unknown", "64"),
+        "i686-unknown-linux-gnu" => ("linux", "x86", "gnu", "unknown", "32"),
+        "aarch64-unknown-linux-gnu" => ("linux", "aarch64", "gnu", "unknown", "64"),
+        "riscv64gc-unknown-linux-gnu" => ("linux", "riscv64", "gnu", "unknown", "64"),
+        "aarch64-apple-darwin" => ("macos", "aarch64", "", "apple", "64"),
+        "x86_64-pc-windows-msvc" => ("windows", "x86_64", "msvc", "pc", "64"),
+        "x86_64-pc-windows-gnu" => ("windows", "x86_64", "gnu", "pc", "64"),
+        "x86_64-unknown-freebsd" => ("freebsd", "x86_64", "", "unknown", "64"),
         other => panic!("no test target {other}"),
     };
     Target {
         triple: triple.to_owned(),
         host: triple.to_owned(),
         os: os.to_owned(),
+        arch: arch.to_owned(),
         env: env.to_owned(),
         vendor: vendor.to_owned(),
         pointer_width: pointer_width.to_owned(),
@@ -156,6 +159,7 @@ fn probe_output_is_read() {
             family: Family::Gnu,
             stdlib: Some(StdLib::Libstdcxx),
             os: Some("linux".to_owned()),
+            arch: None,
             pointer_bytes: Some(8),
             cplusplus: 201_703,
         })
@@ -177,27 +181,68 @@ fn probe_output_is_read() {
 
 #[test]
 fn a_compiler_for_another_platform_is_refused() {
-    let probe = |os: &str, bytes: u32| Probe {
-        family: Family::Gnu,
-        stdlib: None,
-        os: Some(os.to_owned()),
-        pointer_bytes: Some(bytes),
-        cplusplus: CPLUSPLUS_20,
-    };
-    let linux = target("x86_64-unknown-linux-gnu", &[]);
-    assert!(check_target(&probe("linux", 8), &linux).is_ok());
-    let mingw_on_linux = check_target(&probe("windows", 8), &linux).unwrap_err();
-    assert!(mingw_on_linux.contains("windows"), "{mingw_on_linux}");
-    let m32 = check_target(&probe("linux", 4), &linux).unwrap_err();
-    assert!(m32.contains("32-bit"), "{m32}");
-    assert!(check_target(&probe("linux", 4), &target("i686-unknown-linux-gnu", &[])).is_ok());
-    assert!(check_target(&probe("apple", 8), &target("aarch64-apple-darwin", &[])).is_ok());
-    assert!(check_target(&probe("apple", 8), &linux).is_err());
+    // What the compiler builds for (OS, architecture, pointer bytes), the
+    // derive's target, and the word the refusal must name (None: accepted).
+    let cases = [
+        (("linux", "x86_64", 8), "x86_64-unknown-linux-gnu", None),
+        (
+            ("windows", "x86_64", 8),
+            "x86_64-unknown-linux-gnu",
+            Some("windows"),
+        ),
+        (
+            ("linux", "aarch64", 8),
+            "x86_64-unknown-linux-gnu",
+            Some("aarch64"),
+        ),
+        (("linux", "x86", 4), "x86_64-unknown-linux-gnu", Some("x86")),
+        (
+            ("linux", "x86_64", 4),
+            "x86_64-unknown-linux-gnu",
+            Some("32-bit"),
+        ),
+        (("linux", "x86", 4), "i686-unknown-linux-gnu", None),
+        (("linux", "aarch64", 8), "aarch64-unknown-linux-gnu", None),
+        (("linux", "riscv", 8), "riscv64gc-unknown-linux-gnu", None),
+        (("apple", "aarch64", 8), "aarch64-apple-darwin", None),
+        (
+            ("apple", "x86_64", 8),
+            "aarch64-apple-darwin",
+            Some("x86_64"),
+        ),
+        (
+            ("apple", "x86_64", 8),
+            "x86_64-unknown-linux-gnu",
+            Some("apple"),
+        ),
+        (("windows", "x86_64", 8), "x86_64-pc-windows-msvc", None),
+    ];
+    for ((os, arch, bytes), triple, refusal) in cases {
+        let probe = Probe {
+            family: Family::Gnu,
+            stdlib: None,
+            os: Some(os.to_owned()),
+            arch: Some(arch.to_owned()),
+            pointer_bytes: Some(bytes),
+            cplusplus: CPLUSPLUS_20,
+        };
+        let result = check_target(&probe, &target(triple, &[]));
+        match refusal {
+            None => assert!(result.is_ok(), "{os} {arch} for {triple}: {result:?}"),
+            Some(word) => {
+                let message = result.expect_err(triple);
+                assert!(message.contains(word), "{message}");
+            }
+        }
+    }
     // What the probe does not tell is not checked.
     let silent = Probe {
+        family: Family::Gnu,
+        stdlib: None,
         os: None,
+        arch: None,
         pointer_bytes: None,
-        ..probe("linux", 8)
+        cplusplus: CPLUSPLUS_20,
     };
     assert!(check_target(&silent, &target("x86_64-unknown-freebsd", &[])).is_ok());
 }
@@ -427,6 +472,7 @@ fn real_compilers_answer_the_probe() {
         assert_eq!(probe.family, case.family, "{:?}", case.command);
         assert_eq!(probe.stdlib, Some(case.stdlib), "{:?}", case.command);
         assert_eq!(probe.os.as_deref(), Some(case.os), "{:?}", case.command);
+        assert_eq!(probe.arch.as_deref(), Some("x86_64"), "{:?}", case.command);
         assert_eq!(probe.pointer_bytes, Some(8), "{:?}", case.command);
     }
     let _ = std::fs::remove_dir_all(&dir);
