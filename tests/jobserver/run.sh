@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The build script's use of cargo's jobserver.
 #
-# 1. Under `make -j4` cargo shares make's jobserver; the build script takes
-#    spare tokens for a parallel compile of the engine, and make reports any
-#    token that is not returned ("INTERNAL: Exiting with ... jobserver
-#    tokens"), which fails the test.
+# 1. Under `make -j4` cargo (with -j4 whatever the machine's cores) shares
+#    make's jobserver; the build script takes spare tokens for a parallel
+#    compile of the engine, and make reports any token that is not returned
+#    ("INTERNAL: Exiting with ... jobserver tokens"), which fails the test.
 # 2. `cargo test -j1` leaves no token to spare: one unit, and the runtime's
 #    tests pass with it (the parallel build is the one of the other tests).
 # 3. A jobserver that is malformed, closed, not a pipe or empty falls back to
@@ -32,7 +32,7 @@ units_built() {
 echo "== make -j4"
 cat >"$scratch/Makefile" <<MAKE
 all:
-	+cd $root && cargo build -p causeway-derive --target-dir $target_dir
+	+cd $root && cargo build -j4 -p causeway-derive --target-dir $target_dir
 MAKE
 rm -rf "$target_dir"
 touch "$scratch/stamp"
@@ -44,7 +44,10 @@ if grep -E 'make(\[[0-9]+\])?: (INTERNAL|.*jobserver)' <<<"$log"; then
     fail "make reported its jobserver (a token was lost or taken wrongly)"
 fi
 units=$(units_built)
-((units == 4)) || fail "under make -j4 the engine was compiled as $units units, not 4"
+# Make has three tokens to spare; cargo may still hold one when the script
+# asks, so two units already show that tokens were taken (and, above, given
+# back).
+((units >= 2)) || fail "under make -j4 the engine was compiled as $units unit(s), not in parallel"
 echo "units: $units"
 
 echo "== cargo test -j1"
