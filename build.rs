@@ -164,26 +164,28 @@ fn compile_engine(
         units.push((unit, object));
     }
     let tokens = Mutex::new(tokens);
-    let results: Vec<Result<(), String>> = thread::scope(|scope| {
-        let jobs: Vec<_> = units
-            .iter()
-            .map(|(unit, object)| {
-                let tokens = &tokens;
-                scope.spawn(move || {
-                    let result = toolchain.compile(&[src, include], unit, object);
-                    drop(tokens.lock().unwrap_or_else(PoisonError::into_inner).pop());
-                    result
-                })
-            })
-            .collect();
-        jobs.into_iter()
-            .map(|job| {
-                job.join()
-                    .unwrap_or_else(|_| Err("a compile job of the engine panicked".to_owned()))
-            })
-            .collect()
-    });
-    results.into_iter().collect::<Result<(), String>>()?;
+    thread::scope(|scope| {
+        let mut jobs = Vec::with_capacity(units.len());
+        for (unit, object) in &units {
+            let tokens = &tokens;
+            jobs.push(scope.spawn(move || {
+                let result = toolchain.compile(&[src, include], unit, object);
+                drop(tokens.lock().unwrap_or_else(PoisonError::into_inner).pop());
+                result
+            }));
+        }
+        // Every job is joined before the first failure is reported.
+        let mut outcome = Ok(());
+        for job in jobs {
+            let result = job
+                .join()
+                .unwrap_or_else(|_| Err("a compile job of the engine panicked".to_owned()));
+            if outcome.is_ok() {
+                outcome = result;
+            }
+        }
+        outcome
+    })?;
     Ok(units.into_iter().map(|(_, object)| object).collect())
 }
 

@@ -223,16 +223,11 @@ pub fn flag_vars(target: &Target) -> [String; 4] {
 
 /// The user's extra flags from every flag variable that is set.
 pub fn gather_flags(target: &Target, env: &dyn Fn(&str) -> Option<String>) -> Vec<String> {
-    flag_vars(target)
-        .iter()
-        .filter_map(|var| env(var))
-        .flat_map(|value| {
-            value
-                .split_whitespace()
-                .map(str::to_owned)
-                .collect::<Vec<_>>()
-        })
-        .collect()
+    let mut flags = Vec::new();
+    for value in flag_vars(target).iter().filter_map(|var| env(var)) {
+        flags.extend(value.split_whitespace().map(str::to_owned));
+    }
+    flags
 }
 
 /// The compiler: the looked-up `CXX`, or the platform's default.
