@@ -3,7 +3,9 @@
 //! Everything here is a pure function of the environment's variables, the
 //! target and what the compiler's preprocessor says of itself, so that the
 //! decisions for platforms this repository cannot run (MSVC, clang-cl,
-//! Apple) are tested with a table. The build script does the running.
+//! Apple) are tested with a table. The build script does the running. (The
+//! one look at the file system: whether a tool's value with spaces names a
+//! file.)
 //!
 //! Tools are looked up as cargo's C and C++ build helpers do: `CXX_<target>`,
 //! `CXX_<target_with_underscores>`, `HOST_CXX` (`TARGET_CXX` when the build
