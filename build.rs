@@ -296,11 +296,7 @@ impl Toolchain {
     /// archives, so that the derive needs no C++ runtime when it is loaded.
     fn link_runtime(&self) {
         let cxxstdlib = toolchain::lookup("CXXSTDLIB", &self.target, &tracked_var);
-        let runtime = toolchain::runtime(
-            self.probe.stdlib,
-            &self.target,
-            cxxstdlib.as_ref().map(|setting| setting.value.as_str()),
-        );
+        let runtime = toolchain::runtime(self.probe.stdlib, &self.target, cxxstdlib.as_deref());
         match runtime {
             Runtime::None => {}
             Runtime::Shared(name) => println!("cargo::rustc-link-lib=dylib={name}"),

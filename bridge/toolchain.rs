@@ -91,7 +91,7 @@ const CPLUSPLUS_20: u64 = 202_002;
 
 /// What the build script knows of the platform it builds the engine for,
 /// from cargo's `TARGET`, `HOST` and `CARGO_CFG_TARGET_*` variables.
-#[derive(Clone, Debug, Default)]
+#[derive(Clone, Debug)]
 pub struct Target {
     pub triple: String,
     pub host: String,
@@ -153,13 +153,6 @@ pub struct Probe {
     pub cplusplus: u64,
 }
 
-/// A variable that was set, and its value.
-#[derive(Clone, Debug, PartialEq, Eq)]
-pub struct Setting {
-    pub var: String,
-    pub value: String,
-}
-
 /// A program and the arguments that come before any of ours, such as a
 /// compiler behind a `ccache` or `sccache` wrapper.
 #[derive(Clone, Debug, PartialEq, Eq)]
@@ -204,15 +197,9 @@ pub fn lookup_vars(tool: &str, target: &Target) -> [String; 4] {
     ]
 }
 
-/// The first of `tool`'s variables that is set.
-pub fn lookup(
-    tool: &str,
-    target: &Target,
-    env: &dyn Fn(&str) -> Option<String>,
-) -> Option<Setting> {
-    lookup_vars(tool, target)
-        .into_iter()
-        .find_map(|var| env(&var).map(|value| Setting { var, value }))
+/// The value of the first of `tool`'s variables that is set.
+pub fn lookup(tool: &str, target: &Target, env: &dyn Fn(&str) -> Option<String>) -> Option<String> {
+    lookup_vars(tool, target).iter().find_map(|var| env(var))
 }
 
 /// The variables whose flags are gathered, least specific first, so that
@@ -235,7 +222,7 @@ pub fn gather_flags(target: &Target, env: &dyn Fn(&str) -> Option<String>) -> Ve
 /// The compiler: the looked-up `CXX`, or the platform's default.
 pub fn compiler(target: &Target, env: &dyn Fn(&str) -> Option<String>) -> Command {
     lookup("CXX", target, env)
-        .and_then(|setting| Command::parse(&setting.value))
+        .and_then(|value| Command::parse(&value))
         .unwrap_or_else(|| Command {
             program: if target.is_msvc() { "cl.exe" } else { "c++" }.to_owned(),
             args: Vec::new(),
@@ -245,7 +232,7 @@ pub fn compiler(target: &Target, env: &dyn Fn(&str) -> Option<String>) -> Comman
 /// The archiver: the looked-up `AR`, or the one that goes with the compiler.
 pub fn archiver(family: Family, target: &Target, env: &dyn Fn(&str) -> Option<String>) -> Command {
     lookup("AR", target, env)
-        .and_then(|setting| Command::parse(&setting.value))
+        .and_then(|value| Command::parse(&value))
         .unwrap_or_else(|| Command {
             program: match family {
                 Family::Gnu | Family::Clang => "ar",

@@ -179,6 +179,18 @@ fn probe_output_is_read() {
     assert_eq!(parse_probe(""), None);
 }
 
+/// A C++20 g++ that reports the given platform.
+fn platform_probe(os: Option<&str>, arch: Option<&str>, pointer_bytes: Option<u32>) -> Probe {
+    Probe {
+        family: Family::Gnu,
+        stdlib: None,
+        os: os.map(str::to_owned),
+        arch: arch.map(str::to_owned),
+        pointer_bytes,
+        cplusplus: CPLUSPLUS_20,
+    }
+}
+
 #[test]
 fn a_compiler_for_another_platform_is_refused() {
     // What the compiler builds for (OS, architecture, pointer bytes), the
@@ -218,14 +230,7 @@ fn a_compiler_for_another_platform_is_refused() {
         (("windows", "x86_64", 8), "x86_64-pc-windows-msvc", None),
     ];
     for ((os, arch, bytes), triple, refusal) in cases {
-        let probe = Probe {
-            family: Family::Gnu,
-            stdlib: None,
-            os: Some(os.to_owned()),
-            arch: Some(arch.to_owned()),
-            pointer_bytes: Some(bytes),
-            cplusplus: CPLUSPLUS_20,
-        };
+        let probe = platform_probe(Some(os), Some(arch), Some(bytes));
         let result = check_target(&probe, &target(triple, &[]));
         match refusal {
             None => assert!(result.is_ok(), "{os} {arch} for {triple}: {result:?}"),
@@ -236,14 +241,7 @@ fn a_compiler_for_another_platform_is_refused() {
         }
     }
     // What the probe does not tell is not checked.
-    let silent = Probe {
-        family: Family::Gnu,
-        stdlib: None,
-        os: None,
-        arch: None,
-        pointer_bytes: None,
-        cplusplus: CPLUSPLUS_20,
-    };
+    let silent = platform_probe(None, None, None);
     assert!(check_target(&silent, &target("x86_64-unknown-freebsd", &[])).is_ok());
 }
 
@@ -406,8 +404,7 @@ fn cxx_runtime_follows_the_library_the_compiler_uses() {
         );
     }
     assert_eq!(
-        lookup("CXXSTDLIB", &linux, &env_of(&[("HOST_CXXSTDLIB", "")]))
-            .map(|setting| setting.value),
+        lookup("CXXSTDLIB", &linux, &env_of(&[("HOST_CXXSTDLIB", "")])),
         Some(String::new())
     );
 }
