@@ -144,11 +144,13 @@ auto explicit_named_args(ParseStream& input) -> FmtArguments {
 
 // FmtArguments, exactly:
 //     (`,` ((Identifier `=`)? Expression)?)*
-// where only the last comma may stand without an argument after it.
+// where only the last comma may stand without an argument after it. Values
+// are stepped over by `scan_expr`, since the syntax layer reads no whole
+// expression.
+static_assert(!kParsesFullExpressions,
+              "parse each value as an expression first, then fall back to scan_expr");
 auto try_explicit_named_args(ParseStream& input) -> Result<FmtArguments> {
     FmtArguments args;
-    // Asked the first time a value is skipped, then reused for this call.
-    std::optional<bool> full_exprs;
     while (!input.is_empty()) {
         TRY(input.parse(token::kComma));
         if (input.is_empty()) {
@@ -157,16 +159,6 @@ auto try_explicit_named_args(ParseStream& input) -> Result<FmtArguments> {
         if (const auto named = peek_named_arg(input.cursor())) {
             args.named.insert(std::string(named->first->text));
             input.advance(named->second);
-        }
-        if (!full_exprs) {
-            full_exprs = can_parse_full_exprs();
-        }
-        if (*full_exprs) {
-            ParseStream ahead = input.fork();
-            if (parse_expr(ahead).ok()) {
-                input.advance_to(ahead);
-                continue;
-            }
         }
         TRY(scan_expr(input));
     }
@@ -188,35 +180,6 @@ auto fallback_explicit_named_args(ParseStream& input) -> Result<FmtArguments> {
         TRY(input.parse_token_tree());
     }
     return args;
-}
-
-namespace {
-
-// A parser with the full expression grammar reads `{ trait Trait {} }` as a
-// block holding an item; ours answers with an opaque run of tokens, or an
-// error, and either means no.
-auto probe_full_exprs() -> bool {
-    const Span span = Span::call_site();
-    TokenStream item;
-    item.push_back(make_ident("trait", span));
-    item.push_back(make_ident("Trait", span));
-    item.push_back(make_group(Delimiter::Brace, TokenStream{}, span));
-    TokenStream probe;
-    probe.push_back(make_group(Delimiter::Brace, std::move(item), span));
-    const TokenBuffer buffer(probe);
-    ParseStream input(buffer.begin());
-    // The answer is an opaque expression holding the raw tokens, or an
-    // error; neither is a block, so the grammar is not supported.
-    [[maybe_unused]] const Result<OpaqueExpr> answer = parse_expr(input);
-    return false;
-}
-
-}  // namespace
-
-// The grammar never changes, so the probe runs once.
-auto can_parse_full_exprs() -> bool {
-    static const bool kAnswer = probe_full_exprs();
-    return kAnswer;
 }
 
 auto take_int(std::string_view& rest) -> std::string {

@@ -19,8 +19,6 @@ struct FmtArguments {
 auto explicit_named_args(ParseStream& input) -> FmtArguments;
 auto try_explicit_named_args(ParseStream& input) -> Result<FmtArguments>;
 auto fallback_explicit_named_args(ParseStream& input) -> Result<FmtArguments>;
-// Whether the syntax parser parses whole expressions (ours does not).
-auto can_parse_full_exprs() -> bool;
 
 // The leading run of ASCII digits of `rest`, removed from it.
 auto take_int(std::string_view& rest) -> std::string;

@@ -20,7 +20,9 @@ auto peek_binary_op(Cursor cursor) -> std::optional<Cursor>;
 auto peek_literal_expr(Cursor cursor) -> std::optional<Cursor>;
 
 // Whole expressions are not parsed: an expression is the opaque run of tokens
-// up to the next top-level `,` (or the end).
+// up to the next top-level `,` (or the end). Code that would use a full
+// expression grammar where there is one checks this constant.
+inline constexpr bool kParsesFullExpressions = false;
 struct OpaqueExpr {
     TokenStream tokens;
 };

@@ -75,10 +75,6 @@ TEST(ExplicitNamedArgs, ExactPathNeedsTheLeadingComma) {
     EXPECT_TRUE(fallback.is_empty());
 }
 
-TEST(ExplicitNamedArgs, ProbeFindsNoFullExpressionGrammar) {
-    EXPECT_FALSE(can_parse_full_exprs());
-}
-
 // ----- Scanners -----
 
 TEST(TakeInt, TakesTheLeadingDigits) {
