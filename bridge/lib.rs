@@ -7,10 +7,17 @@
 //! beyond token trees, and it never panics: anything it cannot rebuild
 //! becomes a compile error.
 
-use std::ffi::c_int;
+mod abi;
+
 use std::str::FromStr;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+
+use abi::{
+    cw_derive_error, cw_free_output, CwInput, CwOutput, CwToken, CW_ALONE, CW_BRACE, CW_BRACKET,
+    CW_FLAG_PROVIDE, CW_GROUP, CW_IDENT, CW_INTERNAL, CW_JOINT, CW_LITERAL, CW_NONE, CW_OK,
+    CW_PARENTHESIS, CW_PUNCT, CW_REFUSED,
+};
 
 /// Derives `std::error::Error` and `Display`; see the `causeway` crate.
 #[proc_macro_derive(Error, attributes(backtrace, error, from, source))]
@@ -21,62 +28,12 @@ pub fn derive_error(input: TokenStream) -> TokenStream {
     }
 }
 
-// The C ABI of include/causeway/engine.h.
-const CW_GROUP: u8 = 0;
-const CW_IDENT: u8 = 1;
-const CW_PUNCT: u8 = 2;
-const CW_LITERAL: u8 = 3;
-const CW_PARENTHESIS: u8 = 0;
-const CW_BRACE: u8 = 1;
-const CW_BRACKET: u8 = 2;
-const CW_NONE: u8 = 3;
-const CW_ALONE: u8 = 0;
-const CW_JOINT: u8 = 1;
-const CW_FLAG_PROVIDE: u32 = 1;
-
 /// The engine's flags: `provide` methods where the compiler offers the API.
 const FLAGS: u32 = if cfg!(causeway_provide) {
     CW_FLAG_PROVIDE
 } else {
     0
 };
-
-#[repr(C)]
-#[derive(Clone, Copy, Default)]
-struct CwToken {
-    kind: u8,
-    delimiter: u8,
-    spacing: u8,
-    raw: u8,
-    ch: u32,
-    span: u32,
-    span_open: u32,
-    span_close: u32,
-    len: u32,
-    offset: u32,
-}
-
-#[repr(C)]
-struct CwInput {
-    tokens: *const CwToken,
-    count: usize,
-    pool: *const u8,
-    pool_len: usize,
-    flags: u32,
-}
-
-#[repr(C)]
-struct CwOutput {
-    tokens: *mut CwToken,
-    count: usize,
-    pool: *mut u8,
-    pool_len: usize,
-}
-
-extern "C" {
-    fn cw_derive_error(input: *const CwInput, output: *mut CwOutput) -> c_int;
-    fn cw_free_output(output: *mut CwOutput);
-}
 
 /// Releases the engine's output with the engine's own call.
 struct Output(CwOutput);
@@ -138,11 +95,13 @@ fn expand(input: TokenStream) -> Result<TokenStream, String> {
             .all()
         });
     match (status, rebuilt) {
-        (0 | 1, Ok(tokens)) => Ok(tokens),
+        (CW_OK | CW_REFUSED, Ok(tokens)) => Ok(tokens),
         // The engine failed and says so in a compile error of its own.
-        (2, Ok(tokens)) if !tokens.is_empty() => Ok(tokens),
-        (0..=2, Err(message)) => Err(format!("unreadable engine output: {message}")),
-        (2, Ok(_)) => Err("the engine failed without a message".to_owned()),
+        (CW_INTERNAL, Ok(tokens)) if !tokens.is_empty() => Ok(tokens),
+        (CW_OK | CW_REFUSED | CW_INTERNAL, Err(message)) => {
+            Err(format!("unreadable engine output: {message}"))
+        }
+        (CW_INTERNAL, Ok(_)) => Err("the engine failed without a message".to_owned()),
         (other, _) => Err(format!("unknown engine status {other}")),
     }
 }
@@ -469,6 +428,9 @@ fn internal_error(detail: &str) -> TokenStream {
     .into_iter()
     .collect()
 }
+
+#[cfg(test)]
+mod mirror_tests;
 
 // The build script's modules, tested here since a build script has no test
 // harness of its own.

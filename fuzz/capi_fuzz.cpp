@@ -3,7 +3,7 @@
 // layout: see capi_input.h.
 //
 // Besides crashes and sanitizer reports, three faults stop the run:
-//   - an internal error (status 2) for records that are well-formed, which
+//   - an internal error (CW_INTERNAL) for records that are well-formed, which
 //     means an exception (a failed CHECK) escaped the derive;
 //   - output records the bridge could not rebuild;
 //   - an output span id that is neither 0 nor one of the input's.
@@ -47,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const cw_input in = input.view();
     cw_output out{};
     const int status = cw_derive_error(&in, &out);
-    if (status < 0 || status > 2) {
+    if (status != CW_OK && status != CW_REFUSED && status != CW_INTERNAL) {
         fault("unknown status");
     }
-    if (status == 2 && from_records(in).ok()) {
+    if (status == CW_INTERNAL && from_records(in).ok()) {
         fault("internal error on well-formed records");
     }
     const Records rebuilt = from_records(cw_input{

@@ -56,10 +56,16 @@ typedef struct cw_output {
     size_t pool_len;
 } cw_output;
 
+/* What cw_derive_error returns. */
+enum cw_status {
+    CW_OK = 0,       /* the item expanded */
+    CW_REFUSED = 1,  /* the item was refused: the stream holds its compile error */
+    CW_INTERNAL = 2  /* the engine failed: the stream holds a compile error saying so */
+};
+
 /* Runs the derive on one item. Always fills `out` with a token stream
- * (generated impls, or a compile error); returns 0, or 1 when the item was
- * refused, or 2 when the engine failed internally (the stream then holds a
- * compile error saying so). */
+ * (generated impls, or a compile error) and returns an enum cw_status, as an
+ * int so that its size is fixed. */
 int cw_derive_error(const cw_input* in, cw_output* out);
 void cw_free_output(cw_output* out);
 

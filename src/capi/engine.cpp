@@ -17,12 +17,8 @@
 namespace causeway {
 namespace {
 
-constexpr int kStatusOk = 0;
-constexpr int kStatusRefused = 1;
-constexpr int kStatusInternal = 2;
-
 // The compile error that stands for a failure of the engine itself.
-auto report_internal_error(std::string_view detail, cw_output& out) -> int {
+auto report_internal_error(std::string_view detail, cw_output& out) -> cw_status {
     try {
         std::string message = "causeway: internal error in the derive (";
         message += detail;
@@ -32,24 +28,24 @@ auto report_internal_error(std::string_view detail, cw_output& out) -> int {
         // Not even the error fits in memory: hand back nothing.
         out = cw_output{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0};
     }
-    return kStatusInternal;
+    return CW_INTERNAL;
 }
 
-auto run(const cw_input& in, cw_output& out) -> int {
+auto run(const cw_input& in, cw_output& out) -> cw_status {
     // The input pool outlives the call, and so every token made from it.
     const Records input = from_records(in, PoolText::Borrow);
     if (!input.ok()) {
         const RecordsError& fault = input.error();
         if (fault.kind == RecordsError::Kind::TooDeep) {
             to_output(Error::new_at(fault.span, fault.message).to_compile_error(), out);
-            return kStatusRefused;
+            return CW_REFUSED;
         }
         return report_internal_error(fault.message, out);
     }
     const Expansion expansion =
         derive_error(input.value(), DeriveOptions{.provide = (in.flags & CW_FLAG_PROVIDE) != 0});
     to_output(expansion.tokens, out);
-    return expansion.refused ? kStatusRefused : kStatusOk;
+    return expansion.refused ? CW_REFUSED : CW_OK;
 }
 
 }  // namespace
@@ -58,7 +54,7 @@ auto run(const cw_input& in, cw_output& out) -> int {
 extern "C" int cw_derive_error(const cw_input* in, cw_output* out) {
     using namespace causeway;
     if (out == nullptr) {
-        return kStatusInternal;
+        return CW_INTERNAL;
     }
     *out = cw_output{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0};
     if (in == nullptr) {

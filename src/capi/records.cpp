@@ -1,6 +1,7 @@
 // Token records to TokenStreams and back.
 #include "capi/records.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -12,57 +13,33 @@
 
 #include "base/check.h"
 #include "base/limits.h"
+#include "lex/unescape.h"
 
 namespace causeway {
 namespace {
 
-// The characters a punctuation token may hold.
-constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
+// Token kinds, delimiters and spacings travel as the C enums' values, and
+// the enums of the token model are converted by a cast.
+static_assert(static_cast<int>(Delimiter::Parenthesis) == CW_PARENTHESIS);
+static_assert(static_cast<int>(Delimiter::Brace) == CW_BRACE);
+static_assert(static_cast<int>(Delimiter::Bracket) == CW_BRACKET);
+static_assert(static_cast<int>(Delimiter::None) == CW_NONE);
+static_assert(static_cast<int>(Spacing::Alone) == CW_ALONE);
+static_assert(static_cast<int>(Spacing::Joint) == CW_JOINT);
 
-// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates).
-auto is_utf8(std::string_view text) -> bool {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            i += 1;
-            continue;
-        }
-        std::size_t extra = 0;
-        std::uint32_t code = 0;
-        std::uint32_t min = 0;
-        if ((lead & 0xe0) == 0xc0) {
-            extra = 1;
-            code = lead & 0x1f;
-            min = 0x80;
-        } else if ((lead & 0xf0) == 0xe0) {
-            extra = 2;
-            code = lead & 0x0f;
-            min = 0x800;
-        } else if ((lead & 0xf8) == 0xf0) {
-            extra = 3;
-            code = lead & 0x07;
-            min = 0x10000;
-        } else {
-            return false;
-        }
-        if (text.size() - i <= extra) {
-            return false;
-        }
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xc0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3f);
-        }
-        if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
-            return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
+// The record layout the bridge mirrors, field by field.
+static_assert(sizeof(cw_token) == 28 && alignof(cw_token) == 4);
+static_assert(offsetof(cw_token, kind) == 0 && offsetof(cw_token, delimiter) == 1 &&
+              offsetof(cw_token, spacing) == 2 && offsetof(cw_token, raw) == 3 &&
+              offsetof(cw_token, ch) == 4 && offsetof(cw_token, span) == 8 &&
+              offsetof(cw_token, span_open) == 12 && offsetof(cw_token, span_close) == 16 &&
+              offsetof(cw_token, len) == 20 && offsetof(cw_token, offset) == 24);
+constexpr std::size_t kWord = sizeof(std::size_t);
+static_assert(sizeof(void*) == kWord && offsetof(cw_input, count) == kWord &&
+              offsetof(cw_input, pool) == 2 * kWord && offsetof(cw_input, pool_len) == 3 * kWord &&
+              offsetof(cw_input, flags) == 4 * kWord);
+static_assert(sizeof(cw_output) == 4 * kWord && offsetof(cw_output, count) == kWord &&
+              offsetof(cw_output, pool) == 2 * kWord && offsetof(cw_output, pool_len) == 3 * kWord);
 
 // An identifier's text: ASCII letters, digits and `_` (not starting with a
 // digit), or non-ASCII characters, which the compiler has checked already.
@@ -84,7 +61,7 @@ auto is_ident_text(std::string_view text) -> bool {
         }
         ascii = ascii && byte < 0x80;
     }
-    return ascii || is_utf8(text);
+    return ascii || !find_invalid_utf8(text);
 }
 
 // The text of an identifier or literal record; nothing when it does not lie
@@ -107,7 +84,7 @@ auto direct_trees(const cw_token* tokens, std::size_t begin, std::size_t end) ->
     return count;
 }
 
-auto malformed(std::string message) -> Records {
+auto malformed(std::string message) -> RecordsError {
     return RecordsError{
         .kind = RecordsError::Kind::Malformed,
         .message = std::move(message),
@@ -115,8 +92,57 @@ auto malformed(std::string message) -> Records {
     };
 }
 
-auto malformed(std::size_t index, std::string_view what) -> Records {
+auto malformed(std::size_t index, std::string_view what) -> RecordsError {
     return malformed("malformed token record " + std::to_string(index) + ": " + std::string(what));
+}
+
+// The identifier, punctuation or literal of record `index`, its text a view
+// of `pool` (the whole string pool) where it can be.
+auto read_leaf(const cw_input& in, const Text& pool, std::size_t index)
+    -> Expected<TokenTree, RecordsError> {
+    const cw_token& record = in.tokens[index];
+    const Span span{record.span};
+    switch (record.kind) {
+        case CW_IDENT: {
+            const std::optional<std::string_view> text = pool_text(in, record);
+            if (!text) {
+                return malformed(index, "text outside the string pool");
+            }
+            if (record.raw > 1 || !is_ident_text(*text)) {
+                return malformed(index, "invalid identifier");
+            }
+            return TokenTree(Ident{
+                .text = record.raw == 1 ? Text("r#" + std::string(*text))
+                                        : pool.substr(record.offset, record.len),
+                .span = span,
+            });
+        }
+        case CW_PUNCT: {
+            if (record.ch > 0x7f || !is_punct_char(static_cast<char>(record.ch))) {
+                return malformed(index, "invalid punctuation character");
+            }
+            if (record.spacing > CW_JOINT) {
+                return malformed(index, "invalid spacing");
+            }
+            return TokenTree(Punct{
+                .ch = static_cast<char>(record.ch),
+                .spacing = static_cast<Spacing>(record.spacing),
+                .span = span,
+            });
+        }
+        case CW_LITERAL: {
+            const std::optional<std::string_view> text = pool_text(in, record);
+            if (!text) {
+                return malformed(index, "text outside the string pool");
+            }
+            if (text->empty() || find_invalid_utf8(*text)) {
+                return malformed(index, "invalid literal");
+            }
+            return TokenTree(Literal{.text = pool.substr(record.offset, record.len), .span = span});
+        }
+        default:
+            return malformed(index, "invalid kind");
+    }
 }
 
 }  // namespace
@@ -168,79 +194,34 @@ auto from_records(const cw_input& in, PoolText holding) -> Records {
         const std::size_t index = i;
         const cw_token& record = in.tokens[i];
         i += 1;
-        const Span span{record.span};
-        switch (record.kind) {
-            case CW_GROUP: {
-                if (record.delimiter > CW_NONE) {
-                    return malformed(index, "invalid delimiter");
-                }
-                if (record.len > stack.back().end - i) {
-                    return malformed(index, "group runs past its enclosing group");
-                }
-                // The stack holds the top level besides every open group.
-                if (stack.size() > kMaxNesting) {
-                    return RecordsError{
-                        .kind = RecordsError::Kind::TooDeep,
-                        .message = nesting_too_deep_message(),
-                        .span = Span{record.span_open},
-                    };
-                }
-                stack.push_back(Frame{
-                    .end = i + record.len,
-                    .delimiter = static_cast<Delimiter>(record.delimiter),
-                    .span = span,
-                    .span_open = Span{record.span_open},
-                    .span_close = Span{record.span_close},
-                    .tokens = {},
-                });
-                stack.back().tokens.reserve(direct_trees(in.tokens, i, i + record.len));
-                break;
-            }
-            case CW_IDENT: {
-                const std::optional<std::string_view> text = pool_text(in, record);
-                if (!text) {
-                    return malformed(index, "text outside the string pool");
-                }
-                if (record.raw > 1 || !is_ident_text(*text)) {
-                    return malformed(index, "invalid identifier");
-                }
-                stack.back().tokens.push_back(Ident{
-                    .text = record.raw == 1 ? Text("r#" + std::string(*text))
-                                            : pool.substr(record.offset, record.len),
-                    .span = span,
-                });
-                break;
-            }
-            case CW_PUNCT: {
-                if (record.ch > 0x7f || record.ch == 0 ||
-                    kPunctChars.find(static_cast<char>(record.ch)) == std::string_view::npos) {
-                    return malformed(index, "invalid punctuation character");
-                }
-                if (record.spacing > CW_JOINT) {
-                    return malformed(index, "invalid spacing");
-                }
-                stack.back().tokens.push_back(Punct{
-                    .ch = static_cast<char>(record.ch),
-                    .spacing = static_cast<Spacing>(record.spacing),
-                    .span = span,
-                });
-                break;
-            }
-            case CW_LITERAL: {
-                const std::optional<std::string_view> text = pool_text(in, record);
-                if (!text) {
-                    return malformed(index, "text outside the string pool");
-                }
-                if (text->empty() || !is_utf8(*text)) {
-                    return malformed(index, "invalid literal");
-                }
-                stack.back().tokens.push_back(
-                    Literal{.text = pool.substr(record.offset, record.len), .span = span});
-                break;
-            }
-            default:
-                return malformed(index, "invalid kind");
+        if (record.kind != CW_GROUP) {
+            TRY_ASSIGN(TokenTree leaf, read_leaf(in, pool, index));
+            stack.back().tokens.push_back(std::move(leaf));
+            continue;
         }
+        if (record.delimiter > CW_NONE) {
+            return malformed(index, "invalid delimiter");
+        }
+        if (record.len > stack.back().end - i) {
+            return malformed(index, "group runs past its enclosing group");
+        }
+        // The stack holds the top level besides every open group.
+        if (stack.size() > kMaxNesting) {
+            return RecordsError{
+                .kind = RecordsError::Kind::TooDeep,
+                .message = nesting_too_deep_message(),
+                .span = Span{record.span_open},
+            };
+        }
+        stack.push_back(Frame{
+            .end = i + record.len,
+            .delimiter = static_cast<Delimiter>(record.delimiter),
+            .span = Span{record.span},
+            .span_open = Span{record.span_open},
+            .span_close = Span{record.span_close},
+            .tokens = {},
+        });
+        stack.back().tokens.reserve(direct_trees(in.tokens, i, i + record.len));
     }
     return std::move(stack.back().tokens);
 }

@@ -48,7 +48,7 @@ auto is_usable_ident(std::string_view text) -> bool {
     if (name.empty() || is_ascii_digit(name.front())) {
         return false;
     }
-    return name != "self" && name != "Self" && name != "super" && name != "crate" && name != "_";
+    return can_be_raw(name);
 }
 
 // The trait that a placeholder's format spec selects by its last character.

@@ -17,36 +17,6 @@ auto is_hex_digit(char c) -> bool {
     return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// The characters that lex as one Punct each.
-auto is_punct_char(char c) -> bool {
-    switch (c) {
-        case '=':
-        case '<':
-        case '>':
-        case '!':
-        case '~':
-        case '+':
-        case '-':
-        case '*':
-        case '/':
-        case '%':
-        case '^':
-        case '&':
-        case '|':
-        case '@':
-        case '.':
-        case ',':
-        case ';':
-        case ':':
-        case '#':
-        case '$':
-        case '?':
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Non-ASCII characters that count as whitespace (Pattern_White_Space).
 auto is_unicode_space(std::uint32_t cp) -> bool {
     return cp == 0x85 || cp == 0x200e || cp == 0x200f || cp == 0x2028 || cp == 0x2029;
@@ -212,7 +182,7 @@ auto Lexer::scan_ident(std::size_t pos) const -> std::size_t {
 // which are not punctuation tokens to the compiler.
 auto Lexer::joint_after(std::size_t pos) const -> bool {
     const char c = at(pos);
-    if (!has(pos) || !is_punct_char(c)) {
+    if (!has(pos) || c == '\'' || !is_punct_char(c)) {
         return false;
     }
     return !(c == '/' && (at(pos + 1) == '/' || at(pos + 1) == '*'));
@@ -573,7 +543,7 @@ auto Lexer::word() -> Status {
         }
         const std::size_t end = scan_ident(start + 2);
         const std::string_view name = src_.substr(start + 2, end - start - 2);
-        if (name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self") {
+        if (!can_be_raw(name)) {
             return fail(start, "`" + std::string(name) + "` cannot be a raw identifier");
         }
         push(make_ident(src_.substr(start, end - start), span(start, end)));

@@ -9,16 +9,11 @@ namespace {
 
 using detail::parse_type_at;
 
-// Keywords that may stand as a path segment.
-auto is_segment_keyword(const Text& text) -> bool {
-    return text == "self" || text == "Self" || text == "super" || text == "crate";
-}
-
 // PathIdentSegment:
 //     Identifier | `self` | `Self` | `super` | `crate`
 auto parse_segment_ident(ParseStream& input) -> Result<Ident> {
     const auto ident = input.cursor().ident();
-    if (ident && is_segment_keyword(ident->first->text)) {
+    if (ident && is_path_segment_keyword(ident->first->text.view())) {
         input.advance(ident->second);
         return *ident->first;
     }
@@ -208,7 +203,7 @@ auto angle_list_separator(ParseStream& input) -> Result<std::optional<Punct>> {
 auto peek_path_start(Cursor cursor) -> bool {
     if (const auto ident = cursor.ident()) {
         const Text& text = ident->first->text;
-        return !is_reserved_keyword(text) || is_segment_keyword(text);
+        return !is_reserved_keyword(text) || is_path_segment_keyword(text.view());
     }
     return cursor.punct_seq("::") || cursor.punct_seq("<");
 }

@@ -195,6 +195,40 @@ auto TokenTree::span() const -> Span {
     return Span::call_site();
 }
 
+auto is_path_segment_keyword(std::string_view name) -> bool {
+    for (const std::string_view keyword : kPathSegmentKeywords) {
+        if (name == keyword) {
+            return true;
+        }
+    }
+    return false;
+}
+
+auto can_be_raw(std::string_view name) -> bool {
+    return name != "_" && !is_path_segment_keyword(name);
+}
+
+namespace {
+
+// kPunctChars as a table indexed by byte, for the lexer's every character.
+struct PunctTable {
+    std::array<bool, 256> is_punct{};
+
+    constexpr PunctTable() {
+        for (const char c : kPunctChars) {
+            is_punct[static_cast<unsigned char>(c)] = true;
+        }
+    }
+};
+
+constexpr PunctTable kPunctTable;
+
+}  // namespace
+
+auto is_punct_char(char c) -> bool {
+    return kPunctTable.is_punct[static_cast<unsigned char>(c)];
+}
+
 auto make_ident(std::string_view text, Span span) -> Ident {
     return Ident{.text = Text(text), .span = span};
 }

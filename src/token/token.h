@@ -142,6 +142,21 @@ struct Ident {
     auto operator==(std::string_view other) const -> bool { return text == other; }
 };
 
+// The keywords that may stand as a path segment. They, and `_`, are the
+// identifiers that have no raw form: `r#self` is no identifier.
+inline constexpr std::string_view kPathSegmentKeywords[] = {"crate", "self", "Self", "super"};
+
+auto is_path_segment_keyword(std::string_view name) -> bool;
+// Whether `r#` and `name` make a raw identifier: `name` is neither `_` nor a
+// path segment keyword. (Whether `name` is identifier text at all is the
+// caller's question.)
+auto can_be_raw(std::string_view name) -> bool;
+
+// The characters a punctuation token may hold: each lexes as one Punct.
+inline constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
+
+auto is_punct_char(char c) -> bool;
+
 // One punctuation character; Joint means the next token is punctuation
 // glued to this one (`::` is `:` joint, `:` alone).
 struct Punct {

@@ -270,7 +270,7 @@ TEST(CapiEntry, DeepItemsExpandUpToTheLimit) {
         const RecordArray r = deep_format_argument(kMaxNesting - 2);
         const cw_input in = r.input();
         Output output;
-        ASSERT_EQ(cw_derive_error(&in, &output.out), 0);
+        ASSERT_EQ(cw_derive_error(&in, &output.out), CW_OK);
         std::vector<std::size_t> ends;
         std::size_t deepest = 0;
         bool saw_local = false;
@@ -299,7 +299,7 @@ TEST(CapiEntry, DeepItemsExpandUpToTheLimit) {
         const RecordArray r = deep_format_argument(parens);
         const cw_input in = r.input();
         Output output;
-        ASSERT_EQ(cw_derive_error(&in, &output.out), 1);
+        ASSERT_EQ(cw_derive_error(&in, &output.out), CW_REFUSED);
         const TokenStream tokens = output.tokens();
         EXPECT_EQ(to_string(tokens),
                   ":: core :: compile_error ! { \"" + nesting_too_deep_message() + "\" }");
@@ -345,7 +345,7 @@ TEST(CapiEntry, MalformedRecordsBecomeAnInternalError) {
             in.count = 3;
         }
         Output output;
-        EXPECT_EQ(cw_derive_error(&in, &output.out), 2);
+        EXPECT_EQ(cw_derive_error(&in, &output.out), CW_INTERNAL);
         const std::string text = to_string(output.tokens());
         EXPECT_EQ(text.rfind(":: core :: compile_error ! { \"causeway: internal error in the "
                              "derive (malformed token record",
@@ -360,13 +360,13 @@ TEST(CapiEntry, MalformedRecordsBecomeAnInternalError) {
     // malformed one: the derive sees no tokens.
     Output output;
     const cw_input none{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0, .flags = 0};
-    EXPECT_NE(cw_derive_error(&none, &output.out), 2);
+    EXPECT_NE(cw_derive_error(&none, &output.out), CW_INTERNAL);
 }
 
 TEST(CapiEntry, NullArguments) {
-    EXPECT_EQ(cw_derive_error(nullptr, nullptr), 2);
+    EXPECT_EQ(cw_derive_error(nullptr, nullptr), CW_INTERNAL);
     Output output;
-    EXPECT_EQ(cw_derive_error(nullptr, &output.out), 2);
+    EXPECT_EQ(cw_derive_error(nullptr, &output.out), CW_INTERNAL);
     EXPECT_NE(to_string(output.tokens()).find("internal error"), std::string::npos);
     cw_free_output(nullptr);
 }
@@ -384,7 +384,7 @@ TEST(CapiEntry, RefusedUnionKeepsTheUserSpans) {
     r.close();
     const cw_input in = r.input(CW_FLAG_PROVIDE);
     Output output;
-    ASSERT_EQ(cw_derive_error(&in, &output.out), 1);
+    ASSERT_EQ(cw_derive_error(&in, &output.out), CW_REFUSED);
     const TokenStream tokens = output.tokens();
     const std::string text = to_string(tokens);
     EXPECT_NE(text.find("\"union as errors are not supported\""), std::string::npos) << text;
