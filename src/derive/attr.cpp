@@ -159,8 +159,9 @@ auto rewrite_at(ParseStream& input, bool& expr_start, TokenStream& out) -> Resul
 // The path's identifiers view the program's own text: no allocation per bound.
 void to_tokens(Trait trait, TokenStream& out) {
     static constexpr std::string_view kNames[] = {
-        "Debug", "Display", "Octal", "LowerHex", "UpperHex", "Pointer", "Binary", "LowerExp",
-        "UpperExp",
+#define TRAIT(name, spec) #name,
+#include "derive/trait.def"
+#undef TRAIT
     };
     const Span span = Span::call_site();
     append_punct(out, "::", span);

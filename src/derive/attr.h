@@ -19,15 +19,9 @@ struct Field;
 
 // The formatting traits, in their order in sets.
 enum class Trait : std::uint8_t {
-    Debug,
-    Display,
-    Octal,
-    LowerHex,
-    UpperHex,
-    Pointer,
-    Binary,
-    LowerExp,
-    UpperExp,
+#define TRAIT(name, spec) name,
+#include "derive/trait.def"
+#undef TRAIT
 };
 // `::core::fmt::TRAIT`, every token at the call site.
 void to_tokens(Trait trait, TokenStream& out);

@@ -57,22 +57,11 @@ auto trait_for_spec(std::string_view spec) -> Trait {
         return Trait::Display;
     }
     switch (spec.back()) {
-        case '?':
-            return Trait::Debug;
-        case 'o':
-            return Trait::Octal;
-        case 'x':
-            return Trait::LowerHex;
-        case 'X':
-            return Trait::UpperHex;
-        case 'p':
-            return Trait::Pointer;
-        case 'b':
-            return Trait::Binary;
-        case 'e':
-            return Trait::LowerExp;
-        case 'E':
-            return Trait::UpperExp;
+#define TRAIT(name, selector) \
+    case selector:            \
+        return Trait::name;
+#include "derive/trait.def"
+#undef TRAIT
         default:
             return Trait::Display;
     }
