@@ -123,12 +123,12 @@ auto is_literal_of_kind(const ParseStream& input, LiteralKind kind) -> bool {
 
 // At one token of a format argument list: keeps an invisible group (a macro
 // fragment) whole, and rewrites the dot shorthand at an expression start.
-// Returns whether it took the token; otherwise the caller copies it.
-auto rewrite_at(ParseStream& input, bool& expr_start, TokenStream& out) -> Result<bool> {
+// Returns whether it took the token, after which no expression starts;
+// otherwise the caller copies it.
+auto rewrite_at(ParseStream& input, bool expr_start, TokenStream& out) -> Result<bool> {
     if (const auto invisible = input.cursor().group(Delimiter::None)) {
         out.push_back(*input.cursor().token_tree()->first);
         input.advance(invisible->after);
-        expr_start = false;
         return true;
     }
     if (!expr_start || !input.peek(token::kDot)) {
@@ -136,7 +136,6 @@ auto rewrite_at(ParseStream& input, bool& expr_start, TokenStream& out) -> Resul
     }
     if (input.peek2(token::kIdent)) {
         (void)input.parse(token::kDot);
-        expr_start = false;
         return true;
     }
     if (is_literal_of_kind(input, LiteralKind::Int)) {
@@ -144,11 +143,9 @@ auto rewrite_at(ParseStream& input, bool& expr_start, TokenStream& out) -> Resul
         TRY_ASSIGN(const Literal literal, input.parse_literal());
         TRY_ASSIGN(const std::uint32_t index, parse_field_index(literal));
         out.push_back(field_local(index, literal.span));
-        expr_start = false;
         return true;
     }
     if (is_literal_of_kind(input, LiteralKind::Float) && rewrite_float_index(input, out)) {
-        expr_start = false;
         return true;
     }
     return false;
@@ -287,6 +284,7 @@ auto parse_token_expr(ParseStream& input, bool expr_start) -> Result<TokenStream
         }
         TRY_ASSIGN(const bool rewritten, rewrite_at(top.input, top.expr_start, top.out));
         if (rewritten) {
+            top.expr_start = false;
             continue;
         }
         top.expr_start = sets_expr_start(top.input.cursor());

@@ -13,20 +13,18 @@ ParamsInScope::ParamsInScope(const syntax::Generics& generics) {
 }
 
 auto ParamsInScope::intersects(const syntax::Type& ty) const -> bool {
-    bool found = false;
-    crawl(*this, ty, found);
-    return found;
+    return crawl(*this, ty);
 }
 
-void crawl(const ParamsInScope& scope, const syntax::Type& ty, bool& found) {
+auto crawl(const ParamsInScope& scope, const syntax::Type& ty) -> bool {
     // Only path types are looked into: a parameter behind a reference,
     // pointer, tuple or trait object needs no bound of its own.
     if (ty.kind != syntax::Type::Kind::Path) {
-        return;
+        return false;
     }
     if (!ty.qself) {
         if (const Ident* ident = ty.path.get_ident(); ident && scope.contains(*ident)) {
-            found = true;
+            return true;
         }
     }
     for (const syntax::PathSegment& segment : ty.path.segments) {
@@ -34,11 +32,12 @@ void crawl(const ParamsInScope& scope, const syntax::Type& ty, bool& found) {
             continue;
         }
         for (const syntax::GenericArgument& arg : segment.arguments.args) {
-            if (arg.kind == syntax::GenericArgument::Kind::Type && arg.ty) {
-                crawl(scope, *arg.ty, found);
+            if (arg.kind == syntax::GenericArgument::Kind::Type && arg.ty && crawl(scope, *arg.ty)) {
+                return true;
             }
         }
     }
+    return false;
 }
 
 void InferredBounds::insert(TokenStream ty, TokenStream bound) {

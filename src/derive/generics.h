@@ -30,7 +30,10 @@ private:
     std::set<std::string, std::less<>> param_names_;
 };
 
-void crawl(const ParamsInScope& scope, const syntax::Type& ty, bool& found);
+// Whether `ty` names one of the scope's type parameters, as itself or in a
+// type argument of its path. It recurses once per nested type argument: the
+// parser bounds that depth by kMaxTypeDepth.
+auto crawl(const ParamsInScope& scope, const syntax::Type& ty) -> bool;
 
 class InferredBounds {
 public:
