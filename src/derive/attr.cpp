@@ -53,7 +53,7 @@ auto sets_expr_start(Cursor cursor) -> bool {
     if (!tree) {
         return false;
     }
-    const TokenTree& next = *tree->first;
+    const TokenTree& next = *tree->token;
     if (next.is_ident()) {
         return is_expr_start_keyword(next.ident().text);
     }
@@ -118,7 +118,7 @@ auto is_literal_of_kind(const ParseStream& input, LiteralKind kind) -> bool {
         return false;
     }
     const auto literal = after_dot->literal();
-    return literal && literal_kind(literal->first->text) == kind;
+    return literal && literal_kind(literal->token->text) == kind;
 }
 
 // At one token of a format argument list: keeps an invisible group (a macro
@@ -127,7 +127,7 @@ auto is_literal_of_kind(const ParseStream& input, LiteralKind kind) -> bool {
 // otherwise the caller copies it.
 auto rewrite_at(ParseStream& input, bool expr_start, TokenStream& out) -> Result<bool> {
     if (const auto invisible = input.cursor().group(Delimiter::None)) {
-        out.push_back(*input.cursor().token_tree()->first);
+        out.push_back(*input.cursor().token_tree()->token);
         input.advance(invisible->after);
         return true;
     }

@@ -24,16 +24,16 @@ auto is_ascii_alpha(char c) -> bool {
 
 // `NAME =` at the cursor, NAME any identifier (keywords included) and the `=`
 // not the start of `==`: the name and the cursor after the `=`.
-auto peek_named_arg(Cursor cursor) -> std::optional<std::pair<const Ident*, Cursor>> {
+auto peek_named_arg(Cursor cursor) -> std::optional<TokenAt<Ident>> {
     const auto name = cursor.ident();
     if (!name) {
         return std::nullopt;
     }
-    const auto eq = name->second.punct_seq("=");
-    if (!eq || name->second.punct_seq("==")) {
+    const auto eq = name->after.punct_seq("=");
+    if (!eq || name->after.punct_seq("==")) {
         return std::nullopt;
     }
-    return std::pair{name->first, *eq};
+    return TokenAt<Ident>{.token = name->token, .after = *eq};
 }
 
 // Whether identifier text from a format string can become an identifier
@@ -146,8 +146,8 @@ auto try_explicit_named_args(ParseStream& input) -> Result<FmtArguments> {
             break;
         }
         if (const auto named = peek_named_arg(input.cursor())) {
-            args.named.insert(std::string(named->first->text));
-            input.advance(named->second);
+            args.named.insert(std::string(named->token->text));
+            input.advance(named->after);
         }
         TRY(scan_expr(input));
     }
@@ -161,8 +161,8 @@ auto fallback_explicit_named_args(ParseStream& input) -> Result<FmtArguments> {
     while (!input.is_empty()) {
         if (const auto comma = input.cursor().punct_seq(",")) {
             if (const auto named = peek_named_arg(*comma)) {
-                args.named.insert(std::string(named->first->text));
-                input.advance(named->second);
+                args.named.insert(std::string(named->token->text));
+                input.advance(named->after);
                 continue;
             }
         }

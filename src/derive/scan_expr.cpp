@@ -366,7 +366,7 @@ auto punct_not(Cursor cursor, const char* chars, const char* longer) -> bool {
 // Whether the next token can begin an expression.
 auto peek_expr_start(Cursor cursor) -> bool {
     if (const auto ident = cursor.ident()) {
-        return ident->first->text != "as";
+        return ident->token->text != "as";
     }
     return cursor.group(Delimiter::Parenthesis) || cursor.group(Delimiter::Bracket) ||
            cursor.group(Delimiter::Brace) || peek_literal_expr(cursor) ||
@@ -390,7 +390,7 @@ auto match_tokens(const TokenTest& test, Cursor cursor, std::size_t depth)
             return cursor.punct_seq(test.word);
         case TokenTest::Kind::AnyToken:
             if (const auto tree = cursor.token_tree()) {
-                return tree->second;
+                return tree->after;
             }
             return std::nullopt;
         case TokenTest::Kind::BinaryOp:
@@ -407,8 +407,8 @@ auto match_tokens(const TokenTest& test, Cursor cursor, std::size_t depth)
             return std::nullopt;
         case TokenTest::Kind::PlainIdent:
             if (const auto ident = cursor.ident();
-                ident && !is_reserved_keyword(ident->first->text)) {
-                return ident->second;
+                ident && !is_reserved_keyword(ident->token->text)) {
+                return ident->after;
             }
             return std::nullopt;
         case TokenTest::Kind::AnyLifetime:

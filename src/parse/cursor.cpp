@@ -34,40 +34,40 @@ auto Cursor::ignore_none() const -> Cursor {
     return Cursor(enter_invisible(ptr_, scope_), scope_);
 }
 
-auto Cursor::ident() const -> std::optional<std::pair<const Ident*, Cursor>> {
+auto Cursor::ident() const -> std::optional<TokenAt<Ident>> {
     const BufferEntry* ptr = enter_invisible(ptr_, scope_);
     if (ptr == scope_ || ptr->kind != BufferEntry::Kind::Ident) {
         return std::nullopt;
     }
-    return std::pair{&ptr->tree->ident(), Cursor(ptr + 1, scope_)};
+    return TokenAt<Ident>{.token = &ptr->tree->ident(), .after = Cursor(ptr + 1, scope_)};
 }
 
-auto Cursor::punct() const -> std::optional<std::pair<const Punct*, Cursor>> {
+auto Cursor::punct() const -> std::optional<TokenAt<Punct>> {
     const BufferEntry* ptr = enter_invisible(ptr_, scope_);
     if (ptr == scope_ || ptr->kind != BufferEntry::Kind::Punct) {
         return std::nullopt;
     }
-    return std::pair{&ptr->tree->punct(), Cursor(ptr + 1, scope_)};
+    return TokenAt<Punct>{.token = &ptr->tree->punct(), .after = Cursor(ptr + 1, scope_)};
 }
 
-auto Cursor::literal() const -> std::optional<std::pair<const Literal*, Cursor>> {
+auto Cursor::literal() const -> std::optional<TokenAt<Literal>> {
     const BufferEntry* ptr = enter_invisible(ptr_, scope_);
     if (ptr == scope_ || ptr->kind != BufferEntry::Kind::Literal) {
         return std::nullopt;
     }
-    return std::pair{&ptr->tree->literal(), Cursor(ptr + 1, scope_)};
+    return TokenAt<Literal>{.token = &ptr->tree->literal(), .after = Cursor(ptr + 1, scope_)};
 }
 
 auto Cursor::lifetime() const -> std::optional<LifetimeAt> {
     const auto quote = punct();
-    if (!quote || quote->first->ch != '\'' || quote->first->spacing != Spacing::Joint) {
+    if (!quote || quote->token->ch != '\'' || quote->token->spacing != Spacing::Joint) {
         return std::nullopt;
     }
-    const auto name = quote->second.ident();
+    const auto name = quote->after.ident();
     if (!name) {
         return std::nullopt;
     }
-    return LifetimeAt{.apostrophe = quote->first, .ident = name->first, .after = name->second};
+    return LifetimeAt{.apostrophe = quote->token, .ident = name->token, .after = name->after};
 }
 
 auto Cursor::group(Delimiter delimiter) const -> std::optional<GroupAt> {
@@ -91,11 +91,11 @@ auto Cursor::any_group() const -> std::optional<GroupAt> {
     };
 }
 
-auto Cursor::token_tree() const -> std::optional<std::pair<const TokenTree*, Cursor>> {
+auto Cursor::token_tree() const -> std::optional<TokenAt<TokenTree>> {
     if (eof()) {
         return std::nullopt;
     }
-    return std::pair{ptr_->tree, bump()};
+    return TokenAt<TokenTree>{.token = ptr_->tree, .after = bump()};
 }
 
 auto Cursor::skip() const -> std::optional<Cursor> {

@@ -33,9 +33,10 @@ struct BufferEntry {
 };
 
 class Cursor;
+template <class T>
+struct TokenAt;
 struct LifetimeAt;
 struct GroupAt;
-
 
 class Cursor {
 public:
@@ -51,11 +52,11 @@ public:
     auto eof() const -> bool { return ptr_ == scope_; }
 
     // The next identifier (keywords included), entering invisible groups.
-    auto ident() const -> std::optional<std::pair<const Ident*, Cursor>>;
+    auto ident() const -> std::optional<TokenAt<Ident>>;
     // The next punctuation character, entering invisible groups.
-    auto punct() const -> std::optional<std::pair<const Punct*, Cursor>>;
+    auto punct() const -> std::optional<TokenAt<Punct>>;
     // The next literal, entering invisible groups.
-    auto literal() const -> std::optional<std::pair<const Literal*, Cursor>>;
+    auto literal() const -> std::optional<TokenAt<Literal>>;
     // A lifetime: `'` joint followed by an identifier. Returns the quote and the identifier.
     auto lifetime() const -> std::optional<LifetimeAt>;
 
@@ -65,7 +66,7 @@ public:
     // A group of any delimiter, invisible ones included, not entered.
     auto any_group() const -> std::optional<GroupAt>;
     // The next whole token tree (a group counts as one), not entering invisible groups.
-    auto token_tree() const -> std::optional<std::pair<const TokenTree*, Cursor>>;
+    auto token_tree() const -> std::optional<TokenAt<TokenTree>>;
     // Steps over one token tree; a lifetime counts as one.
     auto skip() const -> std::optional<Cursor>;
 
@@ -94,6 +95,13 @@ private:
 
     const BufferEntry* ptr_;
     const BufferEntry* scope_;
+};
+
+// A token (or a whole tree) found at a cursor, and the cursor after it.
+template <class T>
+struct TokenAt {
+    const T* token;
+    Cursor after;
 };
 
 struct LifetimeAt {

@@ -105,7 +105,7 @@ auto TokenKind::peek(Cursor cursor) const -> bool {
             return cursor.keyword(text).has_value();
         case Test::Ident: {
             const auto ident = cursor.ident();
-            return ident && !is_reserved_keyword(ident->first->text);
+            return ident && !is_reserved_keyword(ident->token->text);
         }
         case Test::Lifetime:
             return cursor.lifetime().has_value();
@@ -113,11 +113,11 @@ auto TokenKind::peek(Cursor cursor) const -> bool {
             return cursor.literal().has_value();
         case Test::StrLiteral: {
             const auto literal = cursor.literal();
-            return literal && literal_kind(literal->first->text) == LiteralKind::Str;
+            return literal && literal_kind(literal->token->text) == LiteralKind::Str;
         }
         case Test::IntLiteral: {
             const auto literal = cursor.literal();
-            return literal && literal_kind(literal->first->text) == LiteralKind::Int;
+            return literal && literal_kind(literal->token->text) == LiteralKind::Int;
         }
         case Test::Group:
             return cursor.group(delimiter).has_value();
@@ -166,12 +166,12 @@ auto ParseStream::parse(const TokenKind& kind) -> Result<Span> {
             break;
         case TokenKind::Test::Keyword:
         case TokenKind::Test::Ident:
-            cursor_ = cursor_.ident()->second;
+            cursor_ = cursor_.ident()->after;
             break;
         case TokenKind::Test::Literal:
         case TokenKind::Test::StrLiteral:
         case TokenKind::Test::IntLiteral:
-            cursor_ = cursor_.literal()->second;
+            cursor_ = cursor_.literal()->after;
             break;
     }
     return span;
@@ -179,11 +179,11 @@ auto ParseStream::parse(const TokenKind& kind) -> Result<Span> {
 
 auto ParseStream::parse_ident() -> Result<Ident> {
     const auto ident = cursor_.ident();
-    if (!ident || is_reserved_keyword(ident->first->text)) {
+    if (!ident || is_reserved_keyword(ident->token->text)) {
         return error("expected identifier");
     }
-    cursor_ = ident->second;
-    return *ident->first;
+    cursor_ = ident->after;
+    return *ident->token;
 }
 
 auto ParseStream::parse_any_ident() -> Result<Ident> {
@@ -191,8 +191,8 @@ auto ParseStream::parse_any_ident() -> Result<Ident> {
     if (!ident) {
         return error("expected identifier");
     }
-    cursor_ = ident->second;
-    return *ident->first;
+    cursor_ = ident->after;
+    return *ident->token;
 }
 
 auto ParseStream::parse_keyword(const TokenKind& kind) -> Result<Ident> {
@@ -200,8 +200,8 @@ auto ParseStream::parse_keyword(const TokenKind& kind) -> Result<Ident> {
     if (!ident || !kind.peek(cursor_)) {
         return error("expected " + std::string(kind.display));
     }
-    cursor_ = ident->second;
-    return *ident->first;
+    cursor_ = ident->after;
+    return *ident->token;
 }
 
 auto ParseStream::parse_literal() -> Result<Literal> {
@@ -209,8 +209,8 @@ auto ParseStream::parse_literal() -> Result<Literal> {
     if (!literal) {
         return error("expected literal");
     }
-    cursor_ = literal->second;
-    return *literal->first;
+    cursor_ = literal->after;
+    return *literal->token;
 }
 
 auto ParseStream::parse_token_tree() -> Result<TokenTree> {
@@ -218,15 +218,15 @@ auto ParseStream::parse_token_tree() -> Result<TokenTree> {
     if (!tree) {
         return error("expected token tree");
     }
-    cursor_ = tree->second;
-    return *tree->first;
+    cursor_ = tree->after;
+    return *tree->token;
 }
 
 auto ParseStream::parse_rest() -> TokenStream {
     TokenStream out;
     while (const auto tree = cursor_.token_tree()) {
-        out.push_back(*tree->first);
-        cursor_ = tree->second;
+        out.push_back(*tree->token);
+        cursor_ = tree->after;
     }
     return out;
 }

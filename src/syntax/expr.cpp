@@ -24,19 +24,19 @@ auto is_punct_tree(const TokenTree& tree, char ch) -> bool {
 // between `:` and `<` free).
 auto turbofish_at(Cursor cursor) -> std::optional<Cursor> {
     const auto first = cursor.token_tree();
-    if (!first || !is_punct_tree(*first->first, ':') ||
-        first->first->punct().spacing != Spacing::Joint) {
+    if (!first || !is_punct_tree(*first->token, ':') ||
+        first->token->punct().spacing != Spacing::Joint) {
         return std::nullopt;
     }
-    const auto second = first->second.token_tree();
-    if (!second || !is_punct_tree(*second->first, ':')) {
+    const auto second = first->after.token_tree();
+    if (!second || !is_punct_tree(*second->token, ':')) {
         return std::nullopt;
     }
-    const auto third = second->second.token_tree();
-    if (!third || !is_punct_tree(*third->first, '<')) {
+    const auto third = second->after.token_tree();
+    if (!third || !is_punct_tree(*third->token, '<')) {
         return std::nullopt;
     }
-    return third->second;
+    return third->after;
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ auto peek_binary_op(Cursor cursor) -> std::optional<Cursor> {
 //     Literal | `true` | `false` | `-` (IntegerLiteral | FloatLiteral)
 auto peek_literal_expr(Cursor cursor) -> std::optional<Cursor> {
     if (const auto literal = cursor.literal()) {
-        return literal->second;
+        return literal->after;
     }
     if (const auto word = cursor.keyword("true")) {
         return word;
@@ -70,18 +70,18 @@ auto peek_literal_expr(Cursor cursor) -> std::optional<Cursor> {
         return word;
     }
     const auto minus = cursor.punct();
-    if (!minus || minus->first->ch != '-') {
+    if (!minus || minus->token->ch != '-') {
         return std::nullopt;
     }
-    const auto literal = minus->second.literal();
+    const auto literal = minus->after.literal();
     if (!literal) {
         return std::nullopt;
     }
-    const LiteralKind kind = literal_kind(literal->first->text);
+    const LiteralKind kind = literal_kind(literal->token->text);
     if (kind != LiteralKind::Int && kind != LiteralKind::Float) {
         return std::nullopt;
     }
-    return literal->second;
+    return literal->after;
 }
 
 // Expression, opaque:
@@ -98,7 +98,7 @@ auto parse_expr(ParseStream& input) -> Result<OpaqueExpr> {
             continue;
         }
         const auto tree = cursor.token_tree();
-        const TokenTree& current = *tree->first;
+        const TokenTree& current = *tree->token;
         if (angles == 0 && is_punct_tree(current, ',')) {
             break;
         }
@@ -106,9 +106,9 @@ auto parse_expr(ParseStream& input) -> Result<OpaqueExpr> {
             const Punct& punct = current.punct();
             if (punct.ch == '-' && punct.spacing == Spacing::Joint) {
                 // `->` inside the arguments: its `>` closes nothing.
-                const auto next = tree->second.token_tree();
-                if (next && is_punct_tree(*next->first, '>')) {
-                    cursor = next->second;
+                const auto next = tree->after.token_tree();
+                if (next && is_punct_tree(*next->token, '>')) {
+                    cursor = next->after;
                     continue;
                 }
             }
@@ -118,7 +118,7 @@ auto parse_expr(ParseStream& input) -> Result<OpaqueExpr> {
                 --angles;
             }
         }
-        cursor = tree->second;
+        cursor = tree->after;
     }
     if (cursor == begin) {
         return input.error("expected an expression");

@@ -18,8 +18,8 @@ auto parse_const_default(ParseStream& input) -> Status {
         input.advance(block->after);
         return Unit{};
     }
-    if (const auto minus = cursor.punct(); minus && minus->first->ch == '-') {
-        input.advance(minus->second);
+    if (const auto minus = cursor.punct(); minus && minus->token->ch == '-') {
+        input.advance(minus->after);
         TRY(input.parse_literal());
         return Unit{};
     }
@@ -28,7 +28,7 @@ auto parse_const_default(ParseStream& input) -> Status {
         return Unit{};
     }
     if (const auto ident = cursor.ident()) {
-        input.advance(ident->second);
+        input.advance(ident->after);
         return Unit{};
     }
     return input.error("expected a constant: literal, identifier or block");

@@ -13,9 +13,9 @@ using detail::parse_type_at;
 //     Identifier | `self` | `Self` | `super` | `crate`
 auto parse_segment_ident(ParseStream& input) -> Result<Ident> {
     const auto ident = input.cursor().ident();
-    if (ident && is_path_segment_keyword(ident->first->text.view())) {
-        input.advance(ident->second);
-        return *ident->first;
+    if (ident && is_path_segment_keyword(ident->token->text.view())) {
+        input.advance(ident->after);
+        return *ident->token;
     }
     return input.parse_ident();
 }
@@ -37,7 +37,7 @@ auto peek_const_arg(Cursor cursor) -> bool {
         return true;
     }
     const auto minus = cursor.punct();
-    return minus && minus->first->ch == '-' && minus->second.literal();
+    return minus && minus->token->ch == '-' && minus->after.literal();
 }
 
 auto parse_const_arg(ParseStream& input) -> Status {
@@ -54,8 +54,8 @@ auto parse_const_arg(ParseStream& input) -> Status {
         input.advance(*word);
         return Unit{};
     }
-    if (const auto minus = cursor.punct(); minus && minus->first->ch == '-') {
-        input.advance(minus->second);
+    if (const auto minus = cursor.punct(); minus && minus->token->ch == '-') {
+        input.advance(minus->after);
     }
     TRY(input.parse_literal());
     return Unit{};
@@ -180,14 +180,14 @@ auto check_depth(const ParseStream& input, std::size_t depth) -> Status {
 
 auto peek_lone_colon(Cursor cursor) -> bool {
     const auto colon = cursor.punct();
-    return colon && colon->first->ch == ':' && !cursor.punct_seq("::");
+    return colon && colon->token->ch == ':' && !cursor.punct_seq("::");
 }
 
 auto take_punct(ParseStream& input) -> Punct {
     const auto punct = input.cursor().punct();
     CHECK(punct.has_value());
-    input.advance(punct->second);
-    return *punct->first;
+    input.advance(punct->after);
+    return *punct->token;
 }
 
 auto angle_list_separator(ParseStream& input) -> Result<std::optional<Punct>> {
@@ -202,7 +202,7 @@ auto angle_list_separator(ParseStream& input) -> Result<std::optional<Punct>> {
 
 auto peek_path_start(Cursor cursor) -> bool {
     if (const auto ident = cursor.ident()) {
-        const Text& text = ident->first->text;
+        const Text& text = ident->token->text;
         return !is_reserved_keyword(text) || is_path_segment_keyword(text.view());
     }
     return cursor.punct_seq("::") || cursor.punct_seq("<");

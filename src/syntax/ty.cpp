@@ -188,9 +188,9 @@ auto parse_bare_fn_rest(ParseStream& input, std::size_t depth) -> Status {
     while (!content.is_empty()) {
         TRY(parse_outer_attributes(content));
         const auto name = content.cursor().ident();
-        if (name && (!is_reserved_keyword(name->first->text) || name->first->text == "_") &&
-            detail::peek_lone_colon(name->second)) {
-            content.advance(name->second);
+        if (name && (!is_reserved_keyword(name->token->text) || name->token->text == "_") &&
+            detail::peek_lone_colon(name->after)) {
+            content.advance(name->after);
             TRY(content.parse(token::kColon));
         }
         TRY(parse_type_at(content, true, depth + 1));
