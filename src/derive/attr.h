@@ -67,7 +67,7 @@ struct Attrs {
 };
 
 // The keyword `transparent` (a raw `r#transparent` is not it).
-inline constexpr TokenKind kTransparent{TokenKind::Test::Keyword, "transparent", Delimiter::None,
+inline constexpr TokenTest kTransparent{TokenTest::Kind::Keyword, "transparent", Delimiter::None,
                                         "`transparent`"};
 
 namespace attr {

@@ -14,17 +14,14 @@ namespace {
 
 struct State;
 
-// What a rule looks for at the cursor. A test that does not match consumes nothing.
-struct TokenTest {
+// What a rule looks for at the cursor: one of the parser's token tests, or a
+// test of the scanner's own. A test that does not match consumes nothing.
+struct ScanTest {
     enum class Kind : std::uint8_t {
-        Word,          // the identifier `word`, exactly (a raw identifier never matches)
-        PunctSeq,      // the punctuation `word`, every character but the last joint
+        Token,         // the parser's test `token`
         AnyToken,      // one token tree
         BinaryOp,      // a binary or compound-assignment operator
-        Braces,        // a brace group
         AnyGroup,      // a group of any delimiter, invisible ones included
-        PlainIdent,    // an identifier that is not a reserved keyword
-        AnyLifetime,   // `'a`
         AnyLiteral,    // a literal expression (`-1`, `true` included)
         NestedBraces,  // a brace group inside an `if`, `match`, `while` or `for`
         PathExpr,      // an expression path; a parse failure ends the scan
@@ -35,7 +32,11 @@ struct TokenTest {
         EndOrComma,    // the end or a `,`; consumes nothing
     };
     Kind kind;
-    const char* word;
+    const TokenTest* token = nullptr;
+
+    // Implicit, so that a rule names a keyword or punctuation by its token.
+    constexpr ScanTest(const TokenTest& test) : kind(Kind::Token), token(&test) {}
+    constexpr explicit ScanTest(Kind own) : kind(own) {}
 };
 
 // What a rule does once its test matched.
@@ -51,7 +52,7 @@ struct ScanStep {
 };
 
 struct Rule {
-    TokenTest test;
+    ScanTest test;
     ScanStep step;
 };
 
@@ -66,30 +67,17 @@ constexpr auto state(const Rule (&rules)[N]) -> State {
     return State{.rules = rules, .count = N};
 }
 
-constexpr auto word(const char* text) -> TokenTest {
-    return TokenTest{.kind = TokenTest::Kind::Word, .word = text};
-}
-constexpr auto punct(const char* chars) -> TokenTest {
-    return TokenTest{.kind = TokenTest::Kind::PunctSeq, .word = chars};
-}
-constexpr auto operandless(TokenTest::Kind kind) -> TokenTest {
-    return TokenTest{.kind = kind, .word = nullptr};
-}
-
-constexpr TokenTest kAnyToken = operandless(TokenTest::Kind::AnyToken);
-constexpr TokenTest kBinaryOp = operandless(TokenTest::Kind::BinaryOp);
-constexpr TokenTest kBraces = operandless(TokenTest::Kind::Braces);
-constexpr TokenTest kAnyGroup = operandless(TokenTest::Kind::AnyGroup);
-constexpr TokenTest kPlainIdent = operandless(TokenTest::Kind::PlainIdent);
-constexpr TokenTest kAnyLifetime = operandless(TokenTest::Kind::AnyLifetime);
-constexpr TokenTest kAnyLiteral = operandless(TokenTest::Kind::AnyLiteral);
-constexpr TokenTest kNestedBraces = operandless(TokenTest::Kind::NestedBraces);
-constexpr TokenTest kPathExpr = operandless(TokenTest::Kind::PathExpr);
-constexpr TokenTest kTurbofish = operandless(TokenTest::Kind::Turbofish);
-constexpr TokenTest kTypeNoPlus = operandless(TokenTest::Kind::TypeNoPlus);
-constexpr TokenTest kExprStart = operandless(TokenTest::Kind::ExprStart);
-constexpr TokenTest kAlways = operandless(TokenTest::Kind::Always);
-constexpr TokenTest kEndOrComma = operandless(TokenTest::Kind::EndOrComma);
+constexpr ScanTest kAnyToken(ScanTest::Kind::AnyToken);
+constexpr ScanTest kBinaryOp(ScanTest::Kind::BinaryOp);
+constexpr ScanTest kAnyGroup(ScanTest::Kind::AnyGroup);
+constexpr ScanTest kAnyLiteral(ScanTest::Kind::AnyLiteral);
+constexpr ScanTest kNestedBraces(ScanTest::Kind::NestedBraces);
+constexpr ScanTest kPathExpr(ScanTest::Kind::PathExpr);
+constexpr ScanTest kTurbofish(ScanTest::Kind::Turbofish);
+constexpr ScanTest kTypeNoPlus(ScanTest::Kind::TypeNoPlus);
+constexpr ScanTest kExprStart(ScanTest::Kind::ExprStart);
+constexpr ScanTest kAlways(ScanTest::Kind::Always);
+constexpr ScanTest kEndOrComma(ScanTest::Kind::EndOrComma);
 
 constexpr auto go(const State& next) -> ScanStep {
     return ScanStep{.kind = ScanStep::Kind::Goto, .next = &next};
@@ -133,44 +121,44 @@ extern const State kAttribute;
 // operands, and otherwise a path.
 constexpr Rule kInitRules[] = {
     {kAnyGroup, go(kPostfix)},
-    {word("async"), go(kAsync)},
-    {word("break"), go(kBreakLabel)},
-    {word("const"), go(kConst)},
-    {word("continue"), go(kContinue)},
-    {word("for"), go(kFor)},
-    {word("if"), kDescend},
-    {word("let"), go(kPattern)},
-    {word("loop"), go(kBlock)},
-    {word("match"), kDescend},
-    {word("move"), go(kClosure)},
-    {word("return"), go(kReturn)},
-    {word("static"), go(kClosure)},
-    {word("unsafe"), go(kBlock)},
-    {word("while"), kDescend},
-    {word("yield"), go(kReturn)},
-    {word("_"), go(kPostfix)},
-    {punct("!"), go(kInit)},
-    {punct("#"), go(kAttribute)},
-    {punct("&"), go(kReference)},
-    {punct("*"), go(kInit)},
-    {punct("-"), go(kInit)},
-    {punct("..="), go(kInit)},
-    {punct(".."), go(kRange)},
-    {punct("|"), go(kClosureArgs)},
-    {kAnyLifetime, go(kLabel)},
+    {token::kKwAsync, go(kAsync)},
+    {token::kKwBreak, go(kBreakLabel)},
+    {token::kKwConst, go(kConst)},
+    {token::kKwContinue, go(kContinue)},
+    {token::kKwFor, go(kFor)},
+    {token::kKwIf, kDescend},
+    {token::kKwLet, go(kPattern)},
+    {token::kKwLoop, go(kBlock)},
+    {token::kKwMatch, kDescend},
+    {token::kKwMove, go(kClosure)},
+    {token::kKwReturn, go(kReturn)},
+    {token::kKwStatic, go(kClosure)},
+    {token::kKwUnsafe, go(kBlock)},
+    {token::kKwWhile, kDescend},
+    {token::kKwYield, go(kReturn)},
+    {token::kKwUnderscore, go(kPostfix)},
+    {token::kBang, go(kInit)},
+    {token::kPound, go(kAttribute)},
+    {token::kAnd, go(kReference)},
+    {token::kStar, go(kInit)},
+    {token::kMinus, go(kInit)},
+    {token::kDotDotEq, go(kInit)},
+    {token::kDotDot, go(kRange)},
+    {token::kOr, go(kClosureArgs)},
+    {token::kLifetime, go(kLabel)},
     {kAnyLiteral, go(kPostfix)},
     {kPathExpr, go(kPath)},
 };
 
 // After a complete operand.
 constexpr Rule kPostfixRules[] = {
-    {word("as"), go(kCast)},
-    {punct("..="), go(kInit)},
-    {punct(".."), go(kRange)},
-    {punct("."), go(kDot)},
-    {punct("?"), go(kPostfix)},
+    {token::kKwAs, go(kCast)},
+    {token::kDotDotEq, go(kInit)},
+    {token::kDotDot, go(kRange)},
+    {token::kDot, go(kDot)},
+    {token::kQuestion, go(kPostfix)},
     {kBinaryOp, go(kInit)},
-    {punct("="), go(kInit)},
+    {token::kEq, go(kInit)},
     {kNestedBraces, go(kIfThen)},
     {kAnyGroup, go(kPostfix)},
     {kEndOrComma, kFinish},
@@ -178,25 +166,25 @@ constexpr Rule kPostfixRules[] = {
 
 // After a path: a macro invocation, a comparison, or a block of an enclosing construct.
 constexpr Rule kPathRules[] = {
-    {punct("!="), go(kInit)},
-    {punct("!"), go(kInit)},
+    {token::kNe, go(kInit)},
+    {token::kBang, go(kInit)},
     {kNestedBraces, go(kIfThen)},
     {kAlways, go(kPostfix)},
 };
 
 // After `..`: the range may be open-ended.
 constexpr Rule kRangeRules[] = {
-    {punct("..="), go(kInit)},
-    {punct(".."), go(kRange)},
-    {punct("."), go(kDot)},
+    {token::kDotDotEq, go(kInit)},
+    {token::kDotDot, go(kRange)},
+    {token::kDot, go(kDot)},
     {kNestedBraces, go(kIfThen)},
     {kEndOrComma, kFinish},
     {kAlways, go(kInit)},
 };
 
 constexpr Rule kDotRules[] = {
-    {word("await"), go(kPostfix)},
-    {kPlainIdent, go(kMethod)},
+    {token::kKwAwait, go(kPostfix)},
+    {token::kIdent, go(kMethod)},
     {kAnyLiteral, go(kPostfix)},
 };
 
@@ -211,54 +199,54 @@ constexpr Rule kCastRules[] = {
 // The pattern of `let` or `for`, up to `=` or `in`.
 constexpr Rule kPatternRules[] = {
     {kAnyGroup, go(kPattern)},
-    {word("box"), go(kPattern)},
-    {word("in"), kDescend},
-    {word("mut"), go(kPattern)},
-    {word("ref"), go(kPattern)},
-    {word("_"), go(kPattern)},
-    {punct("!"), go(kPattern)},
-    {punct("&"), go(kPattern)},
-    {punct("..="), go(kPattern)},
-    {punct(".."), go(kPattern)},
-    {punct("="), go(kInit)},
-    {punct("@"), go(kPattern)},
-    {punct("|"), go(kPattern)},
+    {token::kKwBox, go(kPattern)},
+    {token::kKwIn, kDescend},
+    {token::kKwMut, go(kPattern)},
+    {token::kKwRef, go(kPattern)},
+    {token::kKwUnderscore, go(kPattern)},
+    {token::kBang, go(kPattern)},
+    {token::kAnd, go(kPattern)},
+    {token::kDotDotEq, go(kPattern)},
+    {token::kDotDot, go(kPattern)},
+    {token::kEq, go(kInit)},
+    {token::kAt, go(kPattern)},
+    {token::kOr, go(kPattern)},
     {kAnyLiteral, go(kPattern)},
     {kPathExpr, go(kPattern)},
 };
 
 // After `&`.
 constexpr Rule kReferenceRules[] = {
-    {word("mut"), go(kInit)},
-    {word("raw"), go(kRaw)},
+    {token::kKwMut, go(kInit)},
+    {token::kKwRaw, go(kRaw)},
     {kAlways, go(kInit)},
 };
 
 // After `&raw`: a raw borrow, or a variable named `raw`.
 constexpr Rule kRawRules[] = {
-    {word("const"), go(kInit)},
-    {word("mut"), go(kInit)},
+    {token::kKwConst, go(kInit)},
+    {token::kKwMut, go(kInit)},
     {kAlways, go(kPostfix)},
 };
 
 // Closure qualifiers and a `for<...>` binder, up to the parameter list.
 constexpr Rule kClosureRules[] = {
-    {word("async"), go(kClosure)},
-    {word("move"), go(kClosure)},
-    {punct(","), go(kClosure)},
-    {punct(">"), go(kClosure)},
-    {punct("|"), go(kClosureArgs)},
-    {kAnyLifetime, go(kClosure)},
+    {token::kKwAsync, go(kClosure)},
+    {token::kKwMove, go(kClosure)},
+    {token::kComma, go(kClosure)},
+    {token::kGt, go(kClosure)},
+    {token::kOr, go(kClosureArgs)},
+    {token::kLifetime, go(kClosure)},
 };
 
 // Inside a closure's parameter list.
 constexpr Rule kClosureArgsRules[] = {
-    {punct("|"), go(kClosureRet)},
+    {token::kOr, go(kClosureRet)},
     {kAnyToken, go(kClosureArgs)},
 };
 
 constexpr Rule kClosureRetRules[] = {
-    {punct("->"), go(kClosureRetType)},
+    {token::kRArrow, go(kClosureRetType)},
     {kAlways, go(kInit)},
 };
 
@@ -267,33 +255,33 @@ constexpr Rule kClosureRetTypeRules[] = {
 };
 
 constexpr Rule kBlockRules[] = {
-    {kBraces, go(kPostfix)},
+    {token::kBrace, go(kPostfix)},
 };
 
 constexpr Rule kAsyncRules[] = {
-    {word("move"), go(kAsync)},
-    {punct("|"), go(kClosureArgs)},
-    {kBraces, go(kPostfix)},
+    {token::kKwMove, go(kAsync)},
+    {token::kOr, go(kClosureArgs)},
+    {token::kBrace, go(kPostfix)},
 };
 
 constexpr Rule kConstRules[] = {
-    {punct("|"), go(kClosureArgs)},
-    {kBraces, go(kPostfix)},
+    {token::kOr, go(kClosureArgs)},
+    {token::kBrace, go(kPostfix)},
 };
 
 // After the block of an `if`, `match`, `while` or `for`.
 constexpr Rule kIfThenRules[] = {
-    {word("else"), go(kIfElse)},
+    {token::kKwElse, go(kIfElse)},
     {kAlways, kAscend},
 };
 
 constexpr Rule kIfElseRules[] = {
-    {word("if"), go(kInit)},
-    {kBraces, kAscend},
+    {token::kKwIf, go(kInit)},
+    {token::kBrace, kAscend},
 };
 
 constexpr Rule kBreakLabelRules[] = {
-    {kAnyLifetime, go(kBreakValue)},
+    {token::kLifetime, go(kBreakValue)},
     {kAlways, go(kBreakValue)},
 };
 
@@ -304,7 +292,7 @@ constexpr Rule kBreakValueRules[] = {
 };
 
 constexpr Rule kContinueRules[] = {
-    {kAnyLifetime, go(kPostfix)},
+    {token::kLifetime, go(kPostfix)},
     {kAlways, go(kPostfix)},
 };
 
@@ -315,13 +303,13 @@ constexpr Rule kReturnRules[] = {
 };
 
 constexpr Rule kForRules[] = {
-    {punct("<"), go(kClosure)},
+    {token::kLt, go(kClosure)},
     {kAlways, go(kPattern)},
 };
 
 // After a label `'a`.
 constexpr Rule kLabelRules[] = {
-    {punct(":"), go(kInit)},
+    {token::kColon, go(kInit)},
 };
 
 // After `#`: the attribute's brackets.
@@ -381,57 +369,39 @@ auto peek_expr_start(Cursor cursor) -> bool {
 // Where a test that reads tokens directly stands after matching at `cursor`
 // (`cursor` itself for the tests that consume nothing), or nothing when it
 // does not match.
-auto match_tokens(const TokenTest& test, Cursor cursor, std::size_t depth)
+auto match_tokens(const ScanTest& test, Cursor cursor, std::size_t depth)
     -> std::optional<Cursor> {
     switch (test.kind) {
-        case TokenTest::Kind::Word:
-            return cursor.keyword(test.word);
-        case TokenTest::Kind::PunctSeq:
-            return cursor.punct_seq(test.word);
-        case TokenTest::Kind::AnyToken:
+        case ScanTest::Kind::Token:
+            return test.token->after(cursor);
+        case ScanTest::Kind::AnyToken:
             if (const auto tree = cursor.token_tree()) {
                 return tree->after;
             }
             return std::nullopt;
-        case TokenTest::Kind::BinaryOp:
+        case ScanTest::Kind::BinaryOp:
             return peek_binary_op(cursor);
-        case TokenTest::Kind::Braces:
-            if (const auto group = cursor.group(Delimiter::Brace)) {
-                return group->after;
-            }
-            return std::nullopt;
-        case TokenTest::Kind::AnyGroup:
+        case ScanTest::Kind::AnyGroup:
             if (const auto group = cursor.any_group()) {
                 return group->after;
             }
             return std::nullopt;
-        case TokenTest::Kind::PlainIdent:
-            if (const auto ident = cursor.ident();
-                ident && !is_reserved_keyword(ident->token->text)) {
-                return ident->after;
-            }
-            return std::nullopt;
-        case TokenTest::Kind::AnyLifetime:
-            if (const auto lifetime = cursor.lifetime()) {
-                return lifetime->after;
-            }
-            return std::nullopt;
-        case TokenTest::Kind::AnyLiteral:
+        case ScanTest::Kind::AnyLiteral:
             return peek_literal_expr(cursor);
-        case TokenTest::Kind::NestedBraces:
+        case ScanTest::Kind::NestedBraces:
             if (const auto group = cursor.group(Delimiter::Brace); group && depth > 0) {
                 return group->after;
             }
             return std::nullopt;
-        case TokenTest::Kind::ExprStart:
+        case ScanTest::Kind::ExprStart:
             return peek_expr_start(cursor) ? std::optional(cursor) : std::nullopt;
-        case TokenTest::Kind::Always:
+        case ScanTest::Kind::Always:
             return cursor;
-        case TokenTest::Kind::EndOrComma:
+        case ScanTest::Kind::EndOrComma:
             return cursor.eof() || cursor.punct_seq(",") ? std::optional(cursor) : std::nullopt;
-        case TokenTest::Kind::PathExpr:
-        case TokenTest::Kind::Turbofish:
-        case TokenTest::Kind::TypeNoPlus:
+        case ScanTest::Kind::PathExpr:
+        case ScanTest::Kind::Turbofish:
+        case ScanTest::Kind::TypeNoPlus:
             break;
     }
     return std::nullopt;
@@ -439,19 +409,19 @@ auto match_tokens(const TokenTest& test, Cursor cursor, std::size_t depth)
 
 // Applies `test` at the stream's position: whether it matched, having
 // consumed what it matched; or the syntax parser's error.
-auto apply(const TokenTest& test, ParseStream& input, std::size_t depth) -> Result<bool> {
+auto apply(const ScanTest& test, ParseStream& input, std::size_t depth) -> Result<bool> {
     switch (test.kind) {
-        case TokenTest::Kind::PathExpr: {
+        case ScanTest::Kind::PathExpr: {
             TRY(parse_expr_path(input));
             return true;
         }
-        case TokenTest::Kind::Turbofish: {
+        case ScanTest::Kind::Turbofish: {
             if (input.peek(token::kPathSep)) {
                 TRY(parse_angle_bracketed_args(input));
             }
             return true;
         }
-        case TokenTest::Kind::TypeNoPlus: {
+        case ScanTest::Kind::TypeNoPlus: {
             TRY(parse_type_no_plus(input));
             return true;
         }

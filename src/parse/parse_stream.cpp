@@ -97,32 +97,43 @@ auto is_reserved_keyword(std::string_view text) -> bool {
     return false;
 }
 
-auto TokenKind::peek(Cursor cursor) const -> bool {
-    switch (test) {
-        case Test::PunctSeq:
-            return cursor.punct_seq(text).has_value();
-        case Test::Keyword:
-            return cursor.keyword(text).has_value();
-        case Test::Ident: {
-            const auto ident = cursor.ident();
-            return ident && !is_reserved_keyword(ident->token->text);
+auto TokenTest::after(Cursor cursor) const -> std::optional<Cursor> {
+    switch (kind) {
+        case Kind::PunctSeq:
+            return cursor.punct_seq(text);
+        case Kind::Keyword:
+            return cursor.keyword(text);
+        case Kind::Ident:
+            if (const auto ident = cursor.ident(); ident && !is_reserved_keyword(ident->token->text)) {
+                return ident->after;
+            }
+            return std::nullopt;
+        case Kind::Lifetime:
+            if (const auto lifetime = cursor.lifetime()) {
+                return lifetime->after;
+            }
+            return std::nullopt;
+        case Kind::Literal:
+            if (const auto literal = cursor.literal()) {
+                return literal->after;
+            }
+            return std::nullopt;
+        case Kind::StrLiteral:
+        case Kind::IntLiteral: {
+            const LiteralKind wanted = kind == Kind::StrLiteral ? LiteralKind::Str : LiteralKind::Int;
+            if (const auto literal = cursor.literal();
+                literal && literal_kind(literal->token->text) == wanted) {
+                return literal->after;
+            }
+            return std::nullopt;
         }
-        case Test::Lifetime:
-            return cursor.lifetime().has_value();
-        case Test::Literal:
-            return cursor.literal().has_value();
-        case Test::StrLiteral: {
-            const auto literal = cursor.literal();
-            return literal && literal_kind(literal->token->text) == LiteralKind::Str;
-        }
-        case Test::IntLiteral: {
-            const auto literal = cursor.literal();
-            return literal && literal_kind(literal->token->text) == LiteralKind::Int;
-        }
-        case Test::Group:
-            return cursor.group(delimiter).has_value();
+        case Kind::Group:
+            if (const auto group = cursor.group(delimiter)) {
+                return group->after;
+            }
+            return std::nullopt;
     }
-    return false;
+    return std::nullopt;
 }
 
 auto ParseStream::error(std::string_view message) const -> Error {
@@ -133,47 +144,29 @@ auto ParseStream::error(std::string_view message) const -> Error {
     return Error::new_at(cursor_.span(), std::string(message));
 }
 
-auto ParseStream::peek2(const TokenKind& kind) const -> bool {
+auto ParseStream::peek2(const TokenTest& token) const -> bool {
     const auto next = cursor_.skip();
-    return next && kind.peek(*next);
+    return next && token.peek(*next);
 }
 
-auto ParseStream::peek3(const TokenKind& kind) const -> bool {
+auto ParseStream::peek3(const TokenTest& token) const -> bool {
     const auto next = cursor_.skip();
     if (!next) {
         return false;
     }
     const auto third = next->skip();
-    return third && kind.peek(*third);
+    return third && token.peek(*third);
 }
 
 auto ParseStream::lookahead1() const -> Lookahead1 { return Lookahead1(cursor_); }
 
-auto ParseStream::parse(const TokenKind& kind) -> Result<Span> {
-    if (!kind.peek(cursor_)) {
-        return error("expected " + std::string(kind.display));
+auto ParseStream::parse(const TokenTest& token) -> Result<Span> {
+    const std::optional<Cursor> after = token.after(cursor_);
+    if (!after) {
+        return error("expected " + std::string(token.display));
     }
     const Span span = cursor_.span();
-    switch (kind.test) {
-        case TokenKind::Test::PunctSeq:
-            cursor_ = *cursor_.punct_seq(kind.text);
-            break;
-        case TokenKind::Test::Lifetime:
-            cursor_ = cursor_.lifetime()->after;
-            break;
-        case TokenKind::Test::Group:
-            cursor_ = cursor_.group(kind.delimiter)->after;
-            break;
-        case TokenKind::Test::Keyword:
-        case TokenKind::Test::Ident:
-            cursor_ = cursor_.ident()->after;
-            break;
-        case TokenKind::Test::Literal:
-        case TokenKind::Test::StrLiteral:
-        case TokenKind::Test::IntLiteral:
-            cursor_ = cursor_.literal()->after;
-            break;
-    }
+    cursor_ = *after;
     return span;
 }
 
@@ -195,10 +188,10 @@ auto ParseStream::parse_any_ident() -> Result<Ident> {
     return *ident->token;
 }
 
-auto ParseStream::parse_keyword(const TokenKind& kind) -> Result<Ident> {
+auto ParseStream::parse_keyword(const TokenTest& token) -> Result<Ident> {
     const auto ident = cursor_.ident();
-    if (!ident || !kind.peek(cursor_)) {
-        return error("expected " + std::string(kind.display));
+    if (!ident || !token.peek(cursor_)) {
+        return error("expected " + std::string(token.display));
     }
     cursor_ = ident->after;
     return *ident->token;
@@ -231,10 +224,10 @@ auto ParseStream::parse_rest() -> TokenStream {
     return out;
 }
 
-auto ParseStream::parse_group(const TokenKind& kind) -> Result<Delimited> {
-    const auto group = cursor_.group(kind.delimiter);
+auto ParseStream::parse_group(const TokenTest& token) -> Result<Delimited> {
+    const auto group = cursor_.group(token.delimiter);
     if (!group) {
-        return error("expected " + std::string(kind.display));
+        return error("expected " + std::string(token.display));
     }
     cursor_ = group->after;
     return Delimited{.group = group->group, .content = ParseStream(group->inside)};
@@ -247,11 +240,11 @@ auto ParseStream::expect_empty() const -> Status {
     return Unit{};
 }
 
-auto Lookahead1::peek(const TokenKind& kind) -> bool {
-    if (kind.peek(cursor_)) {
+auto Lookahead1::peek(const TokenTest& token) -> bool {
+    if (token.peek(cursor_)) {
         return true;
     }
-    comparisons_.push_back(kind.display);
+    comparisons_.push_back(token.display);
     return false;
 }
 

@@ -11,10 +11,10 @@
 
 namespace causeway {
 
-// A kind of token a parser can peek for, with the display name that
-// messages use ("`,`", "identifier", "string literal").
-struct TokenKind {
-    enum class Test : std::uint8_t {
+// A test for the next token that a parser can peek for, with the display
+// name that messages use ("`,`", "identifier", "string literal").
+struct TokenTest {
+    enum class Kind : std::uint8_t {
         PunctSeq,    // `text` as joined punctuation
         Keyword,     // the identifier `text` exactly
         Ident,       // an identifier that is not a reserved keyword
@@ -24,36 +24,38 @@ struct TokenKind {
         IntLiteral,  // an integer literal
         Group,       // a group delimited by `delimiter`
     };
-    Test test;
+    Kind kind;
     std::string_view text;
     Delimiter delimiter;
     std::string_view display;
 
-    auto peek(Cursor cursor) const -> bool;
+    // The cursor after what the test matches at `cursor`, if it matches.
+    auto after(Cursor cursor) const -> std::optional<Cursor>;
+    auto peek(Cursor cursor) const -> bool { return after(cursor).has_value(); }
 };
 
 namespace token {
 #define PUNCT(name, spelling)                                                          \
-    inline constexpr TokenKind k##name{TokenKind::Test::PunctSeq, spelling, Delimiter::None, \
+    inline constexpr TokenTest k##name{TokenTest::Kind::PunctSeq, spelling, Delimiter::None, \
                                        "`" spelling "`"};
 #include "parse/punct.def"
 #undef PUNCT
 #define KEYWORD(name, spelling, reserved)                                             \
-    inline constexpr TokenKind kKw##name{TokenKind::Test::Keyword, spelling, Delimiter::None, \
+    inline constexpr TokenTest kKw##name{TokenTest::Kind::Keyword, spelling, Delimiter::None, \
                                          "`" spelling "`"};
 #include "parse/keyword.def"
 #undef KEYWORD
-inline constexpr TokenKind kIdent{TokenKind::Test::Ident, "", Delimiter::None, "identifier"};
-inline constexpr TokenKind kLifetime{TokenKind::Test::Lifetime, "", Delimiter::None, "lifetime"};
-inline constexpr TokenKind kLiteral{TokenKind::Test::Literal, "", Delimiter::None, "literal"};
-inline constexpr TokenKind kStrLiteral{TokenKind::Test::StrLiteral, "", Delimiter::None,
+inline constexpr TokenTest kIdent{TokenTest::Kind::Ident, "", Delimiter::None, "identifier"};
+inline constexpr TokenTest kLifetime{TokenTest::Kind::Lifetime, "", Delimiter::None, "lifetime"};
+inline constexpr TokenTest kLiteral{TokenTest::Kind::Literal, "", Delimiter::None, "literal"};
+inline constexpr TokenTest kStrLiteral{TokenTest::Kind::StrLiteral, "", Delimiter::None,
                                        "string literal"};
-inline constexpr TokenKind kIntLiteral{TokenKind::Test::IntLiteral, "", Delimiter::None,
+inline constexpr TokenTest kIntLiteral{TokenTest::Kind::IntLiteral, "", Delimiter::None,
                                        "integer literal"};
-inline constexpr TokenKind kParen{TokenKind::Test::Group, "", Delimiter::Parenthesis,
+inline constexpr TokenTest kParen{TokenTest::Kind::Group, "", Delimiter::Parenthesis,
                                   "parentheses"};
-inline constexpr TokenKind kBrace{TokenKind::Test::Group, "", Delimiter::Brace, "curly braces"};
-inline constexpr TokenKind kBracket{TokenKind::Test::Group, "", Delimiter::Bracket,
+inline constexpr TokenTest kBrace{TokenTest::Kind::Group, "", Delimiter::Brace, "curly braces"};
+inline constexpr TokenTest kBracket{TokenTest::Kind::Group, "", Delimiter::Bracket,
                                     "square brackets"};
 }  // namespace token
 
@@ -81,25 +83,25 @@ public:
     // "unexpected end of input, MESSAGE" at the scope's closing delimiter.
     auto error(std::string_view message) const -> Error;
 
-    auto peek(const TokenKind& kind) const -> bool { return kind.peek(cursor_); }
-    auto peek2(const TokenKind& kind) const -> bool;
-    auto peek3(const TokenKind& kind) const -> bool;
+    auto peek(const TokenTest& token) const -> bool { return token.peek(cursor_); }
+    auto peek2(const TokenTest& token) const -> bool;
+    auto peek3(const TokenTest& token) const -> bool;
     auto lookahead1() const -> Lookahead1;
 
-    // Takes `kind` or fails with "expected DISPLAY". Returns the first token's span.
-    auto parse(const TokenKind& kind) -> Result<Span>;
+    // Takes `token` or fails with "expected DISPLAY". Returns the first token's span.
+    auto parse(const TokenTest& token) -> Result<Span>;
     // An identifier that is not a reserved keyword ("expected identifier").
     auto parse_ident() -> Result<Ident>;
     // Any identifier, keywords included.
     auto parse_any_ident() -> Result<Ident>;
-    auto parse_keyword(const TokenKind& kind) -> Result<Ident>;
+    auto parse_keyword(const TokenTest& token) -> Result<Ident>;
     auto parse_literal() -> Result<Literal>;
     auto parse_token_tree() -> Result<TokenTree>;
     // Every remaining token tree.
     auto parse_rest() -> TokenStream;
 
     // A group with this delimiter; its content is a stream scoped to the group.
-    auto parse_group(const TokenKind& kind) -> Result<Delimited>;
+    auto parse_group(const TokenTest& token) -> Result<Delimited>;
 
     // Fails with "unexpected token" unless the stream is used up.
     auto expect_empty() const -> Status;
@@ -119,7 +121,7 @@ class Lookahead1 {
 public:
     explicit Lookahead1(Cursor cursor) : cursor_(cursor) {}
 
-    auto peek(const TokenKind& kind) -> bool;
+    auto peek(const TokenTest& token) -> bool;
     // "expected A", "expected A or B", "expected one of: A, B, C"; with
     // "unexpected end of input, " in front at the end of the scope.
     auto error() const -> Error;

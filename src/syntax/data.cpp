@@ -10,12 +10,12 @@ namespace {
 // `crate`, `self` or `super`, or `in` and a path. Anything else (`pub (u8)`
 // in a tuple field) is a type.
 auto is_restriction(Cursor inside) -> bool {
-    for (const std::string_view word : {"crate", "self", "super"}) {
-        if (const auto after = inside.keyword(word)) {
+    for (const TokenTest* word : {&token::kKwCrate, &token::kKwSelfValue, &token::kKwSuper}) {
+        if (const auto after = word->after(inside)) {
             return after->eof();
         }
     }
-    const auto after_in = inside.keyword("in");
+    const auto after_in = token::kKwIn.after(inside);
     if (!after_in) {
         return false;
     }
@@ -100,7 +100,7 @@ auto parse_visibility(ParseStream& input) -> Result<Visibility> {
     const Cursor begin = input.cursor();
     // A `$v:vis` fragment: an invisible group, empty or holding `pub ...`.
     if (const auto group = begin.group(Delimiter::None)) {
-        if (group->inside.eof() || group->inside.keyword("pub")) {
+        if (group->inside.eof() || token::kKwPub.peek(group->inside)) {
             input.advance(group->after);
             return Visibility{.tokens = tokens_between(begin, input.cursor())};
         }

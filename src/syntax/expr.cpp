@@ -63,10 +63,10 @@ auto peek_literal_expr(Cursor cursor) -> std::optional<Cursor> {
     if (const auto literal = cursor.literal()) {
         return literal->after;
     }
-    if (const auto word = cursor.keyword("true")) {
+    if (const auto word = token::kKwTrue.after(cursor)) {
         return word;
     }
-    if (const auto word = cursor.keyword("false")) {
+    if (const auto word = token::kKwFalse.after(cursor)) {
         return word;
     }
     const auto minus = cursor.punct();

@@ -32,7 +32,7 @@ auto peek_args_open(Cursor cursor, bool expr_style) -> bool {
 // ConstArg:
 //     Literal | `-` Literal | `true` | `false` | BlockExpression
 auto peek_const_arg(Cursor cursor) -> bool {
-    if (cursor.literal() || cursor.keyword("true") || cursor.keyword("false") ||
+    if (cursor.literal() || token::kKwTrue.peek(cursor) || token::kKwFalse.peek(cursor) ||
         cursor.group(Delimiter::Brace)) {
         return true;
     }
@@ -46,11 +46,11 @@ auto parse_const_arg(ParseStream& input) -> Status {
         input.advance(block->after);
         return Unit{};
     }
-    if (const auto word = cursor.keyword("true")) {
+    if (const auto word = token::kKwTrue.after(cursor)) {
         input.advance(*word);
         return Unit{};
     }
-    if (const auto word = cursor.keyword("false")) {
+    if (const auto word = token::kKwFalse.after(cursor)) {
         input.advance(*word);
         return Unit{};
     }
