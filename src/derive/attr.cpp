@@ -32,7 +32,7 @@ auto set_marker(const syntax::Attribute*& slot, const syntax::Attribute& attr,
                 std::string_view duplicate_message) -> Status {
     TRY(require_path_only(attr));
     if (slot != nullptr) {
-        return error_spanned(attr, std::string(duplicate_message));
+        return Error::new_spanned(attr, std::string(duplicate_message));
     }
     slot = &attr;
     return Unit{};
@@ -210,7 +210,7 @@ auto get(const std::vector<syntax::Attribute>& attrs) -> Result<Attrs> {
 
 auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> Status {
     if (attribute.style == syntax::Attribute::Style::Path) {
-        return error_spanned(attribute.path,
+        return Error::new_spanned(attribute.path,
                              "expected attribute arguments in parentheses: #[error(...)]");
     }
     if (attribute.style == syntax::Attribute::Style::NameValue) {
@@ -240,7 +240,7 @@ auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> 
             .field_traits = {},
         };
         if (attrs.display) {
-            return error_spanned(attribute, "only one #[error(...)] attribute is allowed");
+            return Error::new_spanned(attribute, "only one #[error(...)] attribute is allowed");
         }
         attrs.display = std::move(display);
         return input.expect_empty();
@@ -248,7 +248,7 @@ auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> 
     if (lookahead.peek(kTransparent)) {
         TRY_ASSIGN(const Ident keyword, input.parse_keyword(kTransparent));
         if (attrs.transparent) {
-            return error_spanned(attribute, "duplicate #[error(transparent)] attribute");
+            return Error::new_spanned(attribute, "duplicate #[error(transparent)] attribute");
         }
         attrs.transparent = Transparent{.attribute = &attribute, .span = keyword.span};
         return input.expect_empty();

@@ -37,11 +37,11 @@ auto Struct::validate() const -> Status {
     TRY(check_non_field_attrs(attrs));
     if (attrs.transparent) {
         if (fields.size() != 1) {
-            return error_spanned(*attrs.transparent->attribute,
+            return Error::new_spanned(*attrs.transparent->attribute,
                                  "#[error(transparent)] requires exactly one field");
         }
         if (const syntax::Attribute* source = first_source_marker(fields)) {
-            return error_spanned(*source, "transparent error struct can't contain #[source]");
+            return Error::new_spanned(*source, "transparent error struct can't contain #[source]");
         }
     }
     TRY(check_field_attrs(fields));
@@ -57,7 +57,7 @@ auto Enum::validate() const -> Status {
     for (const Variant& variant : variants) {
         TRY(variant.validate());
         if (display && !variant.attrs.display && !variant.attrs.transparent) {
-            return Error::spanned(variant.parsed->spans,
+            return Error::new_spanned(variant.parsed->spans,
                                   "missing #[error(\"...\")] display attribute");
         }
     }
@@ -69,7 +69,7 @@ auto Enum::validate() const -> Status {
             continue;
         }
         if (!from_types.insert(type_key(from->ty->tokens)).second) {
-            return Error::spanned(
+            return Error::new_spanned(
                 from->parsed->spans,
                 "cannot derive From because another variant has the same source type");
         }
@@ -82,11 +82,11 @@ auto Variant::validate() const -> Status {
     if (attrs.transparent) {
         // The attribute may be the enum's, so the variant itself is what is wrong.
         if (fields.size() != 1) {
-            return Error::spanned(parsed->spans,
+            return Error::new_spanned(parsed->spans,
                                   "#[error(transparent)] requires exactly one field");
         }
         if (const syntax::Attribute* source = first_source_marker(fields)) {
-            return error_spanned(*source, "transparent variant can't contain #[source]");
+            return Error::new_spanned(*source, "transparent variant can't contain #[source]");
         }
     }
     TRY(check_field_attrs(fields));
@@ -98,7 +98,7 @@ auto Variant::validate() const -> Status {
 
 auto Field::validate() const -> Status {
     if (attrs.display) {
-        return error_spanned(*attrs.display->attribute,
+        return Error::new_spanned(*attrs.display->attribute,
                              "not expected here; the #[error(...)] attribute belongs on top of a "
                              "struct or an enum variant");
     }
@@ -107,21 +107,21 @@ auto Field::validate() const -> Status {
 
 auto check_non_field_attrs(const Attrs& attrs) -> Status {
     if (attrs.from != nullptr) {
-        return error_spanned(
+        return Error::new_spanned(
             *attrs.from, "not expected here; the #[from] attribute belongs on a specific field");
     }
     if (attrs.source != nullptr) {
-        return error_spanned(
+        return Error::new_spanned(
             *attrs.source,
             "not expected here; the #[source] attribute belongs on a specific field");
     }
     if (attrs.backtrace != nullptr) {
-        return error_spanned(
+        return Error::new_spanned(
             *attrs.backtrace,
             "not expected here; the #[backtrace] attribute belongs on a specific field");
     }
     if (attrs.display && attrs.transparent) {
-        return error_spanned(*attrs.display->attribute,
+        return Error::new_spanned(*attrs.display->attribute,
                              "cannot have both #[error(transparent)] and a display attribute");
     }
     return Unit{};
@@ -135,25 +135,25 @@ auto check_field_attrs(const std::vector<Field>& fields) -> Status {
     for (const Field& field : fields) {
         if (field.attrs.from != nullptr) {
             if (from != nullptr) {
-                return error_spanned(*field.attrs.from, "duplicate #[from] attribute");
+                return Error::new_spanned(*field.attrs.from, "duplicate #[from] attribute");
             }
             from = &field;
         }
         if (field.attrs.source != nullptr) {
             if (source != nullptr) {
-                return error_spanned(*field.attrs.source, "duplicate #[source] attribute");
+                return Error::new_spanned(*field.attrs.source, "duplicate #[source] attribute");
             }
             source = &field;
         }
         if (field.attrs.backtrace != nullptr) {
             if (backtrace != nullptr) {
-                return error_spanned(*field.attrs.backtrace, "duplicate #[backtrace] attribute");
+                return Error::new_spanned(*field.attrs.backtrace, "duplicate #[backtrace] attribute");
             }
             backtrace = &field;
             has_backtrace = true;
         }
         if (field.attrs.transparent) {
-            return error_spanned(*field.attrs.transparent->attribute,
+            return Error::new_spanned(*field.attrs.transparent->attribute,
                                  "#[error(transparent)] needs to go outside the enum or struct, "
                                  "not on an individual field");
         }
@@ -162,7 +162,7 @@ auto check_field_attrs(const std::vector<Field>& fields) -> Status {
         }
     }
     if (from != nullptr && source != nullptr && !same_member(*from, *source)) {
-        return error_spanned(*from->attrs.from,
+        return Error::new_spanned(*from->attrs.from,
                              "#[from] is only supported on the source field, not any other field");
     }
     if (from != nullptr) {
@@ -174,14 +174,14 @@ auto check_field_attrs(const std::vector<Field>& fields) -> Status {
             max_expected_fields = 2;
         }
         if (fields.size() > max_expected_fields) {
-            return error_spanned(
+            return Error::new_spanned(
                 *from->attrs.from,
                 "deriving From requires no fields other than source and backtrace");
         }
     }
     const Field* candidate = source != nullptr ? source : from;
     if (candidate != nullptr && contains_non_static_lifetime(*candidate->ty)) {
-        return error_spanned(*candidate->ty,
+        return Error::new_spanned(*candidate->ty,
                              "non-static lifetimes are not allowed in the source of an error, "
                              "because std::error::Error requires the source is dyn Error + "
                              "'static");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 
 #include "base/expected.h"
 #include "token/token.h"
@@ -13,20 +14,28 @@ struct Error {
     Span start;
     Span end;
 
+    // An error at one token.
     static auto new_at(Span span, std::string message) -> Error {
         return Error{.message = std::move(message), .start = span, .end = span};
     }
-    // An error covering a node's range of tokens.
-    static auto spanned(SpanRange range, std::string message) -> Error {
-        return Error{.message = std::move(message), .start = range.first, .end = range.last};
-    }
-    // An error covering `tokens` from the first to the last token.
-    static auto spanned(const TokenStream& tokens, std::string message) -> Error {
-        return Error{
-            .message = std::move(message),
-            .start = first_span(tokens),
-            .end = last_span(tokens),
-        };
+    // An error covering `node` from its first to its last token: a node's
+    // range of spans, a token stream, or anything that writes itself as
+    // tokens (a `to_tokens` overload).
+    template <class Node>
+    static auto new_spanned(const Node& node, std::string message) -> Error {
+        if constexpr (std::is_same_v<Node, SpanRange>) {
+            return Error{.message = std::move(message), .start = node.first, .end = node.last};
+        } else if constexpr (std::is_same_v<Node, TokenStream>) {
+            return Error{
+                .message = std::move(message),
+                .start = first_span(node),
+                .end = last_span(node),
+            };
+        } else {
+            TokenStream tokens;
+            to_tokens(node, tokens);
+            return new_spanned(tokens, std::move(message));
+        }
     }
 
     // `::core::compile_error! { "message" }`: the path at the start span, the
@@ -38,13 +47,5 @@ struct Error {
 template <class T>
 using Result = Expected<T, Error>;
 using Status = Expected<Unit, Error>;
-
-// Builds a node's error from anything that writes itself as tokens.
-template <class Node>
-auto error_spanned(const Node& node, std::string message) -> Error {
-    TokenStream tokens;
-    to_tokens(node, tokens);
-    return Error::spanned(tokens, std::move(message));
-}
 
 }  // namespace causeway

@@ -318,7 +318,7 @@ auto parse_dyn_or_impl(ParseStream& input, bool allow_plus, std::size_t depth) -
     TRY_ASSIGN(const bool has_trait, parse_object_bounds(input, allow_plus, depth));
     TypePtr ty = make_type(is_impl ? Type::Kind::ImplTrait : Type::Kind::TraitObject, begin, input);
     if (!has_trait) {
-        return Error::spanned(ty->tokens,
+        return Error::new_spanned(ty->tokens,
                               is_impl ? "at least one trait must be specified"
                                       : "at least one trait is required for an object type");
     }
@@ -350,7 +350,7 @@ auto parse_bare_object(ParseStream& input, bool allow_plus, std::size_t depth) -
     TRY_ASSIGN(const bool has_trait, parse_object_bounds(input, allow_plus, depth));
     TypePtr ty = make_type(Type::Kind::TraitObject, begin, input);
     if (!has_trait) {
-        return Error::spanned(ty->tokens, "at least one trait is required for an object type");
+        return Error::new_spanned(ty->tokens, "at least one trait is required for an object type");
     }
     return ty;
 }

@@ -661,7 +661,7 @@ TEST(SyntaxAttr, Styles) {
         EXPECT_EQ(attr.style, c.style) << c.source;
         EXPECT_EQ(source.covered(attr.path.tokens), c.path);
         // Spanned on the attribute, an error covers `#` through `]`.
-        EXPECT_EQ(source.covered(error_spanned(attr, "x")), c.source);
+        EXPECT_EQ(source.covered(Error::new_spanned(attr, "x")), c.source);
         if (c.style == S::List) {
             ASSERT_NE(attr.list, nullptr);
             EXPECT_EQ(rest(attribute_args(attr)), canonical(c.args)) << c.source;
