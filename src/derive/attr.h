@@ -13,8 +13,6 @@
 
 namespace causeway::derive {
 
-namespace syntax = ::causeway;
-
 struct Field;
 
 // The formatting traits, in their order in sets.

@@ -13,8 +13,6 @@
 
 namespace causeway::derive {
 
-namespace syntax = ::causeway;
-
 class ParamsInScope {
 public:
     explicit ParamsInScope(const syntax::Generics& generics);

@@ -17,7 +17,7 @@ auto derive_error(const TokenStream& input, const DeriveOptions& options) -> Exp
     }
     const TokenBuffer buffer(input);
     ParseStream stream(buffer.begin());
-    auto parsed = parse_derive_input(stream);
+    auto parsed = syntax::parse_derive_input(stream);
     if (!parsed.ok()) {
         return Expansion{.tokens = parsed.error().to_compile_error(), .refused = true};
     }

@@ -357,7 +357,7 @@ auto peek_expr_start(Cursor cursor) -> bool {
         return ident->token->text != "as";
     }
     return cursor.group(Delimiter::Parenthesis) || cursor.group(Delimiter::Bracket) ||
-           cursor.group(Delimiter::Brace) || peek_literal_expr(cursor) ||
+           cursor.group(Delimiter::Brace) || syntax::peek_literal_expr(cursor) ||
            punct_not(cursor, "!", "!=") ||
            (punct_not(cursor, "-", "-=") && !cursor.punct_seq("->")) ||
            punct_not(cursor, "*", "*=") || punct_not(cursor, "|", "|=") ||
@@ -380,14 +380,14 @@ auto match_tokens(const ScanTest& test, Cursor cursor, std::size_t depth)
             }
             return std::nullopt;
         case ScanTest::Kind::BinaryOp:
-            return peek_binary_op(cursor);
+            return syntax::peek_binary_op(cursor);
         case ScanTest::Kind::AnyGroup:
             if (const auto group = cursor.any_group()) {
                 return group->after;
             }
             return std::nullopt;
         case ScanTest::Kind::AnyLiteral:
-            return peek_literal_expr(cursor);
+            return syntax::peek_literal_expr(cursor);
         case ScanTest::Kind::NestedBraces:
             if (const auto group = cursor.group(Delimiter::Brace); group && depth > 0) {
                 return group->after;
@@ -412,17 +412,17 @@ auto match_tokens(const ScanTest& test, Cursor cursor, std::size_t depth)
 auto apply(const ScanTest& test, ParseStream& input, std::size_t depth) -> Result<bool> {
     switch (test.kind) {
         case ScanTest::Kind::PathExpr: {
-            TRY(parse_expr_path(input));
+            TRY(syntax::parse_expr_path(input));
             return true;
         }
         case ScanTest::Kind::Turbofish: {
             if (input.peek(token::kPathSep)) {
-                TRY(parse_angle_bracketed_args(input));
+                TRY(syntax::parse_angle_bracketed_args(input));
             }
             return true;
         }
         case ScanTest::Kind::TypeNoPlus: {
-            TRY(parse_type_no_plus(input));
+            TRY(syntax::parse_type_no_plus(input));
             return true;
         }
         default: {

@@ -1,6 +1,6 @@
 #include "syntax/attr.h"
 
-namespace causeway {
+namespace causeway::syntax {
 
 namespace {
 
@@ -73,4 +73,4 @@ auto attribute_args(const Attribute& attr) -> ParseStream {
     return ParseStream(*attr.list_content);
 }
 
-}  // namespace causeway
+}  // namespace causeway::syntax

@@ -6,7 +6,7 @@
 
 #include "syntax/path.h"
 
-namespace causeway {
+namespace causeway::syntax {
 
 struct Attribute {
     enum class Style { Path, List, NameValue };
@@ -33,4 +33,4 @@ auto parse_outer_attributes(ParseStream& input) -> Result<std::vector<Attribute>
 // "unexpected end of input" points at the closing delimiter.
 auto attribute_args(const Attribute& attr) -> ParseStream;
 
-}  // namespace causeway
+}  // namespace causeway::syntax

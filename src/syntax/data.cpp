@@ -2,7 +2,7 @@
 
 #include "syntax/expr.h"
 
-namespace causeway {
+namespace causeway::syntax {
 
 namespace {
 
@@ -139,4 +139,4 @@ auto parse_variants(ParseStream& input) -> Result<std::vector<Variant>> {
     return variants;
 }
 
-}  // namespace causeway
+}  // namespace causeway::syntax

@@ -7,7 +7,7 @@
 #include "syntax/attr.h"
 #include "syntax/ty.h"
 
-namespace causeway {
+namespace causeway::syntax {
 
 struct Visibility {
     TokenStream tokens;
@@ -58,4 +58,4 @@ auto parse_unnamed_fields(ParseStream& input) -> Result<Fields>;
 //     (`=` Expression)?
 auto parse_variants(ParseStream& input) -> Result<std::vector<Variant>>;
 
-}  // namespace causeway
+}  // namespace causeway::syntax

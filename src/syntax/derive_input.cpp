@@ -1,6 +1,6 @@
 #include "syntax/derive_input.h"
 
-namespace causeway {
+namespace causeway::syntax {
 
 namespace {
 
@@ -94,4 +94,4 @@ auto parse_derive_input(ParseStream& input) -> Result<DeriveInput> {
     return item;
 }
 
-}  // namespace causeway
+}  // namespace causeway::syntax

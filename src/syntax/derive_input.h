@@ -6,7 +6,7 @@
 #include "syntax/data.h"
 #include "syntax/generics.h"
 
-namespace causeway {
+namespace causeway::syntax {
 
 struct DeriveInput {
     enum class Data { Struct, Enum, Union };
@@ -34,4 +34,4 @@ inline void to_tokens(const DeriveInput& input, TokenStream& out) { out.extend(i
 // The whole stream must be used up.
 auto parse_derive_input(ParseStream& input) -> Result<DeriveInput>;
 
-}  // namespace causeway
+}  // namespace causeway::syntax

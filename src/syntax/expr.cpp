@@ -6,7 +6,7 @@
 #include "lex/literal.h"
 #include "syntax/grammar.h"
 
-namespace causeway {
+namespace causeway::syntax {
 
 namespace {
 
@@ -127,4 +127,4 @@ auto parse_expr(ParseStream& input) -> Result<OpaqueExpr> {
     return OpaqueExpr{.tokens = tokens_between(begin, cursor)};
 }
 
-}  // namespace causeway
+}  // namespace causeway::syntax

@@ -4,7 +4,7 @@
 
 #include "syntax/ty.h"
 
-namespace causeway {
+namespace causeway::syntax {
 
 // ExprPath:
 //     QualifiedPathInExpression | PathInExpression (`::<` GenericArgs `>` after segments)
@@ -28,4 +28,4 @@ struct OpaqueExpr {
 };
 auto parse_expr(ParseStream& input) -> Result<OpaqueExpr>;
 
-}  // namespace causeway
+}  // namespace causeway::syntax

@@ -2,7 +2,7 @@
 
 #include "syntax/grammar.h"
 
-namespace causeway {
+namespace causeway::syntax {
 
 namespace {
 
@@ -258,4 +258,4 @@ auto parse_where_clause(ParseStream& input) -> Result<std::optional<WhereClause>
     return std::optional<WhereClause>(std::move(where_clause));
 }
 
-}  // namespace causeway
+}  // namespace causeway::syntax

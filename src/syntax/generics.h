@@ -7,7 +7,7 @@
 #include "syntax/attr.h"
 #include "syntax/ty.h"
 
-namespace causeway {
+namespace causeway::syntax {
 
 struct GenericParam {
     enum class Kind { Lifetime, Type, Const };
@@ -67,4 +67,4 @@ auto parse_generics(ParseStream& input) -> Result<Generics>;
 //     Lifetime `:` LifetimeBounds | ForLifetimes? Type `:` TypeParamBounds?
 auto parse_where_clause(ParseStream& input) -> Result<std::optional<WhereClause>>;
 
-}  // namespace causeway
+}  // namespace causeway::syntax

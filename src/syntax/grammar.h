@@ -11,7 +11,7 @@
 
 #include "syntax/ty.h"
 
-namespace causeway::detail {
+namespace causeway::syntax::detail {
 
 // How deep types may nest (generic arguments, references, tuples, groups).
 // A level costs a few hundred bytes to a few kilobytes of stack (more under
@@ -63,4 +63,4 @@ auto take_punct(ParseStream& input) -> Punct;
 // else the comma, taken ("expected `,` or `>`" otherwise).
 auto angle_list_separator(ParseStream& input) -> Result<std::optional<Punct>>;
 
-}  // namespace causeway::detail
+}  // namespace causeway::syntax::detail

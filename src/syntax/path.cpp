@@ -3,7 +3,7 @@
 #include "syntax/grammar.h"
 #include "syntax/ty.h"
 
-namespace causeway {
+namespace causeway::syntax {
 
 namespace {
 
@@ -322,4 +322,4 @@ auto parse_angle_bracketed_args(ParseStream& input) -> Result<PathArguments> {
     return detail::parse_angle_args_at(input, 0);
 }
 
-}  // namespace causeway
+}  // namespace causeway::syntax

@@ -8,7 +8,7 @@
 #include "parse/parse_stream.h"
 #include "token/token.h"
 
-namespace causeway {
+namespace causeway::syntax {
 
 struct Type;
 
@@ -79,4 +79,4 @@ auto parse_lifetime(ParseStream& input) -> Result<Lifetime>;
 //     `::`? `<` (GenericArgument `,`)* GenericArgument? `>`
 auto parse_angle_bracketed_args(ParseStream& input) -> Result<PathArguments>;
 
-}  // namespace causeway
+}  // namespace causeway::syntax

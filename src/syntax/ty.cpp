@@ -3,7 +3,7 @@
 #include "syntax/attr.h"
 #include "syntax/grammar.h"
 
-namespace causeway {
+namespace causeway::syntax {
 
 namespace {
 
@@ -515,4 +515,4 @@ auto parse_bounds(ParseStream& input) -> Result<TokenStream> {
     return tokens_between(begin, input.cursor());
 }
 
-}  // namespace causeway
+}  // namespace causeway::syntax

@@ -7,7 +7,7 @@
 
 #include "syntax/path.h"
 
-namespace causeway {
+namespace causeway::syntax {
 
 // `<T as Trait>::`: the self type, and how many leading segments of the
 // path belong to the trait (0 for `<T>::Name`).
@@ -62,4 +62,4 @@ auto parse_type_no_plus(ParseStream& input) -> Result<Type>;
 // Returns the bounds' tokens. Stops before `,`, `>`, `=`, `{`, `;` and the end.
 auto parse_bounds(ParseStream& input) -> Result<TokenStream>;
 
-}  // namespace causeway
+}  // namespace causeway::syntax

@@ -123,9 +123,9 @@ struct Source {
 
 // The derive input of a whole source, or nothing (with a test failure) when
 // it does not parse.
-inline auto parse_input(const Source& source) -> std::optional<DeriveInput> {
+inline auto parse_input(const Source& source) -> std::optional<syntax::DeriveInput> {
     ParseStream stream = source.stream();
-    auto parsed = parse_derive_input(stream);
+    auto parsed = syntax::parse_derive_input(stream);
     if (!parsed.ok()) {
         ADD_FAILURE() << "does not parse: " << parsed.error().message << "\n" << source.text;
         return std::nullopt;
@@ -136,7 +136,7 @@ inline auto parse_input(const Source& source) -> std::optional<DeriveInput> {
 // One item built into its model; a refused item is a test failure and
 // leaves `model` empty.
 struct Item : Source {
-    std::optional<DeriveInput> input;
+    std::optional<syntax::DeriveInput> input;
     std::optional<derive::Input> model;
 
     explicit Item(std::string_view source) : Source(source), input(parse_input(*this)) {
@@ -158,10 +158,10 @@ struct Item : Source {
 };
 
 // A type parsed from the whole of `text`, or nothing.
-inline auto parse_type_text(std::string_view text) -> std::optional<Type> {
+inline auto parse_type_text(std::string_view text) -> std::optional<syntax::Type> {
     const Source source(text);
     ParseStream stream = source.stream();
-    auto ty = parse_type(stream);
+    auto ty = syntax::parse_type(stream);
     if (!ty.ok() || !stream.is_empty()) {
         return std::nullopt;
     }

@@ -213,7 +213,7 @@ TEST(DotShorthand, GroupsKeepTheirSpans) {
 // The attributes of a source made only of outer attributes.
 auto parse_attributes(const Source& source) -> std::vector<syntax::Attribute> {
     ParseStream input = source.stream();
-    auto attributes = parse_outer_attributes(input);
+    auto attributes = syntax::parse_outer_attributes(input);
     if (!attributes.ok() || !input.is_empty()) {
         ADD_FAILURE() << "attributes do not parse: " << source.text;
         return {};

@@ -15,7 +15,7 @@
 #include "syntax/path.h"
 #include "syntax/ty.h"
 
-namespace causeway {
+namespace causeway::syntax {
 namespace {
 
 using fixture::canonical;
@@ -1118,4 +1118,4 @@ TEST(SyntaxDeriveInput, MalformedItems) {
 }
 
 }  // namespace
-}  // namespace causeway
+}  // namespace causeway::syntax
