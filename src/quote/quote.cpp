@@ -42,8 +42,24 @@ namespace {
 
 using Node = Template::Node;
 
-[[noreturn]] void template_failed(const std::string& what) {
-    check_failed(what.c_str(), __FILE__, __LINE__);
+// What names a template in a failure: its first line of text, shortened.
+auto template_label(std::string_view text) -> std::string {
+    constexpr std::size_t kMaxLabel = 60;
+    const std::size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string_view::npos) {
+        return {};
+    }
+    std::string_view line = text.substr(begin);
+    line = line.substr(0, line.find('\n'));
+    if (line.size() <= kMaxLabel) {
+        return std::string(line);
+    }
+    return std::string(line.substr(0, kMaxLabel)) + "...";
+}
+
+// A template used against its contract: a bug in the engine.
+[[noreturn]] void template_failed(std::string_view label, const std::string& what) {
+    throw InternalError("template `" + std::string(label) + "`: " + what);
 }
 
 // `$NAME` names a binding only when NAME is UPPER_CASE: capitals, digits and
@@ -148,17 +164,17 @@ void append_to_run(std::vector<Node>& nodes, const TokenTree& tree) {
     nodes.back().tokens.push_back(respan(tree, Span::call_site()));
 }
 
-auto build_nodes(const TokenStream& tokens) -> std::vector<Node>;
+auto build_nodes(const TokenStream& tokens, std::string_view label) -> std::vector<Node>;
 
 // Template:
 //     ( `$` NAME | `$` `(` Template `)` SEP? `*` | Group | Token )*
-auto build_nodes(const TokenStream& tokens) -> std::vector<Node> {
+auto build_nodes(const TokenStream& tokens, std::string_view label) -> std::vector<Node> {
     std::vector<Node> nodes;
     const std::size_t count = tokens.size();
     for (std::size_t i = 0; i < count; ++i) {
         const TokenTree& tree = tokens[i];
         if (tree.is_group()) {
-            std::vector<Node> children = build_nodes(tree.group().contents());
+            std::vector<Node> children = build_nodes(tree.group().contents(), label);
             bool constant = true;
             for (const Node& child : children) {
                 constant = constant && child.kind == Node::Kind::Tokens;
@@ -179,7 +195,7 @@ auto build_nodes(const TokenStream& tokens) -> std::vector<Node> {
             continue;
         }
         if (i + 1 >= count) {
-            template_failed("template ends with `$`");
+            template_failed(label, "template ends with `$`");
         }
         const TokenTree& next = tokens[i + 1];
         if (next.is_ident() && is_placeholder_name(next.ident().text)) {
@@ -189,7 +205,7 @@ auto build_nodes(const TokenStream& tokens) -> std::vector<Node> {
             continue;
         }
         if (!next.is_group() || next.group().delimiter != Delimiter::Parenthesis) {
-            template_failed("`$` must be followed by an UPPER_CASE name or `(`: " +
+            template_failed(label, "`$` must be followed by an UPPER_CASE name or `(`: " +
                             to_string(next));
         }
         // `$( ... )*` or `$( ... ) SEP *`.
@@ -200,15 +216,15 @@ auto build_nodes(const TokenStream& tokens) -> std::vector<Node> {
             star += 1;
         }
         if (star >= count || !tokens[star].is_punct('*')) {
-            template_failed("repetition `$( ... )` must end with `*` or a separator and `*`");
+            template_failed(label, "repetition `$( ... )` must end with `*` or a separator and `*`");
         }
         Node repetition{
             .kind = Node::Kind::Repetition,
-            .children = build_nodes(next.group().contents()),
+            .children = build_nodes(next.group().contents(), label),
             .separator = separator,
         };
         if (!contains_placeholder(repetition.children)) {
-            template_failed("repetition names no binding");
+            template_failed(label, "repetition names no binding");
         }
         nodes.push_back(std::move(repetition));
         i = star;
@@ -243,9 +259,13 @@ auto respan(const TokenTree& tree, Span span) -> TokenTree {
 // selected.
 class Expander {
   public:
-    Expander(Span span, const std::vector<std::string>& names,
+    Expander(Span span, std::string_view label, const std::vector<std::string>& names,
              std::initializer_list<Binding> bindings)
-        : span_(span), names_(names), bindings_(bindings.begin()), count_(bindings.size()) {
+        : span_(span),
+          label_(label),
+          names_(names),
+          bindings_(bindings.begin()),
+          count_(bindings.size()) {
         CHECK(count_ <= kMaxBindings && names.size() <= kMaxBindings);
         std::array<bool, kMaxBindings> used{};
         // Callers mostly list bindings in template order. While they do, the
@@ -265,9 +285,9 @@ class Expander {
             }
             const std::string name(bindings_[i].name);
             if (find(name) != i) {
-                template_failed("binding `" + name + "` is given twice");
+                template_failed(label_, "binding `" + name + "` is given twice");
             }
-            template_failed("binding `" + name + "` is not used by the template");
+            template_failed(label_, "binding `" + name + "` is not used by the template");
         }
         for (std::size_t i = 0; i < count_; ++i) {
             element_[i] = kNoElement;
@@ -358,7 +378,7 @@ class Expander {
                 return i;
             }
         }
-        template_failed("no binding for `$" + std::string(name) + "`");
+        template_failed(label_, "no binding for `$" + std::string(name) + "`");
     }
 
     void expand(const Node& node, TokenStream& out) {
@@ -400,7 +420,7 @@ class Expander {
         }
         const std::size_t element = element_[index];
         if (element == kNoElement) {
-            template_failed("sequence `$" + node.name + "` used outside a repetition");
+            template_failed(label_, "sequence `$" + node.name + "` used outside a repetition");
         }
         if (binding.movable_sequence != nullptr && node.uses == 1 && node.repetitions == 1) {
             out.extend(std::move((*binding.movable_sequence)[element]));
@@ -437,7 +457,7 @@ class Expander {
             }
             const std::size_t size = bindings_[index].sequence->size();
             if (driving.count > 0 && size != driving.length) {
-                template_failed("sequences of one repetition differ in length at `$" +
+                template_failed(label_, "sequences of one repetition differ in length at `$" +
                                 names_[slot] + "`");
             }
             driving.length = size;
@@ -445,7 +465,7 @@ class Expander {
             driving.count += 1;
         }
         if (driving.count == 0) {
-            template_failed("repetition names no sequence binding");
+            template_failed(label_, "repetition names no sequence binding");
         }
         return driving;
     }
@@ -458,6 +478,7 @@ class Expander {
     }
 
     Span span_;
+    std::string_view label_;
     const std::vector<std::string>& names_;
     const Binding* bindings_;
     std::size_t count_;
@@ -468,13 +489,13 @@ class Expander {
 
 }  // namespace
 
-Template::Template(std::string_view rust_text) {
+Template::Template(std::string_view rust_text) : label_(template_label(rust_text)) {
     auto tokens = lex(rust_text, nullptr);
     if (!tokens.ok()) {
-        template_failed("template does not lex: " + tokens.error().message);
+        template_failed(label_, "does not lex: " + tokens.error().message);
     }
     source_ = std::move(tokens).value();
-    nodes_ = build_nodes(source_);
+    nodes_ = build_nodes(source_, label_);
     names_ = number_template(nodes_);
 }
 
@@ -486,7 +507,7 @@ auto quote(const Template& tmpl, std::initializer_list<Binding> bindings) -> Tok
 
 auto quote_spanned(Span span, const Template& tmpl, std::initializer_list<Binding> bindings)
     -> TokenStream {
-    return Expander(span, tmpl.names_, bindings).run(tmpl.nodes_);
+    return Expander(span, tmpl.label_, tmpl.names_, bindings).run(tmpl.nodes_);
 }
 
 }  // namespace causeway

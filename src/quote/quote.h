@@ -111,6 +111,8 @@ private:
     std::vector<Node> nodes_;
     // Every placeholder name, once, in template order.
     std::vector<std::string> names_;
+    // The first line of the template's text, which names it in a failure.
+    std::string label_;
 };
 
 auto quote(const Template& tmpl, std::initializer_list<Binding> bindings) -> TokenStream;

@@ -175,5 +175,21 @@ TEST(Quote, ProgrammingErrorsAreChecks) {
     }
 }
 
+// A failure names the template by its first line, however long the template.
+TEST(Quote, FailuresNameTheTemplate) {
+    static const Template kLong(R"rust(
+        impl $NAME for SomeTypeWithAVeryLongName<WithArguments, AndMoreArguments> {}
+        fn second_line() {}
+    )rust");
+    try {
+        (void)quote(kLong, {});
+        ADD_FAILURE() << "no failure";
+    } catch (const InternalError& error) {
+        EXPECT_STREQ(error.what(),
+                     "template `impl $NAME for SomeTypeWithAVeryLongName<WithArguments, AndM...`:"
+                     " no binding for `$NAME`");
+    }
+}
+
 }  // namespace
 }  // namespace causeway
