@@ -55,8 +55,9 @@ void insert_display_bounds(InferredBounds& bounds, const std::vector<Field>& fie
                            const FieldTraits& traits);
 // `.as_ref()?` at the member's span for a source in an Option, else nothing.
 auto source_as_ref(const Field& source) -> TokenStream;
-// Offers `backtrace`, the field's value as a reference, to the request;
-// only when it is `Some` for a field in an Option.
+// Offers the backtrace field to the request through `backtrace`, an
+// expression for a reference to the field; a field in an Option only when
+// it is `Some`.
 auto backtrace_provide(const Field& field, const TokenStream& backtrace,
                        const TokenStream& request) -> TokenStream;
 
