@@ -44,22 +44,20 @@ auto fallback(const syntax::DeriveInput& input, const Error& error) -> TokenStre
             for<'workaround> $NAME $TY_GENERICS: ::core::fmt::Debug,
         {}
 
-        #[allow(unused_qualifications)]
-        #[automatically_derived]
-        impl $IMPL_GENERICS ::core::fmt::Display for $NAME $TY_GENERICS $WHERE_CLAUSE {
-            fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
-                ::core::unreachable!()
-            }
-        }
+        $DISPLAY_IMPL
     )rust");
-    return quote(kFallback, {
-                                {"COMPILE_ERROR", error.to_compile_error()},
-                                {"IMPL_GENERICS", syntax::impl_generics(input.generics)},
-                                {"NAME", input.ident},
-                                {"TY_GENERICS", syntax::ty_generics(input.generics)},
-                                {"ITEM_PREDICATES", std::move(item_predicates)},
-                                {"WHERE_CLAUSE", syntax::where_clause_tokens(input.generics)},
-                            });
+    static const Template kUnreachable(R"rust(::core::unreachable!())rust");
+    const ImplHeader header(input.ident, input.generics);
+    return quote(kFallback,
+                 {
+                     {"COMPILE_ERROR", error.to_compile_error()},
+                     {"IMPL_GENERICS", header.impl_generics},
+                     {"NAME", input.ident},
+                     {"TY_GENERICS", header.ty_generics},
+                     {"ITEM_PREDICATES", std::move(item_predicates)},
+                     {"DISPLAY_IMPL", display_impl(header, InferredBounds(), TokenStream(),
+                                                   quote(kUnreachable, {}))},
+                 });
 }
 
 }  // namespace causeway::derive

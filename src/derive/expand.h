@@ -27,15 +27,39 @@ struct ImplHeader {
     ImplHeader(const Ident& name, const syntax::Generics& generics);
 };
 
-// The error impl. When the item has a type parameter, `Self: Debug + Display`
-// is inserted into `bounds` last, after the source and transparent types.
-auto error_impl(const ImplHeader& header, InferredBounds& bounds,
+// The error impl. Its where clause is the item's, then `bounds`, then
+// `Self: Debug + Display` when the item has a type parameter.
+auto error_impl(const ImplHeader& header, InferredBounds bounds,
                 const std::optional<TokenStream>& source_method,
                 const std::optional<TokenStream>& provide_method) -> TokenStream;
+// The Display impl whose `fmt`, under `fmt_attrs`, runs `body`; its where
+// clause is the item's, then `bounds`.
+auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
+                  const TokenStream& fmt_attrs, TokenStream body) -> TokenStream;
+// `fn source` returning `body`, with AsDynError in scope.
+auto source_method(TokenStream body) -> TokenStream;
+// `fn provide` taking the request as `request` and running `body`.
+auto provide_method(const TokenStream& request, TokenStream body) -> TokenStream;
 // The From impl of `from_field`, whose body is `CONSTRUCTOR { ... }` (the
 // struct's name, or the enum's variant path); the item's own where clause only.
 auto from_impl(const ImplHeader& header, const TokenStream& constructor, const Field& from_field,
                const Field* backtrace_field) -> TokenStream;
+
+// Inserts what `source` needs of the field it reads, for a type that
+// mentions a type parameter: a transparent item's only field is an Error, a
+// source field's type (out of its Option) an Error + 'static.
+void insert_source_bounds(InferredBounds& bounds, const Struct& item);
+void insert_source_bounds(InferredBounds& bounds, const Variant& item);
+// Inserts the trait of each formatted field whose type mentions a type parameter.
+void insert_display_bounds(InferredBounds& bounds, const std::vector<Field>& fields,
+                           const FieldTraits& traits);
+// `.as_ref()?` at the member's span for a source in an Option, else nothing.
+auto source_as_ref(const Field& source) -> TokenStream;
+// Offers the backtrace field to the request through `backtrace`, an
+// expression for a reference to the field; a field in an Option only when
+// it is `Some`.
+auto backtrace_provide(const Field& field, const TokenStream& backtrace,
+                       const TokenStream& request) -> TokenStream;
 
 // `{ a, b }`, `(_0, _1)` or `{}` for the fields of one struct or variant.
 auto fields_pat(const std::vector<Field>& fields) -> TokenStream;

@@ -14,16 +14,10 @@ namespace causeway::derive {
 
 namespace {
 
-// The source arm of one variant, inserting the bound its field's type needs.
-auto source_arm(const Ident& name, const Variant& variant, InferredBounds& error_inferred_bounds)
-    -> TokenStream {
+// The source arm of one variant.
+auto source_arm(const Ident& name, const Variant& variant) -> TokenStream {
     if (variant.attrs.transparent) {
         CHECK(variant.fields.size() == 1);
-        const Field& only = variant.fields.front();
-        if (only.mentions_type_param) {
-            static const Template kError(R"rust(::core::error::Error)rust");
-            error_inferred_bounds.insert(*only.ty, quote(kError, {}));
-        }
         static const Template kForward(R"rust(
             ::core::error::Error::source(transparent.as_dyn_error())
         )rust");
@@ -34,20 +28,11 @@ auto source_arm(const Ident& name, const Variant& variant, InferredBounds& error
                      {
                          {"NAME", name},
                          {"VARIANT", variant.ident},
-                         {"MEMBER", only.member},
+                         {"MEMBER", variant.fields.front().member},
                          {"FORWARD", quote_spanned(variant.attrs.transparent->span, kForward, {})},
                      });
     }
     if (const Field* source = variant.source_field()) {
-        if (source->mentions_type_param) {
-            static const Template kErrorStatic(R"rust(::core::error::Error + 'static)rust");
-            error_inferred_bounds.insert(unoptional_type(*source->ty), quote(kErrorStatic, {}));
-        }
-        TokenStream as_ref;
-        if (type_is_option(*source->ty)) {
-            static const Template kAsRef(R"rust(.as_ref()?)rust");
-            as_ref = quote_spanned(member_span(source->member), kAsRef, {});
-        }
         static const Template kAsDynError(R"rust(.as_dyn_error())rust");
         static const Template kSourceArm(R"rust(
             $NAME::$VARIANT { $SRC: source, .. } => ::core::option::Option::Some(source $AS_REF $AS_DYN_ERROR),
@@ -57,7 +42,7 @@ auto source_arm(const Ident& name, const Variant& variant, InferredBounds& error
                          {"NAME", name},
                          {"VARIANT", variant.ident},
                          {"SRC", source->member},
-                         {"AS_REF", std::move(as_ref)},
+                         {"AS_REF", source_as_ref(*source)},
                          {"AS_DYN_ERROR", quote_spanned(source->source_span(), kAsDynError, {})},
                      });
     }
@@ -89,20 +74,12 @@ auto source_provide(const Field& source, const TokenStream& request) -> TokenStr
 
 // Offers the `backtrace` binding to the request.
 auto self_provide(const Field& backtrace, const TokenStream& request) -> TokenStream {
-    if (type_is_option(*backtrace.ty)) {
-        static const Template kOptionBacktrace(R"rust(
-            if let ::core::option::Option::Some(backtrace) = backtrace {
-                $REQUEST.provide_ref::<std::backtrace::Backtrace>(backtrace);
-            }
-        )rust");
-        return quote(kOptionBacktrace, {{"REQUEST", request}});
-    }
-    static const Template kBacktrace(R"rust(
-        $REQUEST.provide_ref::<std::backtrace::Backtrace>(backtrace);
-    )rust");
-    return quote(kBacktrace, {{"REQUEST", request}});
+    static const Template kBinding(R"rust(backtrace)rust");
+    return backtrace_provide(backtrace, quote(kBinding, {}), request);
 }
 
+// The provide arm of one variant: forward to its source, offer its
+// backtrace, or do nothing.
 auto provide_arm(const Ident& name, const Variant& variant, const TokenStream& request)
     -> TokenStream {
     const Field* backtrace = variant.backtrace_field();
@@ -162,14 +139,11 @@ auto provide_arm(const Ident& name, const Variant& variant, const TokenStream& r
                                 });
 }
 
-// The display arm of one variant, inserting the bounds of the fields it formats.
-auto display_arm(const Ident& name, const Variant& variant, InferredBounds& display_inferred_bounds)
-    -> TokenStream {
+// The display arm of one variant.
+auto display_arm(const Ident& name, const Variant& variant) -> TokenStream {
     TokenStream body;
-    const FieldTraits* display_implied_bounds = &transparent_field_traits();
     if (variant.attrs.display) {
         body = into_tokens(*variant.attrs.display);
-        display_implied_bounds = &variant.attrs.display->field_traits;
     } else {
         // Validation leaves only transparent variants without a display record.
         CHECK(variant.attrs.transparent && variant.fields.size() == 1);
@@ -180,13 +154,6 @@ auto display_arm(const Ident& name, const Variant& variant, InferredBounds& disp
             ::core::fmt::Display::fmt($ONLY, __formatter)
         )rust");
         body = quote(kForward, {{"ONLY", only}});
-    }
-    for (const auto& [position, trait] : *display_implied_bounds) {
-        CHECK(position < variant.fields.size());
-        const Field& field = variant.fields[position];
-        if (field.mentions_type_param) {
-            display_inferred_bounds.insert(*field.ty, trait);
-        }
     }
     static const Template kArm(R"rust(
         $NAME::$VARIANT $PAT => $BODY,
@@ -199,99 +166,103 @@ auto display_arm(const Ident& name, const Variant& variant, InferredBounds& disp
                        });
 }
 
-}  // namespace
-
-auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream {
-    const syntax::Generics& generics = *input.generics;
-    const ImplHeader header(input.ident, generics);
-    InferredBounds error_inferred_bounds;
-
-    // Bounds are inserted while the arms are built, so variant order fixes
-    // the order of the predicates.
-    std::optional<TokenStream> source_method;
-    if (input.has_source()) {
-        std::vector<TokenStream> arms;
-        arms.reserve(input.variants.size());
-        for (const Variant& variant : input.variants) {
-            arms.push_back(source_arm(input.ident, variant, error_inferred_bounds));
-        }
-        static const Template kSourceMethod(R"rust(
-            fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                use causeway::__private::AsDynError as _;
-                #[allow(deprecated)]
-                match self {
-                    $($SOURCE_ARMS)*
-                }
-            }
-        )rust");
-        source_method = quote(kSourceMethod, {{"SOURCE_ARMS", std::move(arms)}});
+// What one variant's display formats: the fields of its format string, or
+// the only field of a transparent variant.
+auto display_traits(const Variant& variant) -> const FieldTraits& {
+    if (variant.attrs.display) {
+        return variant.attrs.display->field_traits;
     }
+    return transparent_field_traits();
+}
 
-    // `provide` exists only where the compiler offers the provide API.
-    std::optional<TokenStream> provide_method;
-    if (options.provide && input.has_backtrace()) {
-        const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
-        std::vector<TokenStream> arms;
-        arms.reserve(input.variants.size());
-        for (const Variant& variant : input.variants) {
-            arms.push_back(provide_arm(input.ident, variant, request));
+// `#[allow(deprecated)] match self { ARMS }`, the body of `source` and `provide`.
+auto match_self(std::vector<TokenStream> arms) -> TokenStream {
+    static const Template kMatch(R"rust(
+        #[allow(deprecated)]
+        match self {
+            $($ARMS)*
         }
-        static const Template kProvideMethod(R"rust(
-            fn provide<'_request>(&'_request self, $REQUEST: &mut ::core::error::Request<'_request>) {
-                #[allow(deprecated)]
-                match self {
-                    $($PROVIDE_ARMS)*
-                }
-            }
-        )rust");
-        provide_method = quote(kProvideMethod, {{"REQUEST", request}, {"PROVIDE_ARMS", std::move(arms)}});
+    )rust");
+    return quote(kMatch, {{"ARMS", std::move(arms)}});
+}
+
+// The bounds of the error impl: those of the fields `source` reads, in
+// variant order.
+auto enum_error_bounds(const Enum& input) -> InferredBounds {
+    InferredBounds bounds;
+    for (const Variant& variant : input.variants) {
+        insert_source_bounds(bounds, variant);
     }
+    return bounds;
+}
 
-    // Empty when no variant displays.
-    TokenStream display_impl;
-    if (input.has_display()) {
-        InferredBounds display_inferred_bounds;
-        bool uses_as_display = false;
-        for (const Variant& variant : input.variants) {
-            uses_as_display = uses_as_display ||
-                              (variant.attrs.display && variant.attrs.display->calls_as_display);
-        }
-        // `match *self {}` on an enum without variants: matching the
-        // reference itself would not be exhaustive.
-        static const Template kDeref(R"rust(*)rust");
-        TokenStream deref = input.variants.empty() ? quote(kDeref, {}) : TokenStream();
-        std::vector<TokenStream> arms;
-        arms.reserve(input.variants.size());
-        for (const Variant& variant : input.variants) {
-            arms.push_back(display_arm(input.ident, variant, display_inferred_bounds));
-        }
-        static const Template kDisplayImpl(R"rust(
-            #[allow(unused_qualifications)]
-            #[automatically_derived]
-            impl $IMPL_GENERICS ::core::fmt::Display for $NAME $TY_GENERICS $DISPLAY_WHERE_CLAUSE {
-                fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
-                    $USE_AS_DISPLAY
-                    #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]
-                    match $DEREF self {
-                        $($DISPLAY_ARMS)*
-                    }
-                }
-            }
-        )rust");
-        display_impl = quote(
-            kDisplayImpl,
-            {
-                {"IMPL_GENERICS", header.impl_generics},
-                {"NAME", input.ident},
-                {"TY_GENERICS", header.ty_generics},
-                {"DISPLAY_WHERE_CLAUSE", display_inferred_bounds.augment_where_clause(generics)},
-                {"USE_AS_DISPLAY", use_as_display(uses_as_display)},
-                {"DEREF", std::move(deref)},
-                {"DISPLAY_ARMS", std::move(arms)},
-            });
+// `fn source` as a match over the variants; none when no variant has a
+// source or is transparent.
+auto enum_source_method(const Enum& input) -> std::optional<TokenStream> {
+    if (!input.has_source()) {
+        return std::nullopt;
     }
+    std::vector<TokenStream> arms;
+    arms.reserve(input.variants.size());
+    for (const Variant& variant : input.variants) {
+        arms.push_back(source_arm(input.ident, variant));
+    }
+    return source_method(match_self(std::move(arms)));
+}
 
-    // One From impl per converting variant.
+// `fn provide` as a match over the variants, only where the compiler offers
+// the provide API and some variant has a backtrace.
+auto enum_provide_method(const Enum& input, const DeriveOptions& options)
+    -> std::optional<TokenStream> {
+    if (!options.provide || !input.has_backtrace()) {
+        return std::nullopt;
+    }
+    const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
+    std::vector<TokenStream> arms;
+    arms.reserve(input.variants.size());
+    for (const Variant& variant : input.variants) {
+        arms.push_back(provide_arm(input.ident, variant, request));
+    }
+    return provide_method(request, match_self(std::move(arms)));
+}
+
+// The Display impl with one arm per variant, bounded by the traits of the
+// fields the arms format, in variant order; empty when no variant displays.
+auto enum_display_impl(const Enum& input, const ImplHeader& header) -> TokenStream {
+    if (!input.has_display()) {
+        return TokenStream();
+    }
+    InferredBounds bounds;
+    bool uses_as_display = false;
+    std::vector<TokenStream> arms;
+    arms.reserve(input.variants.size());
+    for (const Variant& variant : input.variants) {
+        uses_as_display = uses_as_display ||
+                          (variant.attrs.display && variant.attrs.display->calls_as_display);
+        insert_display_bounds(bounds, variant.fields, display_traits(variant));
+        arms.push_back(display_arm(input.ident, variant));
+    }
+    // `match *self {}` on an enum without variants: matching the reference
+    // itself would not be exhaustive.
+    static const Template kDeref(R"rust(*)rust");
+    TokenStream deref = input.variants.empty() ? quote(kDeref, {}) : TokenStream();
+    static const Template kBody(R"rust(
+        $USE_AS_DISPLAY
+        #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]
+        match $DEREF self {
+            $($DISPLAY_ARMS)*
+        }
+    )rust");
+    TokenStream body = quote(kBody, {
+                                        {"USE_AS_DISPLAY", use_as_display(uses_as_display)},
+                                        {"DEREF", std::move(deref)},
+                                        {"DISPLAY_ARMS", std::move(arms)},
+                                    });
+    return display_impl(header, bounds, TokenStream(), std::move(body));
+}
+
+// One From impl per converting variant.
+auto enum_from_impls(const Enum& input, const ImplHeader& header) -> std::vector<TokenStream> {
     static const Template kVariantPath(R"rust($NAME::$VARIANT)rust");
     std::vector<TokenStream> from_impls;
     for (const Variant& variant : input.variants) {
@@ -302,16 +273,24 @@ auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream {
                 from_impl(header, constructor, *from_field, variant.distinct_backtrace_field()));
         }
     }
+    return from_impls;
+}
+
+}  // namespace
+
+auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream {
+    const ImplHeader header(input.ident, *input.generics);
     static const Template kImpls(R"rust(
         $ERROR_IMPL
         $DISPLAY_IMPL
         $($FROM_IMPLS)*
     )rust");
     return quote(kImpls, {
-                             {"ERROR_IMPL", error_impl(header, error_inferred_bounds,
-                                                       source_method, provide_method)},
-                             {"DISPLAY_IMPL", std::move(display_impl)},
-                             {"FROM_IMPLS", std::move(from_impls)},
+                             {"ERROR_IMPL", error_impl(header, enum_error_bounds(input),
+                                                       enum_source_method(input),
+                                                       enum_provide_method(input, options))},
+                             {"DISPLAY_IMPL", enum_display_impl(input, header)},
+                             {"FROM_IMPLS", enum_from_impls(input, header)},
                          });
 }
 

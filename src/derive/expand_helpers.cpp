@@ -1,8 +1,11 @@
-// Pieces shared by the struct and enum generators: the error and From impls,
-// field patterns, the body of a From conversion, the AsDisplay import and the
-// Option type tests.
+// Pieces shared by the struct and enum generators and the placeholder
+// output: the error, Display and From impls, the `source` and `provide`
+// methods, the bounds they infer, field patterns, the body of a From
+// conversion, the AsDisplay import and the Option type tests.
 #include <string>
+#include <utility>
 
+#include "base/check.h"
 #include "derive/expand.h"
 #include "derive/span.h"
 #include "quote/quote.h"
@@ -15,7 +18,7 @@ ImplHeader::ImplHeader(const Ident& name, const syntax::Generics& generics)
       impl_generics(syntax::impl_generics(generics)),
       ty_generics(syntax::ty_generics(generics)) {}
 
-auto error_impl(const ImplHeader& header, InferredBounds& bounds,
+auto error_impl(const ImplHeader& header, InferredBounds bounds,
                 const std::optional<TokenStream>& source_method,
                 const std::optional<TokenStream>& provide_method) -> TokenStream {
     if (header.generics.has_type_params()) {
@@ -41,6 +44,115 @@ auto error_impl(const ImplHeader& header, InferredBounds& bounds,
                      {"SOURCE_METHOD", source_method},
                      {"PROVIDE_METHOD", provide_method},
                  });
+}
+
+auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
+                  const TokenStream& fmt_attrs, TokenStream body) -> TokenStream {
+    static const Template kDisplayImpl(R"rust(
+        #[allow(unused_qualifications)]
+        #[automatically_derived]
+        impl $IMPL_GENERICS ::core::fmt::Display for $NAME $TY_GENERICS $DISPLAY_WHERE_CLAUSE {
+            $FMT_ATTRS
+            fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
+                $DISPLAY_BODY
+            }
+        }
+    )rust");
+    return quote(kDisplayImpl,
+                 {
+                     {"IMPL_GENERICS", header.impl_generics},
+                     {"NAME", header.name},
+                     {"TY_GENERICS", header.ty_generics},
+                     {"DISPLAY_WHERE_CLAUSE", bounds.augment_where_clause(header.generics)},
+                     {"FMT_ATTRS", fmt_attrs},
+                     {"DISPLAY_BODY", std::move(body)},
+                 });
+}
+
+auto source_method(TokenStream body) -> TokenStream {
+    static const Template kSourceMethod(R"rust(
+        fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
+            use causeway::__private::AsDynError as _;
+            $SOURCE_BODY
+        }
+    )rust");
+    return quote(kSourceMethod, {{"SOURCE_BODY", std::move(body)}});
+}
+
+auto provide_method(const TokenStream& request, TokenStream body) -> TokenStream {
+    static const Template kProvideMethod(R"rust(
+        fn provide<'_request>(&'_request self, $REQUEST: &mut ::core::error::Request<'_request>) {
+            $PROVIDE_BODY
+        }
+    )rust");
+    return quote(kProvideMethod, {{"REQUEST", request}, {"PROVIDE_BODY", std::move(body)}});
+}
+
+namespace {
+
+// The one generic body of both insert_source_bounds: structs and variants
+// spell their attributes and fields alike.
+template <class Item>
+void insert_item_source_bounds(InferredBounds& bounds, const Item& item) {
+    if (item.attrs.transparent) {
+        CHECK(item.fields.size() == 1);
+        const Field& only = item.fields.front();
+        if (only.mentions_type_param) {
+            static const Template kError(R"rust(::core::error::Error)rust");
+            bounds.insert(*only.ty, quote(kError, {}));
+        }
+        return;
+    }
+    const Field* source = item.source_field();
+    if (source != nullptr && source->mentions_type_param) {
+        static const Template kErrorStatic(R"rust(::core::error::Error + 'static)rust");
+        bounds.insert(unoptional_type(*source->ty), quote(kErrorStatic, {}));
+    }
+}
+
+}  // namespace
+
+void insert_source_bounds(InferredBounds& bounds, const Struct& item) {
+    insert_item_source_bounds(bounds, item);
+}
+
+void insert_source_bounds(InferredBounds& bounds, const Variant& item) {
+    insert_item_source_bounds(bounds, item);
+}
+
+void insert_display_bounds(InferredBounds& bounds, const std::vector<Field>& fields,
+                           const FieldTraits& traits) {
+    for (const auto& [position, trait] : traits) {
+        CHECK(position < fields.size());
+        const Field& field = fields[position];
+        if (field.mentions_type_param) {
+            bounds.insert(*field.ty, trait);
+        }
+    }
+}
+
+auto source_as_ref(const Field& source) -> TokenStream {
+    if (!type_is_option(*source.ty)) {
+        return TokenStream();
+    }
+    static const Template kAsRef(R"rust(.as_ref()?)rust");
+    return quote_spanned(member_span(source.member), kAsRef, {});
+}
+
+auto backtrace_provide(const Field& field, const TokenStream& backtrace,
+                       const TokenStream& request) -> TokenStream {
+    if (type_is_option(*field.ty)) {
+        static const Template kOptionBacktrace(R"rust(
+            if let ::core::option::Option::Some(backtrace) = $BACKTRACE {
+                $REQUEST.provide_ref::<std::backtrace::Backtrace>(backtrace);
+            }
+        )rust");
+        return quote(kOptionBacktrace, {{"BACKTRACE", backtrace}, {"REQUEST", request}});
+    }
+    static const Template kBacktrace(R"rust(
+        $REQUEST.provide_ref::<std::backtrace::Backtrace>($BACKTRACE);
+    )rust");
+    return quote(kBacktrace, {{"BACKTRACE", backtrace}, {"REQUEST", request}});
 }
 
 auto from_impl(const ImplHeader& header, const TokenStream& constructor, const Field& from_field,

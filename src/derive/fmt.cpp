@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "derive/attr.h"
 #include "derive/scan_expr.h"
@@ -210,51 +212,44 @@ auto named_args(const TokenStream& args) -> std::set<std::string> {
     return explicit_named_args(stream).named;
 }
 
-}  // namespace
-
-void Display::expand_shorthand(const std::vector<Field>& fields) {
-    std::set<std::string> named = named_args(args);
-
-    MemberPositions positions(fields);
-
-    const Span span = fmt.span;
-    const std::optional<std::string> value = string_value(fmt.text);
-    if (!value) {
-        return;
-    }
-    std::string_view rest = *value;
-    std::string out;
-    // A placeholder adds at most seven trees: `, name = local.as_display()`.
-    std::size_t placeholders = 0;
-    for (const char c : rest) {
-        placeholders += c == '{' ? 1 : 0;
-    }
-    TokenStream new_args;
-    new_args.reserve(args.size() + 7 * placeholders);
-    new_args.extend(args);
-    bool trailing_comma = !args.empty() && args.back().is_punct(',');
-    FieldTraits new_traits;
+// A placeholder that names a local: a field (`{name}`, `{0:?}`) or a
+// variable of the user's (`{name}` for no field).
+struct Placeholder {
+    // The local it reads (`name`, `r#name`, `_0`), and the argument name it
+    // is given in its place (`r_name` for a raw identifier).
+    std::string local;
+    std::string arg_name;
+    // A field written without a spec, formatted through AsDisplay.
     bool as_display = false;
+};
 
-    if (rest.find('}') != std::string_view::npos) {
-        uses_format_macro = true;
-    }
+// A format string with its placeholders' names replaced by argument names.
+struct Shorthand {
+    std::string text;
+    // In order of appearance, repeats included.
+    std::vector<Placeholder> placeholders;
+    FieldTraits field_traits;
+};
 
-    while (true) {
-        const std::size_t open = rest.find('{');
-        if (open == std::string_view::npos) {
-            break;
-        }
-        uses_format_macro = true;
-        out.append(rest.substr(0, open + 1));
+// Reads the placeholders of a format string's value: `{{` escapes are kept,
+// a positional index that is no field and identifier text that cannot be an
+// identifier are left as written, and every other name becomes a
+// placeholder. Nothing when the string ends inside a placeholder or holds an
+// index beyond u32, which the formatting macro reports as written.
+auto scan_placeholders(std::string_view rest, MemberPositions& positions)
+    -> std::optional<Shorthand> {
+    Shorthand shorthand;
+    for (std::size_t open = rest.find('{'); open != std::string_view::npos;
+         open = rest.find('{')) {
+        shorthand.text.append(rest.substr(0, open + 1));
         rest.remove_prefix(open + 1);
         if (rest.starts_with('{')) {
-            out.push_back('{');
+            shorthand.text.push_back('{');
             rest.remove_prefix(1);
             continue;
         }
         if (rest.empty()) {
-            return;
+            return std::nullopt;
         }
 
         // The local the placeholder names, and the field's position if it is one.
@@ -265,12 +260,12 @@ void Display::expand_shorthand(const std::vector<Field>& fields) {
             const std::string digits = take_int(rest);
             const std::optional<std::uint32_t> index = parse_u32(digits);
             if (!index) {
-                return;
+                return std::nullopt;
             }
             position = positions.find(*index);
             if (!position) {
                 // Not a field: the placeholder refers to the user's own arguments.
-                out.append(digits);
+                shorthand.text.append(digits);
                 continue;
             }
             local = "_" + std::to_string(*index);
@@ -278,7 +273,7 @@ void Display::expand_shorthand(const std::vector<Field>& fields) {
             std::string ident = take_ident(rest);
             if (!is_usable_ident(ident)) {
                 // Left as written for the formatting macro to report.
-                out.append(ident);
+                shorthand.text.append(ident);
                 continue;
             }
             position = positions.find(std::string_view(ident));
@@ -290,14 +285,40 @@ void Display::expand_shorthand(const std::vector<Field>& fields) {
         if (position) {
             const std::size_t close = rest.find('}');
             if (close == std::string_view::npos) {
-                return;
+                return std::nullopt;
             }
-            new_traits.emplace(*position, trait_for_spec(rest.substr(0, close)));
+            shorthand.field_traits.emplace(*position, trait_for_spec(rest.substr(0, close)));
         }
+        std::string arg_name = local.starts_with("r#") ? "r_" + local.substr(2) : local;
+        shorthand.text.append(arg_name);
+        shorthand.placeholders.push_back(Placeholder{
+            .local = std::move(local),
+            .arg_name = std::move(arg_name),
+            .as_display = position && rest.starts_with('}'),
+        });
+    }
+    shorthand.text.append(rest);
+    return shorthand;
+}
 
-        const std::string arg_name = local.starts_with("r#") ? "r_" + local.substr(2) : local;
-        out.append(arg_name);
-        if (!named.insert(arg_name).second) {
+// Appends `, NAME = LOCAL` to the arguments for each placeholder whose name
+// no argument binds yet, with `.as_display()` after a field that its first
+// placeholder writes without a spec; all at `span`. Whether any
+// `.as_display()` was appended.
+auto append_named_args(TokenStream& args, const std::vector<Placeholder>& placeholders, Span span)
+    -> bool {
+    if (placeholders.empty()) {
+        return false;
+    }
+    std::set<std::string> named = named_args(args);
+    // A placeholder adds at most seven trees: `, name = local.as_display()`.
+    TokenStream new_args;
+    new_args.reserve(args.size() + 7 * placeholders.size());
+    new_args.extend(args);
+    bool trailing_comma = !args.empty() && args.back().is_punct(',');
+    bool as_display = false;
+    for (const Placeholder& placeholder : placeholders) {
+        if (!named.insert(placeholder.arg_name).second) {
             continue;
         }
         if (!trailing_comma) {
@@ -305,11 +326,14 @@ void Display::expand_shorthand(const std::vector<Field>& fields) {
         }
         // The argument and the local share one text where they are spelled
         // alike; the method's name views the program's own text.
-        const Text name(arg_name);
+        const Text name(placeholder.arg_name);
         new_args.push_back(Ident{.text = name, .span = span});
         append_punct(new_args, "=", span);
-        new_args.push_back(Ident{.text = arg_name == local ? name : Text(local), .span = span});
-        if (position && rest.starts_with('}')) {
+        new_args.push_back(Ident{
+            .text = placeholder.arg_name == placeholder.local ? name : Text(placeholder.local),
+            .span = span,
+        });
+        if (placeholder.as_display) {
             append_punct(new_args, ".", span);
             new_args.push_back(Ident{.text = Text::borrowed("as_display"), .span = span});
             new_args.push_back(make_group(Delimiter::Parenthesis, TokenStream{}, span));
@@ -317,12 +341,31 @@ void Display::expand_shorthand(const std::vector<Field>& fields) {
         }
         trailing_comma = false;
     }
-
-    out.append(rest);
-    fmt = make_string_literal(out, span);
     args = std::move(new_args);
-    calls_as_display = as_display;
-    field_traits = std::move(new_traits);
+    return as_display;
+}
+
+}  // namespace
+
+void Display::expand_shorthand(const std::vector<Field>& fields) {
+    const std::optional<std::string> value = string_value(fmt.text);
+    if (!value) {
+        return;
+    }
+    // Any brace, even in a string the scan gives up on, is for the
+    // formatting macro to read.
+    if (value->find_first_of("{}") != std::string::npos) {
+        uses_format_macro = true;
+    }
+    MemberPositions positions(fields);
+    std::optional<Shorthand> shorthand = scan_placeholders(*value, positions);
+    if (!shorthand) {
+        return;
+    }
+    const Span span = fmt.span;
+    calls_as_display = append_named_args(args, shorthand->placeholders, span);
+    fmt = make_string_literal(shorthand->text, span);
+    field_traits = std::move(shorthand->field_traits);
 }
 
 }  // namespace causeway::derive
