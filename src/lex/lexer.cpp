@@ -22,7 +22,7 @@ auto is_unicode_space(std::uint32_t cp) -> bool {
     return cp == 0x85 || cp == 0x200e || cp == 0x200f || cp == 0x2028 || cp == 0x2029;
 }
 
-auto open_delimiter(char c) -> std::optional<Delimiter> {
+auto delimiter_opened_by(char c) -> std::optional<Delimiter> {
     switch (c) {
         case '(':
             return Delimiter::Parenthesis;
@@ -35,7 +35,7 @@ auto open_delimiter(char c) -> std::optional<Delimiter> {
     }
 }
 
-auto close_delimiter(char c) -> std::optional<Delimiter> {
+auto delimiter_closed_by(char c) -> std::optional<Delimiter> {
     switch (c) {
         case ')':
             return Delimiter::Parenthesis;
@@ -221,9 +221,9 @@ auto Lexer::run() -> Expected<TokenStream, LexError> {
             break;
         }
         const char c = src_[pos_];
-        if (const auto delimiter = open_delimiter(c)) {
+        if (const auto delimiter = delimiter_opened_by(c)) {
             TRY(open_group(*delimiter));
-        } else if (const auto closing = close_delimiter(c)) {
+        } else if (const auto closing = delimiter_closed_by(c)) {
             TRY(close_group(*closing));
         } else if (c == '\'') {
             TRY(quote());
