@@ -22,44 +22,25 @@ auto is_unicode_space(std::uint32_t cp) -> bool {
     return cp == 0x85 || cp == 0x200e || cp == 0x200f || cp == 0x2028 || cp == 0x2029;
 }
 
+constexpr Delimiter kVisibleDelimiters[] = {Delimiter::Parenthesis, Delimiter::Bracket,
+                                            Delimiter::Brace};
+
 auto delimiter_opened_by(char c) -> std::optional<Delimiter> {
-    switch (c) {
-        case '(':
-            return Delimiter::Parenthesis;
-        case '[':
-            return Delimiter::Bracket;
-        case '{':
-            return Delimiter::Brace;
-        default:
-            return std::nullopt;
+    for (const Delimiter delimiter : kVisibleDelimiters) {
+        if (open_text(delimiter).front() == c) {
+            return delimiter;
+        }
     }
+    return std::nullopt;
 }
 
 auto delimiter_closed_by(char c) -> std::optional<Delimiter> {
-    switch (c) {
-        case ')':
-            return Delimiter::Parenthesis;
-        case ']':
-            return Delimiter::Bracket;
-        case '}':
-            return Delimiter::Brace;
-        default:
-            return std::nullopt;
+    for (const Delimiter delimiter : kVisibleDelimiters) {
+        if (close_text(delimiter).front() == c) {
+            return delimiter;
+        }
     }
-}
-
-auto open_char(Delimiter delimiter) -> char {
-    switch (delimiter) {
-        case Delimiter::Parenthesis:
-            return '(';
-        case Delimiter::Bracket:
-            return '[';
-        case Delimiter::Brace:
-            return '{';
-        case Delimiter::None:
-            break;
-    }
-    return ' ';
+    return std::nullopt;
 }
 
 // A stray character as messages show it: printable ASCII as itself, any
@@ -248,7 +229,7 @@ auto Lexer::run() -> Expected<TokenStream, LexError> {
     if (stack_.size() > 1) {
         const Frame& frame = stack_.back();
         return fail(frame.open,
-                    std::string("unclosed delimiter `") + open_char(frame.delimiter) + "`");
+                    "unclosed delimiter `" + std::string(open_text(frame.delimiter)) + "`");
     }
     return std::move(stack_.back().tokens);
 }

@@ -195,6 +195,27 @@ auto TokenTree::span() const -> Span {
     return Span::call_site();
 }
 
+namespace {
+
+struct DelimiterText {
+    std::string_view open;
+    std::string_view close;
+};
+
+// Indexed by Delimiter.
+constexpr DelimiterText kDelimiterTexts[] = {{"(", ")"}, {"{", "}"}, {"[", "]"}, {"", ""}};
+static_assert(static_cast<std::size_t>(Delimiter::None) + 1 == std::size(kDelimiterTexts));
+
+}  // namespace
+
+auto open_text(Delimiter delimiter) -> std::string_view {
+    return kDelimiterTexts[static_cast<std::size_t>(delimiter)].open;
+}
+
+auto close_text(Delimiter delimiter) -> std::string_view {
+    return kDelimiterTexts[static_cast<std::size_t>(delimiter)].close;
+}
+
 auto is_path_segment_keyword(std::string_view name) -> bool {
     for (const std::string_view keyword : kPathSegmentKeywords) {
         if (name == keyword) {
@@ -332,34 +353,6 @@ auto last_span(const TokenStream& tokens) -> Span {
 
 namespace {
 
-auto open_delimiter(Delimiter delimiter) -> std::string_view {
-    switch (delimiter) {
-        case Delimiter::Parenthesis:
-            return "(";
-        case Delimiter::Brace:
-            return "{";
-        case Delimiter::Bracket:
-            return "[";
-        case Delimiter::None:
-            break;
-    }
-    return "";
-}
-
-auto close_delimiter(Delimiter delimiter) -> std::string_view {
-    switch (delimiter) {
-        case Delimiter::Parenthesis:
-            return ")";
-        case Delimiter::Brace:
-            return "}";
-        case Delimiter::Bracket:
-            return "]";
-        case Delimiter::None:
-            break;
-    }
-    return "";
-}
-
 // Appends an identifier, literal or punctuation; returns whether the next
 // token must follow without a space.
 auto append_leaf(const TokenTree& tree, std::string& out) -> bool {
@@ -377,7 +370,7 @@ auto append_leaf(const TokenTree& tree, std::string& out) -> bool {
 
 // A group's opening text: the delimiter, and a space before any contents.
 void append_open(const Group& group, std::string& out) {
-    out += open_delimiter(group.delimiter);
+    out += open_text(group.delimiter);
     if (!group.contents().empty() && group.delimiter != Delimiter::None) {
         out += ' ';
     }
@@ -387,7 +380,7 @@ void append_close(const Group& group, std::string& out) {
     if (!group.contents().empty() && group.delimiter != Delimiter::None) {
         out += ' ';
     }
-    out += close_delimiter(group.delimiter);
+    out += close_text(group.delimiter);
 }
 
 }  // namespace

@@ -126,6 +126,10 @@ private:
 };
 
 enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
+// The characters that open and close a visible group ("()", "{}", "[]"); an
+// invisible group has none, and gives the empty text.
+auto open_text(Delimiter delimiter) -> std::string_view;
+auto close_text(Delimiter delimiter) -> std::string_view;
 enum class Spacing : std::uint8_t { Alone, Joint };
 
 // An identifier. A raw identifier keeps its `r#` prefix in `text`, so that
