@@ -51,12 +51,12 @@ auto backtrace_field(const std::vector<Field>& fields) -> const Field* {
     return first_field(fields, [](const Field& field) { return field.is_backtrace(); });
 }
 
-auto distinct_backtrace_field(const Field& backtrace, const Field* from) -> const Field* {
+auto distinct_backtrace_field(const Field* backtrace, const Field* from) -> const Field* {
     // A backtrace field that is itself converted from gets no fresh capture.
-    if (from != nullptr && from->member == backtrace.member) {
+    if (backtrace == nullptr || (from != nullptr && from->member == backtrace->member)) {
         return nullptr;
     }
-    return &backtrace;
+    return backtrace;
 }
 
 auto type_is_backtrace(const syntax::Type& ty) -> bool {
@@ -103,11 +103,7 @@ auto Struct::backtrace_field() const -> const Field* {
 }
 
 auto Struct::distinct_backtrace_field() const -> const Field* {
-    const Field* backtrace = backtrace_field();
-    if (backtrace == nullptr) {
-        return nullptr;
-    }
-    return derive::distinct_backtrace_field(*backtrace, from_field());
+    return derive::distinct_backtrace_field(backtrace_field(), from_field());
 }
 
 auto Variant::from_field() const -> const Field* {
@@ -121,11 +117,7 @@ auto Variant::backtrace_field() const -> const Field* {
 }
 
 auto Variant::distinct_backtrace_field() const -> const Field* {
-    const Field* backtrace = backtrace_field();
-    if (backtrace == nullptr) {
-        return nullptr;
-    }
-    return derive::distinct_backtrace_field(*backtrace, from_field());
+    return derive::distinct_backtrace_field(backtrace_field(), from_field());
 }
 
 auto Enum::has_source() const -> bool {

@@ -170,49 +170,48 @@ auto ParseStream::parse(const TokenTest& token) -> Result<Span> {
     return span;
 }
 
-auto ParseStream::parse_ident() -> Result<Ident> {
-    const auto ident = cursor_.ident();
-    if (!ident || is_reserved_keyword(ident->token->text)) {
-        return error("expected identifier");
+namespace {
+
+// The token `found` at the cursor, which then moves past it; or the error
+// "expected EXPECTED" at the cursor.
+template <class T>
+auto take(const std::optional<TokenAt<T>>& found, ParseStream& input, std::string_view expected)
+    -> Result<T> {
+    if (!found) {
+        return input.error("expected " + std::string(expected));
     }
-    cursor_ = ident->after;
-    return *ident->token;
+    input.advance(found->after);
+    return *found->token;
+}
+
+}  // namespace
+
+auto ParseStream::parse_ident() -> Result<Ident> {
+    auto ident = cursor_.ident();
+    if (ident && is_reserved_keyword(ident->token->text)) {
+        ident.reset();
+    }
+    return take(ident, *this, "identifier");
 }
 
 auto ParseStream::parse_any_ident() -> Result<Ident> {
-    const auto ident = cursor_.ident();
-    if (!ident) {
-        return error("expected identifier");
-    }
-    cursor_ = ident->after;
-    return *ident->token;
+    return take(cursor_.ident(), *this, "identifier");
 }
 
 auto ParseStream::parse_keyword(const TokenTest& token) -> Result<Ident> {
-    const auto ident = cursor_.ident();
-    if (!ident || !token.peek(cursor_)) {
-        return error("expected " + std::string(token.display));
+    auto ident = cursor_.ident();
+    if (ident && !token.peek(cursor_)) {
+        ident.reset();
     }
-    cursor_ = ident->after;
-    return *ident->token;
+    return take(ident, *this, token.display);
 }
 
 auto ParseStream::parse_literal() -> Result<Literal> {
-    const auto literal = cursor_.literal();
-    if (!literal) {
-        return error("expected literal");
-    }
-    cursor_ = literal->after;
-    return *literal->token;
+    return take(cursor_.literal(), *this, "literal");
 }
 
 auto ParseStream::parse_token_tree() -> Result<TokenTree> {
-    const auto tree = cursor_.token_tree();
-    if (!tree) {
-        return error("expected token tree");
-    }
-    cursor_ = tree->after;
-    return *tree->token;
+    return take(cursor_.token_tree(), *this, "token tree");
 }
 
 auto ParseStream::parse_rest() -> TokenStream {
