@@ -32,7 +32,7 @@ auto Text::borrowed(std::string_view text) -> Text {
 }
 
 void Text::drop() {
-    if (__atomic_sub_fetch(&block_->refs, 1, __ATOMIC_ACQ_REL) == 0) {
+    if (block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         ::operator delete(block_);
     }
 }
@@ -168,7 +168,7 @@ SharedStream::SharedStream(TokenStream&& tokens) {
 // The node's stream is not destroyed as a member: freeing its buffer frees
 // the node too, so the trees go first and the buffer last.
 void SharedStream::drop() {
-    if (__atomic_sub_fetch(&node_->refs, 1, __ATOMIC_ACQ_REL) == 0) {
+    if (node_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         void* block = node_->tokens.block();
         node_->tokens.destroy_trees();
         ::operator delete(block);

@@ -6,6 +6,7 @@
 // input (the bridge or the lexer); the engine only copies them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -103,11 +104,11 @@ public:
 private:
     // The block's header; its characters follow it.
     struct Block {
-        std::size_t refs;
+        std::atomic<std::size_t> refs;
     };
     void acquire() const {
         if (block_ != nullptr) {
-            __atomic_add_fetch(&block_->refs, 1, __ATOMIC_RELAXED);
+            block_->refs.fetch_add(1, std::memory_order_relaxed);
         }
     }
     // The test inline, the count not: borrowed text costs no call.
@@ -267,12 +268,12 @@ public:
 
 private:
     struct Node {
-        std::size_t refs;
+        std::atomic<std::size_t> refs;
         TokenStream tokens;
     };
     void acquire() const {
         if (node_ != nullptr) {
-            __atomic_add_fetch(&node_->refs, 1, __ATOMIC_RELAXED);
+            node_->refs.fetch_add(1, std::memory_order_relaxed);
         }
     }
     void release() {
