@@ -96,10 +96,10 @@ auto malformed(std::size_t index, std::string_view what) -> RecordsError {
     return malformed("malformed token record " + std::to_string(index) + ": " + std::string(what));
 }
 
-// The identifier, punctuation or literal of record `index`, its text a view
-// of `pool` (the whole string pool) where it can be.
-auto read_leaf(const cw_input& in, const Text& pool, std::size_t index)
-    -> Expected<TokenTree, RecordsError> {
+// Appends the identifier, punctuation or literal of record `index` to `out`,
+// its text a view of `pool` (the whole string pool) where it can be.
+auto read_leaf(const cw_input& in, const Text& pool, std::size_t index, TokenStream& out)
+    -> Expected<Unit, RecordsError> {
     const cw_token& record = in.tokens[index];
     const Span span{record.span};
     switch (record.kind) {
@@ -111,11 +111,12 @@ auto read_leaf(const cw_input& in, const Text& pool, std::size_t index)
             if (record.raw > 1 || !is_ident_text(*text)) {
                 return malformed(index, "invalid identifier");
             }
-            return TokenTree(Ident{
+            out.push_back(Ident{
                 .text = record.raw == 1 ? Text("r#" + std::string(*text))
                                         : pool.substr(record.offset, record.len),
                 .span = span,
             });
+            return Unit{};
         }
         case CW_PUNCT: {
             if (record.ch > 0x7f || !is_punct_char(static_cast<char>(record.ch))) {
@@ -124,11 +125,12 @@ auto read_leaf(const cw_input& in, const Text& pool, std::size_t index)
             if (record.spacing > CW_JOINT) {
                 return malformed(index, "invalid spacing");
             }
-            return TokenTree(Punct{
+            out.push_back(Punct{
                 .ch = static_cast<char>(record.ch),
                 .spacing = static_cast<Spacing>(record.spacing),
                 .span = span,
             });
+            return Unit{};
         }
         case CW_LITERAL: {
             const std::optional<std::string_view> text = pool_text(in, record);
@@ -138,7 +140,8 @@ auto read_leaf(const cw_input& in, const Text& pool, std::size_t index)
             if (text->empty() || find_invalid_utf8(*text)) {
                 return malformed(index, "invalid literal");
             }
-            return TokenTree(Literal{.text = pool.substr(record.offset, record.len), .span = span});
+            out.push_back(Literal{.text = pool.substr(record.offset, record.len), .span = span});
+            return Unit{};
         }
         default:
             return malformed(index, "invalid kind");
@@ -195,8 +198,7 @@ auto from_records(const cw_input& in, PoolText holding) -> Records {
         const cw_token& record = in.tokens[i];
         i += 1;
         if (record.kind != CW_GROUP) {
-            TRY_ASSIGN(TokenTree leaf, read_leaf(in, pool, index));
-            stack.back().tokens.push_back(std::move(leaf));
+            TRY(read_leaf(in, pool, index, stack.back().tokens));
             continue;
         }
         if (record.delimiter > CW_NONE) {

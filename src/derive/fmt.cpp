@@ -215,12 +215,15 @@ auto named_args(const TokenStream& args) -> std::set<std::string> {
 // A placeholder that names a local: a field (`{name}`, `{0:?}`) or a
 // variable of the user's (`{name}` for no field).
 struct Placeholder {
-    // The local it reads (`name`, `r#name`, `_0`), and the argument name it
-    // is given in its place (`r_name` for a raw identifier).
-    std::string local;
+    // The argument name it is given (`name`, `_0`), which is also the local
+    // it reads; for a raw identifier the name is `r_name` and the local
+    // `r#name`.
     std::string arg_name;
+    bool raw = false;
     // A field written without a spec, formatted through AsDisplay.
     bool as_display = false;
+
+    auto local() const -> Text { return raw ? Text("r#" + arg_name.substr(2)) : Text(arg_name); }
 };
 
 // A format string with its placeholders' names replaced by argument names.
@@ -239,6 +242,11 @@ struct Shorthand {
 auto scan_placeholders(std::string_view rest, MemberPositions& positions)
     -> std::optional<Shorthand> {
     Shorthand shorthand;
+    std::size_t braces = 0;
+    for (const char c : rest) {
+        braces += c == '{' ? 1 : 0;
+    }
+    shorthand.placeholders.reserve(braces);
     for (std::size_t open = rest.find('{'); open != std::string_view::npos;
          open = rest.find('{')) {
         shorthand.text.append(rest.substr(0, open + 1));
@@ -289,11 +297,12 @@ auto scan_placeholders(std::string_view rest, MemberPositions& positions)
             }
             shorthand.field_traits.emplace(*position, trait_for_spec(rest.substr(0, close)));
         }
-        std::string arg_name = local.starts_with("r#") ? "r_" + local.substr(2) : local;
+        const bool raw = local.starts_with("r#");
+        std::string arg_name = raw ? "r_" + local.substr(2) : std::move(local);
         shorthand.text.append(arg_name);
         shorthand.placeholders.push_back(Placeholder{
-            .local = std::move(local),
             .arg_name = std::move(arg_name),
+            .raw = raw,
             .as_display = position && rest.starts_with('}'),
         });
     }
@@ -329,10 +338,7 @@ auto append_named_args(TokenStream& args, const std::vector<Placeholder>& placeh
         const Text name(placeholder.arg_name);
         new_args.push_back(Ident{.text = name, .span = span});
         append_punct(new_args, "=", span);
-        new_args.push_back(Ident{
-            .text = placeholder.arg_name == placeholder.local ? name : Text(placeholder.local),
-            .span = span,
-        });
+        new_args.push_back(Ident{.text = placeholder.raw ? placeholder.local() : name, .span = span});
         if (placeholder.as_display) {
             append_punct(new_args, ".", span);
             new_args.push_back(Ident{.text = Text::borrowed("as_display"), .span = span});
@@ -354,7 +360,7 @@ void Display::expand_shorthand(const std::vector<Field>& fields) {
     }
     // Any brace, even in a string the scan gives up on, is for the
     // formatting macro to read.
-    if (value->find_first_of("{}") != std::string::npos) {
+    if (value->find('{') != std::string::npos || value->find('}') != std::string::npos) {
         uses_format_macro = true;
     }
     MemberPositions positions(fields);

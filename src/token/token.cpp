@@ -14,8 +14,9 @@ Text::Text(std::string_view text) {
         return;
     }
     void* memory = ::operator new(sizeof(Block) + text.size());
-    block_ = new (memory) Block{.refs = 1};
-    char* chars = reinterpret_cast<char*>(block_ + 1);
+    Block* block = new (memory) Block{.refs = 1};
+    block_ = CountedPtr<Block>(block);
+    char* chars = reinterpret_cast<char*>(block + 1);
     std::memcpy(chars, text.data(), text.size());
     data_ = chars;
     size_ = text.size();
@@ -31,10 +32,8 @@ auto Text::borrowed(std::string_view text) -> Text {
     return out;
 }
 
-void Text::drop() {
-    if (block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        ::operator delete(block_);
-    }
+void Text::Block::destroy(Block* block) {
+    ::operator delete(block);
 }
 
 auto Text::substr(std::size_t offset, std::size_t count) const -> Text {
@@ -162,17 +161,15 @@ SharedStream::SharedStream(TokenStream&& tokens) {
     if (tokens.trees_ == nullptr) {
         return;
     }
-    node_ = new (tokens.block()) Node{.refs = 1, .tokens = std::move(tokens)};
+    node_ = CountedPtr<Node>(new (tokens.block()) Node{.refs = 1, .tokens = std::move(tokens)});
 }
 
 // The node's stream is not destroyed as a member: freeing its buffer frees
 // the node too, so the trees go first and the buffer last.
-void SharedStream::drop() {
-    if (node_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        void* block = node_->tokens.block();
-        node_->tokens.destroy_trees();
-        ::operator delete(block);
-    }
+void SharedStream::Node::destroy(Node* node) {
+    void* block = node->tokens.block();
+    node->tokens.destroy_trees();
+    ::operator delete(block);
 }
 
 auto Group::contents() const -> const TokenStream& {
@@ -193,36 +190,6 @@ auto TokenTree::span() const -> Span {
             return literal_.span;
     }
     return Span::call_site();
-}
-
-namespace {
-
-struct DelimiterText {
-    std::string_view open;
-    std::string_view close;
-};
-
-// Indexed by Delimiter.
-constexpr DelimiterText kDelimiterTexts[] = {{"(", ")"}, {"{", "}"}, {"[", "]"}, {"", ""}};
-static_assert(static_cast<std::size_t>(Delimiter::None) + 1 == std::size(kDelimiterTexts));
-
-}  // namespace
-
-auto open_text(Delimiter delimiter) -> std::string_view {
-    return kDelimiterTexts[static_cast<std::size_t>(delimiter)].open;
-}
-
-auto close_text(Delimiter delimiter) -> std::string_view {
-    return kDelimiterTexts[static_cast<std::size_t>(delimiter)].close;
-}
-
-auto is_path_segment_keyword(std::string_view name) -> bool {
-    for (const std::string_view keyword : kPathSegmentKeywords) {
-        if (name == keyword) {
-            return true;
-        }
-    }
-    return false;
 }
 
 auto can_be_raw(std::string_view name) -> bool {

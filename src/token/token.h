@@ -26,6 +26,62 @@ struct Span {
     friend auto operator==(Span, Span) -> bool = default;
 };
 
+// An owner of a node that counts its owners: the node's `refs`, atomic so
+// that copies may live on several threads, starts at one for the first
+// owner, and the last owner frees the node through `Node::destroy`. Inline:
+// tokens are copied, moved and destroyed on every path.
+template <class Node>
+class CountedPtr {
+public:
+    CountedPtr() = default;
+    // Adopts a node whose count is one.
+    explicit CountedPtr(Node* node) : node_(node) {}
+    CountedPtr(const CountedPtr& other) noexcept : node_(other.node_) { acquire(); }
+    CountedPtr(CountedPtr&& other) noexcept : node_(other.node_) { other.node_ = nullptr; }
+    auto operator=(const CountedPtr& other) noexcept -> CountedPtr& {
+        other.acquire();
+        release();
+        node_ = other.node_;
+        return *this;
+    }
+    auto operator=(CountedPtr&& other) noexcept -> CountedPtr& {
+        if (this != &other) {
+            release();
+            node_ = other.node_;
+            other.node_ = nullptr;
+        }
+        return *this;
+    }
+    // The test inline, the count not: an empty owner (borrowed text) costs no call.
+    ~CountedPtr() {
+        if (node_ != nullptr) {
+            drop();
+        }
+    }
+
+    auto get() const -> Node* { return node_; }
+
+private:
+    void acquire() const {
+        if (node_ != nullptr) {
+            node_->refs.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    void release() {
+        if (node_ != nullptr) {
+            drop();
+            node_ = nullptr;
+        }
+    }
+    void drop() {
+        if (node_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            Node::destroy(node_);
+        }
+    }
+
+    Node* node_ = nullptr;
+};
+
 // Immutable token text, cheap to copy. It views characters in a shared,
 // reference-counted block, or characters that outlive every token made from
 // them (a Template keeps its own). Copies share the block; the count is
@@ -39,38 +95,6 @@ public:
     Text(const std::string& text) : Text(std::string_view(text)) {}
     // A view of characters that outlive every token made from it.
     static auto borrowed(std::string_view text) -> Text;
-
-    // Inline: tokens are copied, moved and destroyed on every path.
-    Text(const Text& other) noexcept
-        : data_(other.data_), size_(other.size_), block_(other.block_) {
-        acquire();
-    }
-    Text(Text&& other) noexcept : data_(other.data_), size_(other.size_), block_(other.block_) {
-        other.block_ = nullptr;
-    }
-    auto operator=(const Text& other) noexcept -> Text& {
-        other.acquire();
-        release();
-        data_ = other.data_;
-        size_ = other.size_;
-        block_ = other.block_;
-        return *this;
-    }
-    auto operator=(Text&& other) noexcept -> Text& {
-        if (this != &other) {
-            release();
-            data_ = other.data_;
-            size_ = other.size_;
-            block_ = other.block_;
-            other.block_ = nullptr;
-        }
-        return *this;
-    }
-    ~Text() {
-        if (block_ != nullptr) {
-            drop();
-        }
-    }
 
     auto view() const -> std::string_view { return std::string_view(data_, size_); }
     operator std::string_view() const { return view(); }
@@ -105,32 +129,33 @@ private:
     // The block's header; its characters follow it.
     struct Block {
         std::atomic<std::size_t> refs;
+
+        static void destroy(Block* block);
     };
-    void acquire() const {
-        if (block_ != nullptr) {
-            block_->refs.fetch_add(1, std::memory_order_relaxed);
-        }
-    }
-    // The test inline, the count not: borrowed text costs no call.
-    void release() {
-        if (block_ != nullptr) {
-            drop();
-            block_ = nullptr;
-        }
-    }
-    // Gives up this text's reference to its block, freeing it with the last.
-    void drop();
 
     const char* data_ = "";
     std::size_t size_ = 0;
-    Block* block_ = nullptr;
+    CountedPtr<Block> block_;
 };
 
 enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
 // The characters that open and close a visible group ("()", "{}", "[]"); an
-// invisible group has none, and gives the empty text.
-auto open_text(Delimiter delimiter) -> std::string_view;
-auto close_text(Delimiter delimiter) -> std::string_view;
+// invisible group has none, and gives the empty text. Inline: the lexer asks
+// for every character.
+struct DelimiterText {
+    std::string_view open;
+    std::string_view close;
+};
+// Indexed by Delimiter.
+inline constexpr DelimiterText kDelimiterTexts[] = {{"(", ")"}, {"{", "}"}, {"[", "]"}, {"", ""}};
+static_assert(static_cast<std::size_t>(Delimiter::None) + 1 == std::size(kDelimiterTexts));
+
+inline auto open_text(Delimiter delimiter) -> std::string_view {
+    return kDelimiterTexts[static_cast<std::size_t>(delimiter)].open;
+}
+inline auto close_text(Delimiter delimiter) -> std::string_view {
+    return kDelimiterTexts[static_cast<std::size_t>(delimiter)].close;
+}
 enum class Spacing : std::uint8_t { Alone, Joint };
 
 // An identifier. A raw identifier keeps its `r#` prefix in `text`, so that
@@ -151,7 +176,18 @@ struct Ident {
 // identifiers that have no raw form: `r#self` is no identifier.
 inline constexpr std::string_view kPathSegmentKeywords[] = {"crate", "self", "Self", "super"};
 
-auto is_path_segment_keyword(std::string_view name) -> bool;
+// Inline, with a test of the length first: the parser asks of most identifiers.
+inline auto is_path_segment_keyword(std::string_view name) -> bool {
+    if (name.size() < 4 || name.size() > 5) {
+        return false;
+    }
+    for (const std::string_view keyword : kPathSegmentKeywords) {
+        if (name == keyword) {
+            return true;
+        }
+    }
+    return false;
+}
 // Whether `r#` and `name` make a raw identifier: `name` is neither `_` nor a
 // path segment keyword. (Whether `name` is identifier text at all is the
 // caller's question.)
@@ -244,48 +280,23 @@ class SharedStream {
 public:
     SharedStream() = default;
     explicit SharedStream(TokenStream&& tokens);
-    SharedStream(const SharedStream& other) noexcept : node_(other.node_) { acquire(); }
-    SharedStream(SharedStream&& other) noexcept : node_(other.node_) { other.node_ = nullptr; }
-    auto operator=(const SharedStream& other) noexcept -> SharedStream& {
-        other.acquire();
-        release();
-        node_ = other.node_;
-        return *this;
-    }
-    auto operator=(SharedStream&& other) noexcept -> SharedStream& {
-        if (this != &other) {
-            release();
-            node_ = other.node_;
-            other.node_ = nullptr;
-        }
-        return *this;
-    }
-    ~SharedStream() { release(); }
 
     // The stream, or null for a group built without one (or from a stream
     // that never had a buffer).
-    auto get() const -> const TokenStream* { return node_ == nullptr ? nullptr : &node_->tokens; }
+    auto get() const -> const TokenStream* {
+        return node_.get() == nullptr ? nullptr : &node_.get()->tokens;
+    }
 
 private:
     struct Node {
         std::atomic<std::size_t> refs;
         TokenStream tokens;
-    };
-    void acquire() const {
-        if (node_ != nullptr) {
-            node_->refs.fetch_add(1, std::memory_order_relaxed);
-        }
-    }
-    void release() {
-        if (node_ != nullptr) {
-            drop();
-            node_ = nullptr;
-        }
-    }
-    // Gives up this reference, freeing the buffer, node and trees, with the last.
-    void drop();
 
-    Node* node_ = nullptr;
+        // Frees the buffer, node and trees.
+        static void destroy(Node* node);
+    };
+
+    CountedPtr<Node> node_;
 };
 
 struct Group {
