@@ -47,7 +47,7 @@ auto find_compile_errors(const TokenStream& tokens) -> std::vector<CompileError>
 }
 
 auto render_diagnostic(std::string_view message, std::string_view file, const SourceMap& map,
-                       Range range) -> std::string {
+                       SourceMap::Range range) -> std::string {
     const SourceMap::LineColumn where = map.line_column(range.begin);
     const std::string line_number = std::to_string(where.line);
     const std::string pad(line_number.size(), ' ');

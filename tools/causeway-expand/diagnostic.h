@@ -22,15 +22,9 @@ struct CompileError {
 // Every `compile_error!` invocation in `tokens`, in order, at any depth.
 auto find_compile_errors(const TokenStream& tokens) -> std::vector<CompileError>;
 
-// A byte range of the source that a diagnostic underlines.
-struct Range {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-};
-
 // `error: MESSAGE`, ` --> FILE:LINE:COL`, then the first line of the range
 // with `^` under the part of it the range covers, and a blank line.
 auto render_diagnostic(std::string_view message, std::string_view file, const SourceMap& map,
-                       Range range) -> std::string;
+                       SourceMap::Range range) -> std::string;
 
 }  // namespace causeway::tool

@@ -77,24 +77,6 @@ auto read_file(const std::string& path) -> std::optional<std::string> {
     return text;
 }
 
-// The byte offset of a 1-based line and column (in characters).
-auto offset_of(std::string_view source, std::size_t line, std::size_t column) -> std::size_t {
-    std::size_t offset = 0;
-    for (std::size_t l = 1; l < line && offset < source.size(); ++offset) {
-        if (source[offset] == '\n') {
-            ++l;
-        }
-    }
-    for (std::size_t c = 1; c < column && offset < source.size(); ++c) {
-        ++offset;
-        while (offset < source.size() &&
-               (static_cast<unsigned char>(source[offset]) & 0xc0) == 0x80) {
-            ++offset;
-        }
-    }
-    return offset;
-}
-
 // The source range of a span, or of the item's call site for span 0.
 auto resolve(const SourceMap& map, Span span, const DeriveItem& item) -> SourceMap::Range {
     if (const auto range = map.range(span)) {
@@ -119,9 +101,8 @@ auto run(const Options& options) -> int {
     auto lexed = lex(*source, &map);
     if (!lexed.ok()) {
         const LexError& error = lexed.error();
-        const std::size_t at = offset_of(*source, error.line, error.column);
         std::cerr << render_diagnostic(error.message, options.file, map,
-                                       Range{.begin = at, .end = at + 1});
+                                       SourceMap::Range{.begin = error.offset, .end = error.offset + 1});
         return kUsage;
     }
     if (options.tokens_only) {
@@ -139,7 +120,7 @@ auto run(const Options& options) -> int {
             const SourceMap::Range at = resolve(map, Span::call_site(), item);
             std::cerr << render_diagnostic(
                 std::string("internal error in the derive: ") + fault.what(), options.file, map,
-                Range{.begin = at.begin, .end = at.end});
+                at);
             status = kRefused;
             continue;
         }
@@ -147,7 +128,7 @@ auto run(const Options& options) -> int {
         for (const CompileError& error : find_compile_errors(expansion.tokens)) {
             const SourceMap::Range start = resolve(map, error.start, item);
             const SourceMap::Range end = resolve(map, error.end, item);
-            const Range range{
+            const SourceMap::Range range{
                 .begin = start.begin,
                 .end = end.end >= start.begin ? end.end : start.end,
             };
