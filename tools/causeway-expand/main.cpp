@@ -103,8 +103,9 @@ auto resolve(const SourceMap& map, Span span, const DeriveItem& item) -> SourceM
 // Whether `--item` chose `item`: by its name or its module path, with or
 // without a leading `crate::`.
 auto chosen_by(std::string_view choice, const ModuleItem& item) -> bool {
-    if (choice.starts_with("crate::")) {
-        choice.remove_prefix(7);
+    constexpr std::string_view kCrate = "crate::";
+    if (choice.starts_with(kCrate)) {
+        choice.remove_prefix(kCrate.size());
     }
     return choice == item.item.name || choice == item.path;
 }

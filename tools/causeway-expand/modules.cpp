@@ -14,6 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A file may be the module of many declarations (`#[path]` to one file from
+// several places), so a few files can make a tree of modules that grows
+// exponentially with its depth. The walk stops far beyond any real crate.
+constexpr std::size_t kMaxModuleFiles = 10000;
+
 // Where the files of a module's children are looked up: rustc's directory of
 // the module, and for a file `foo.rs` that is neither a crate root nor a
 // `mod.rs`, the `foo` that its children's paths start with.
@@ -143,12 +148,13 @@ class Loader {
     void file_module(const SourceFile& file, const ModDecl& decl, const ModuleDir& dir,
                      const std::string& module);
     void add_items(const SourceFile& file, const TokenStream& tokens, const std::string& module);
-    void warn(const SourceFile& file, const ModDecl& decl, Level level, std::string message,
-              std::string help);
+    void report(const SourceFile& file, const ModDecl& decl, Level level, std::string message,
+                std::string help);
 
     ModuleTree& tree_;
     Follow follow_;
     std::vector<ChainLink> chain_;
+    bool stopped_ = false;
 };
 
 void Loader::load(std::unique_ptr<SourceFile> source, const std::optional<fs::path>& path,
@@ -227,14 +233,14 @@ void Loader::file_module(const SourceFile& file, const ModDecl& decl, const Modu
         const bool has_flat = file_exists(flat);
         const bool has_nested = file_exists(nested);
         if (has_flat && has_nested) {
-            warn(file, decl, Level::Warning,
+            report(file, decl, Level::Warning,
                  "file for module `" + decl.name + "` found at both \"" + flat.string() +
                      "\" and \"" + nested.string() + "\"",
                  "delete or rename one of them to remove the ambiguity");
             return;
         }
         if (!has_flat && !has_nested) {
-            warn(file, decl, Level::Warning, "file not found for module `" + decl.name + "`",
+            report(file, decl, Level::Warning, "file not found for module `" + decl.name + "`",
                  "to create the module `" + decl.name + "`, create file \"" + flat.string() +
                      "\" or \"" + nested.string() + "\"");
             return;
@@ -254,13 +260,24 @@ void Loader::file_module(const SourceFile& file, const ModDecl& decl, const Modu
             cycle += chain_[j].name + " -> ";
         }
         cycle += found.string();
-        warn(file, decl, Level::Warning, "circular modules: " + cycle, {});
+        report(file, decl, Level::Warning, "circular modules: " + cycle, {});
         return;
     }
 
+    if (tree_.files.size() >= kMaxModuleFiles) {
+        // Said once; every later declaration is skipped in silence.
+        if (!stopped_) {
+            report(file, decl, Level::Error,
+                   "more than " + std::to_string(kMaxModuleFiles) +
+                       " module files: this one and those after it are not read",
+                   {});
+            stopped_ = true;
+        }
+        return;
+    }
     auto text = read_file(found);
     if (!text.ok()) {
-        warn(file, decl, Level::Error,
+        report(file, decl, Level::Error,
              "couldn't read " + found.string() + ": " + text.error().reason, {});
         return;
     }
@@ -277,8 +294,8 @@ void Loader::add_items(const SourceFile& file, const TokenStream& tokens,
     }
 }
 
-void Loader::warn(const SourceFile& file, const ModDecl& decl, Level level, std::string message,
-                  std::string help) {
+void Loader::report(const SourceFile& file, const ModDecl& decl, Level level,
+                    std::string message, std::string help) {
     const auto first = file.map().range(decl.first);
     const auto last = file.map().range(decl.last);
     tree_.diagnostics.push_back(Diagnostic{

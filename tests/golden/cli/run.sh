@@ -88,12 +88,24 @@ check crate_directory_items --crate crate --item ConfigError \
 check item_not_found --crate crate --item Nowhere
 check colour --color=always --crate crate/src/lib.rs --item special::Refused
 
-# A FIFO is read to its end, whenever its writer closes it.
+# A FIFO is read to its end, whenever its writer closes it: after writing
+# an item, or at once (an empty input, which holds no item).
 cd "$tmp" || exit 2
 mkfifo pipe.rs
 cat "$here/inputs/clean.rs" >pipe.rs &
 check fifo pipe.rs
 wait
+: >pipe.rs &
+check fifo_closed_at_once pipe.rs
+wait
+
+# Fifteen files, each the module of two declarations in the one before it,
+# make 2^15 modules: the walk stops at its limit instead of running on.
+for ((k = 0; k < 15; k++)); do
+    printf '#[path = "f%d.rs"]\nmod a;\n#[path = "f%d.rs"]\nmod b;\n' $((k + 1)) $((k + 1)) >"f$k.rs"
+done
+: >f15.rs
+check module_limit --crate f0.rs
 
 # A file without read permission. Root reads it all the same, so root runs
 # this case as nobody.
