@@ -99,8 +99,7 @@ class Lexer {
         return map_ ? map_->add(begin, end) : Span::call_site();
     }
     auto fail(std::size_t offset, std::string message) const -> LexError {
-        const SourceMap::LineColumn where = SourceMap(src_).line_column(offset);
-        return LexError{.message = std::move(message), .line = where.line, .column = where.column};
+        return LexError{.message = std::move(message), .offset = offset};
     }
     void push(TokenTree tree) { stack_.back().tokens.push_back(std::move(tree)); }
 

@@ -11,10 +11,11 @@
 
 namespace causeway {
 
+// What went wrong and where: `offset` is the byte offset of the offending
+// character, the place every other error names by its span.
 struct LexError {
     std::string message;
-    std::size_t line;    // 1-based
-    std::size_t column;  // 1-based
+    std::size_t offset;
 };
 
 // Lexes `source`. Every token gets a span from `map` (a group: the whole

@@ -13,25 +13,8 @@
 #   run.sh --update   rewrite NAME.out / NAME.err from the current output
 set -uo pipefail
 
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-update=0
-case "${1:-}" in
-    --update) update=1 ;;
-    "") ;;
-    *)
-        echo "usage: run.sh [--update]" >&2
-        exit 2
-        ;;
-esac
-
-if [[ -z "${CAUSEWAY_EXPAND:-}" || ! -x "${CAUSEWAY_EXPAND}" ]]; then
-    echo "run.sh: set CAUSEWAY_EXPAND to the causeway-expand binary" >&2
-    exit 2
-fi
-expand="$(cd "$(dirname "$CAUSEWAY_EXPAND")" && pwd)/$(basename "$CAUSEWAY_EXPAND")"
-
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
+# shellcheck source=tests/golden/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Diagnostics name the file as given, so run from here with bare names.
 cd "$here" || exit 2

@@ -296,8 +296,9 @@ TEST(Lex, MalformedSourceGivesPositionedErrors) {
         const auto tokens = lex(c.source, nullptr);
         ASSERT_FALSE(tokens.ok()) << "source: " << c.source;
         EXPECT_EQ(tokens.error().message, c.message) << "source: " << c.source;
-        EXPECT_EQ(tokens.error().line, c.line) << "source: " << c.source;
-        EXPECT_EQ(tokens.error().column, c.column) << "source: " << c.source;
+        const SourceMap::LineColumn where = SourceMap(c.source).line_column(tokens.error().offset);
+        EXPECT_EQ(where.line, c.line) << "source: " << c.source;
+        EXPECT_EQ(where.column, c.column) << "source: " << c.source;
     }
 }
 
@@ -322,8 +323,7 @@ TEST(Lex, EveryPrefixLexesOrFails) {
         SourceMap map(std::string_view(source).substr(0, size));
         const auto tokens = lex(std::string_view(source).substr(0, size), &map);
         if (!tokens.ok()) {
-            EXPECT_GE(tokens.error().line, 1u);
-            EXPECT_GE(tokens.error().column, 1u);
+            EXPECT_LE(tokens.error().offset, size);
         }
     }
     EXPECT_TRUE(lex(source, nullptr).ok());
@@ -348,8 +348,8 @@ TEST(Lex, DeepNestingIsBounded) {
         ASSERT_FALSE(refused.ok());
         EXPECT_EQ(refused.error().message, nesting_too_deep_message());
         EXPECT_EQ(refused.error().message, "delimiters nested too deeply (more than 2048 levels)");
-        EXPECT_EQ(refused.error().line, 2u);
-        EXPECT_EQ(refused.error().column, depth + 1);
+        // `x\n` and then `depth` brackets that fit.
+        EXPECT_EQ(refused.error().offset, 2 + depth);
     }
 }
 

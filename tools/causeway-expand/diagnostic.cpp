@@ -46,16 +46,24 @@ auto find_compile_errors(const TokenStream& tokens) -> std::vector<CompileError>
     return errors;
 }
 
-auto render_diagnostic(std::string_view message, std::string_view file, const SourceMap& map,
-                       Range range) -> std::string {
+auto render_message(Level level, std::string_view message, const Palette& palette)
+    -> std::string {
+    const bool error = level == Level::Error;
+    std::string out = palette.paint(error ? Style::Error : Style::Warning, error ? "error" : "warning");
+    out += palette.paint(Style::Message, std::string(": ") + std::string(message));
+    out += '\n';
+    return out;
+}
+
+auto render_diagnostic(const Diagnostic& diagnostic, const Palette& palette) -> std::string {
+    const SourceMap& map = diagnostic.file.map();
+    const SourceMap::Range range = diagnostic.range;
     const SourceMap::LineColumn where = map.line_column(range.begin);
     const std::string line_number = std::to_string(where.line);
     const std::string pad(line_number.size(), ' ');
-    std::string out = "error: ";
-    out += message;
-    out += '\n';
-    out += pad + "--> " + std::string(file) + ":" + line_number + ":" +
-           std::to_string(where.column) + "\n";
+    std::string out = render_message(diagnostic.level, diagnostic.message, palette);
+    out += pad + palette.paint(Style::Gutter, "--> ") + diagnostic.file.name() + ":" +
+           line_number + ":" + std::to_string(where.column) + "\n";
 
     // The underline starts at the range's first character and stops at the
     // range's end or the end of its first line, covering one column at least.
@@ -68,10 +76,10 @@ auto render_diagnostic(std::string_view message, std::string_view file, const So
     const std::size_t column_bytes = std::min(range.begin - line_begin, line.size());
     const std::size_t end_in_line =
         range.end > line_begin ? std::min(range.end - line_begin, line.size()) : 0;
-    std::string marker;
+    std::string indent;
     for (std::size_t i = 0; i < column_bytes && i < line.size(); ++i) {
         if (!is_continuation_byte(line[i])) {
-            marker += line[i] == '\t' ? '\t' : ' ';
+            indent += line[i] == '\t' ? '\t' : ' ';
         }
     }
     std::size_t carets = 0;
@@ -80,11 +88,19 @@ auto render_diagnostic(std::string_view message, std::string_view file, const So
             ++carets;
         }
     }
-    marker.append(std::max<std::size_t>(carets, 1), '^');
+    const Style level_style = diagnostic.level == Level::Error ? Style::Error : Style::Warning;
+    const std::string empty_gutter = pad + palette.paint(Style::Gutter, " |");
 
-    out += pad + " |\n";
-    out += line_number + " | " + std::string(line) + "\n";
-    out += pad + " | " + marker + "\n\n";
+    out += empty_gutter + "\n";
+    out += palette.paint(Style::Gutter, line_number + " |") + " " + std::string(line) + "\n";
+    out += empty_gutter + " " + indent +
+           palette.paint(level_style, std::string(std::max<std::size_t>(carets, 1), '^')) + "\n";
+    if (!diagnostic.help.empty()) {
+        out += empty_gutter + "\n";
+        out += pad + palette.paint(Style::Gutter, " =") + " " + palette.paint(Style::Message, "help") +
+               ": " + diagnostic.help + "\n";
+    }
+    out += "\n";
     return out;
 }
 

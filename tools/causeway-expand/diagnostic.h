@@ -1,11 +1,13 @@
-// Compile errors of an expansion, rendered as the compiler renders them.
+// Diagnostics of the tool and compile errors of an expansion, rendered as the
+// compiler renders them.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "colour.h"
+#include "input.h"
 #include "lex/source_map.h"
 #include "token/token.h"
 
@@ -22,15 +24,26 @@ struct CompileError {
 // Every `compile_error!` invocation in `tokens`, in order, at any depth.
 auto find_compile_errors(const TokenStream& tokens) -> std::vector<CompileError>;
 
-// A byte range of the source that a diagnostic underlines.
-struct Range {
-    std::size_t begin = 0;
-    std::size_t end = 0;
+enum class Level { Error, Warning };
+
+// A message about one place of a source file.
+struct Diagnostic {
+    Level level = Level::Error;
+    std::string message;
+    const SourceFile& file;
+    SourceMap::Range range;
+    // A `= help: ...` line under the snippet; empty for none.
+    std::string help;
 };
 
-// `error: MESSAGE`, ` --> FILE:LINE:COL`, then the first line of the range
-// with `^` under the part of it the range covers, and a blank line.
-auto render_diagnostic(std::string_view message, std::string_view file, const SourceMap& map,
-                       Range range) -> std::string;
+// `error: MESSAGE` (or `warning: MESSAGE`), ` --> FILE:LINE:COL`, then the
+// first line of the range with `^` under the part of it the range covers,
+// the help line if any, and a blank line.
+auto render_diagnostic(const Diagnostic& diagnostic, const Palette& palette) -> std::string;
+
+// `error: MESSAGE` (or `warning: MESSAGE`) alone, for what has no place in a
+// source file, such as an input that cannot be read.
+auto render_message(Level level, std::string_view message, const Palette& palette)
+    -> std::string;
 
 }  // namespace causeway::tool

@@ -114,6 +114,7 @@ void scan(const TokenStream& tokens, std::vector<DeriveItem>& out) {
         }
         if (derive_at) {
             DeriveItem item{
+                .name = std::string(tokens[at + 1].ident().text.view()),
                 .tokens = {},
                 .call_site_begin = path->begin,
                 .call_site_end = path->end,

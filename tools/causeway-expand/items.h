@@ -1,6 +1,7 @@
 // Finding the items of a source file that derive `Error`.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "token/token.h"
@@ -10,6 +11,8 @@ namespace causeway::tool {
 // One item as the compiler hands it to the derive: its outer attributes
 // (the triggering derive attribute removed) through its end.
 struct DeriveItem {
+    // The item's name as written (`ConfigError`, `r#type`).
+    std::string name;
     TokenStream tokens;
     // The `Error` path inside `#[derive(...)]`: where the compiler reports
     // errors spanned at the call site.

@@ -1,29 +1,37 @@
-// causeway-expand [--no-provide] FILE
+// causeway-expand [OPTIONS] FILE...  |  causeway-expand [OPTIONS] --crate ROOT...
 //
-// Runs the derive on every item of FILE that derives `Error` and prints the
-// generated code; compile errors also go to stderr as diagnostics. Exit
-// status: 0 when every item expanded, 1 when some item was refused, 2 for
-// usage errors, unreadable files and source that does not lex.
+// Runs the derive on every item of the inputs that derives `Error` and
+// prints the generated code; compile errors also go to stderr as
+// diagnostics. Exit status: 0 when every item expanded, 1 when some item was
+// refused, 2 for usage errors, unreadable inputs and source that does not
+// lex. `options.cpp` holds the usage text.
+//
+// One FILE prints the expansions alone. Several inputs, or `--crate`, put a
+// header before each expansion: `// FILE: module::path::Name`.
 //
 // `causeway-expand --tokens FILE` prints FILE's tokens in the same layout,
 // which lets tests compare two texts token by token.
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
+#include <cstdlib>
 #include <exception>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
-#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "colour.h"
 #include "derive/lib.h"
 #include "diagnostic.h"
+#include "input.h"
 #include "items.h"
-#include "lex/lexer.h"
-#include "lex/source_map.h"
+#include "modules.h"
+#include "options.h"
 #include "print.h"
+#include "terminal.h"
 
 namespace causeway::tool {
 
@@ -33,66 +41,50 @@ constexpr int kClean = 0;
 constexpr int kRefused = 1;
 constexpr int kUsage = 2;
 
-constexpr std::string_view kUsageText = "usage: causeway-expand [--no-provide] FILE\n";
-
-struct Options {
-    bool provide = true;
-    bool tokens_only = false;
-    std::string file;
+// A crate root or a single file, read.
+struct Root {
+    std::unique_ptr<SourceFile> source;
+    // None for stdin.
+    std::optional<std::filesystem::path> path;
 };
 
-auto parse_args(int argc, char** argv) -> std::optional<Options> {
-    Options options;
-    bool have_file = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--no-provide") {
-            options.provide = false;
-        } else if (arg == "--tokens") {
-            options.tokens_only = true;
-        } else if (arg.starts_with("-") && arg != "-") {
-            return std::nullopt;
-        } else if (have_file) {
-            return std::nullopt;
-        } else {
-            options.file = std::string(arg);
-            have_file = true;
+// The root file of a package directory, as cargo finds it.
+auto package_root(const std::filesystem::path& dir) -> std::optional<std::filesystem::path> {
+    for (const char* candidate : {"src/lib.rs", "src/main.rs"}) {
+        const std::filesystem::path path = dir / candidate;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error)) {
+            return path;
         }
     }
-    if (!have_file) {
-        return std::nullopt;
-    }
-    return options;
+    return std::nullopt;
 }
 
-auto read_file(const std::string& path) -> std::optional<std::string> {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return text;
-}
-
-// The byte offset of a 1-based line and column (in characters).
-auto offset_of(std::string_view source, std::size_t line, std::size_t column) -> std::size_t {
-    std::size_t offset = 0;
-    for (std::size_t l = 1; l < line && offset < source.size(); ++offset) {
-        if (source[offset] == '\n') {
-            ++l;
+auto read_root(const std::string& input, bool crate) -> Expected<Root, std::string> {
+    if (input == "-") {
+        auto text = read_stdin();
+        if (!text.ok()) {
+            return "couldn't read stdin: " + text.error().reason;
         }
+        return Root{.source = std::make_unique<SourceFile>("<stdin>", std::move(text).value()),
+                    .path = std::nullopt};
     }
-    for (std::size_t c = 1; c < column && offset < source.size(); ++c) {
-        ++offset;
-        while (offset < source.size() &&
-               (static_cast<unsigned char>(source[offset]) & 0xc0) == 0x80) {
-            ++offset;
+    std::filesystem::path path = input;
+    std::error_code error;
+    if (crate && std::filesystem::is_directory(path, error)) {
+        const auto root = package_root(path);
+        if (!root) {
+            return "couldn't find a crate root in " + input + ": neither src/lib.rs nor "
+                   "src/main.rs exists there";
         }
+        path = *root;
     }
-    return offset;
+    auto text = read_file(path);
+    if (!text.ok()) {
+        return "couldn't read " + path.string() + ": " + text.error().reason;
+    }
+    return Root{.source = std::make_unique<SourceFile>(path.string(), std::move(text).value()),
+                .path = path};
 }
 
 // The source range of a span, or of the item's call site for span 0.
@@ -108,53 +100,111 @@ auto resolve(const SourceMap& map, Span span, const DeriveItem& item) -> SourceM
     return SourceMap::Range{.begin = 0, .end = 0};
 }
 
-auto run(const Options& options) -> int {
-    const auto source = read_file(options.file);
-    if (!source) {
-        std::cerr << "error: couldn't read " << options.file << ": " << std::strerror(errno)
-                  << "\n";
-        return kUsage;
+// Whether `--item` chose `item`: by its name or its module path, with or
+// without a leading `crate::`.
+auto chosen_by(std::string_view choice, const ModuleItem& item) -> bool {
+    constexpr std::string_view kCrate = "crate::";
+    if (choice.starts_with(kCrate)) {
+        choice.remove_prefix(kCrate.size());
     }
-    SourceMap map(*source);
-    auto lexed = lex(*source, &map);
-    if (!lexed.ok()) {
-        const LexError& error = lexed.error();
-        const std::size_t at = offset_of(*source, error.line, error.column);
-        std::cerr << render_diagnostic(error.message, options.file, map,
-                                       Range{.begin = at, .end = at + 1});
-        return kUsage;
-    }
-    if (options.tokens_only) {
-        std::cout << pretty_print(lexed.value());
-        return kClean;
-    }
+    return choice == item.item.name || choice == item.path;
+}
 
+// Expands one item; prints the code to stdout and its errors to stderr.
+auto expand(const ModuleItem& placed, const Options& options, bool header, const Palette& palette)
+    -> int {
+    const SourceFile& file = placed.file;
+    const DeriveItem& item = placed.item;
+    if (header) {
+        std::cout << "// " << file.name() << ": " << placed.path << "\n";
+    }
+    Expansion expansion;
+    try {
+        expansion = derive_error(item.tokens, DeriveOptions{.provide = options.provide});
+    } catch (const std::exception& fault) {
+        // An engine bug: report it at the derive and go on with the others.
+        std::cerr << render_diagnostic(
+            Diagnostic{
+                .level = Level::Error,
+                .message = std::string("internal error in the derive: ") + fault.what(),
+                .file = file,
+                .range = resolve(file.map(), Span::call_site(), item),
+                .help = {},
+            },
+            palette);
+        return kRefused;
+    }
+    std::cout << pretty_print(expansion.tokens) << "\n";
+    for (const CompileError& error : find_compile_errors(expansion.tokens)) {
+        const SourceMap::Range start = resolve(file.map(), error.start, item);
+        const SourceMap::Range end = resolve(file.map(), error.end, item);
+        std::cerr << render_diagnostic(
+            Diagnostic{
+                .level = Level::Error,
+                .message = error.message,
+                .file = file,
+                .range = {.begin = start.begin,
+                          .end = end.end >= start.begin ? end.end : start.end},
+                .help = {},
+            },
+            palette);
+    }
+    return expansion.refused ? kRefused : kClean;
+}
+
+auto run(const Options& options, const Palette& palette) -> int {
     int status = kClean;
-    for (const DeriveItem& item : find_derive_items(lexed.value())) {
-        Expansion expansion;
-        try {
-            expansion = derive_error(item.tokens, DeriveOptions{.provide = options.provide});
-        } catch (const std::exception& fault) {
-            // An engine bug: report it at the derive and go on with the file.
-            const SourceMap::Range at = resolve(map, Span::call_site(), item);
-            std::cerr << render_diagnostic(
-                std::string("internal error in the derive: ") + fault.what(), options.file, map,
-                Range{.begin = at.begin, .end = at.end});
-            status = kRefused;
+    ModuleTree tree;
+    for (const std::string& input : options.inputs) {
+        auto root = read_root(input, options.crate);
+        if (!root.ok()) {
+            std::cerr << render_message(Level::Error, root.error(), palette);
+            status = kUsage;
             continue;
         }
-        std::cout << pretty_print(expansion.tokens) << "\n";
-        for (const CompileError& error : find_compile_errors(expansion.tokens)) {
-            const SourceMap::Range start = resolve(map, error.start, item);
-            const SourceMap::Range end = resolve(map, error.end, item);
-            const Range range{
-                .begin = start.begin,
-                .end = end.end >= start.begin ? end.end : start.end,
-            };
-            std::cerr << render_diagnostic(error.message, options.file, map, range);
+        const std::size_t reported = tree.diagnostics.size();
+        load_modules(tree, std::move(root.value().source), root.value().path,
+                     options.crate ? Follow::FileModules : Follow::InlineOnly);
+        for (std::size_t i = reported; i < tree.diagnostics.size(); ++i) {
+            std::cerr << render_diagnostic(tree.diagnostics[i], palette);
+            if (tree.diagnostics[i].level == Level::Error) {
+                status = kUsage;
+            }
         }
-        if (expansion.refused) {
-            status = kRefused;
+    }
+
+    const bool headers = options.crate || options.inputs.size() > 1;
+    if (options.tokens) {
+        for (const ModuleFile& file : tree.files) {
+            if (!file.tokens) {
+                continue;
+            }
+            if (headers) {
+                std::cout << "// " << file.source->name() << "\n";
+            }
+            std::cout << pretty_print(*file.tokens);
+        }
+        return status;
+    }
+
+    std::vector<bool> choice_used(options.items.size(), false);
+    for (const ModuleItem& item : tree.items) {
+        bool chosen = options.items.empty();
+        for (std::size_t i = 0; i < options.items.size(); ++i) {
+            if (chosen_by(options.items[i], item)) {
+                choice_used[i] = true;
+                chosen = true;
+            }
+        }
+        if (chosen) {
+            status = std::max(status, expand(item, options, headers, palette));
+        }
+    }
+    for (std::size_t i = 0; i < options.items.size(); ++i) {
+        if (!choice_used[i]) {
+            std::cerr << render_message(Level::Error, "no item matches `" + options.items[i] + "`",
+                                        palette);
+            status = kUsage;
         }
     }
     return status;
@@ -165,10 +215,28 @@ auto run(const Options& options) -> int {
 }  // namespace causeway::tool
 
 auto main(int argc, char** argv) -> int {
-    const auto options = causeway::tool::parse_args(argc, argv);
-    if (!options) {
-        std::cerr << causeway::tool::kUsageText;
-        return causeway::tool::kUsage;
+    using namespace causeway::tool;
+    const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+    const auto command = parse_args(args);
+    if (!command.ok()) {
+        std::cerr << "error: " << command.error().message << "\n\n" << usage_text();
+        return kUsage;
     }
-    return causeway::tool::run(*options);
+    switch (command.value().action) {
+        case Action::Help:
+            std::cout << usage_text();
+            return kClean;
+        case Action::Version:
+            std::cout << version_text();
+            return kClean;
+        case Action::Run:
+            break;
+    }
+    const Options& options = command.value().options;
+    const char* no_color = std::getenv("NO_COLOR");
+    const Palette palette(use_colour(options.colour,
+                                     no_color ? std::optional<std::string_view>(no_color)
+                                              : std::nullopt,
+                                     stderr_is_terminal()));
+    return run(options, palette);
 }

@@ -1,0 +1,3 @@
+#[derive(causeway::Error, Debug)]
+#[error("beside the renamed file")]
+pub struct Sibling;

@@ -1,0 +1,3 @@
+#[derive(causeway::Error, Debug)]
+#[error("proxy refused")]
+pub struct ProxyRefused;

@@ -1,0 +1,3 @@
+#[derive(causeway::Error, Debug)]
+#[error("bad certificate")]
+pub struct BadCertificate;

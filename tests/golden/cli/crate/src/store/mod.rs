@@ -1,0 +1,5 @@
+mod disk;
+
+#[derive(causeway::Error, Debug)]
+#[error("store closed")]
+pub struct Closed;

@@ -1,0 +1,3 @@
+#[derive(causeway::Error, Debug)]
+#[error("clean")]
+pub struct Clean;

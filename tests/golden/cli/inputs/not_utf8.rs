@@ -1,0 +1,3 @@
+#[derive(causeway::Error, Debug)]
+#[error("café")]
+pub struct Latin1;

@@ -1,0 +1,6 @@
+#[derive(causeway::Error, Debug)]
+pub enum Refused {
+    #[error("fine")]
+    Fine,
+    Unlabelled,
+}

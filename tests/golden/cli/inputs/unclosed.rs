@@ -1,0 +1,3 @@
+#[derive(causeway::Error, Debug)]
+#[error("never closed)]
+pub struct Open;

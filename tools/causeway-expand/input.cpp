@@ -1,0 +1,63 @@
+#include "input.h"
+
+#include <array>
+#include <cerrno>
+#include <fstream>
+#include <iostream>
+#include <system_error>
+
+namespace causeway::tool {
+
+namespace {
+
+// The system's words for the error of the last failed library call, which
+// the streams leave in errno.
+auto last_error_reason(std::string_view fallback) -> ReadError {
+    if (errno == 0) {
+        return ReadError{.reason = std::string(fallback)};
+    }
+    return ReadError{.reason = std::generic_category().message(errno)};
+}
+
+// Reads through `istream::read`, whose sentry turns a failing read of the
+// stream buffer into badbit instead of letting its exception escape.
+auto read_all(std::istream& in) -> Expected<std::string, ReadError> {
+    std::string text;
+    std::array<char, 1 << 16> buffer{};
+    errno = 0;
+    while (in) {
+        in.read(buffer.data(), buffer.size());
+        text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        return last_error_reason("read error");
+    }
+    return text;
+}
+
+}  // namespace
+
+auto read_file(const std::filesystem::path& path) -> Expected<std::string, ReadError> {
+    std::error_code status_error;
+    const std::filesystem::file_status status = std::filesystem::status(path, status_error);
+    if (status_error) {
+        return ReadError{.reason = status_error.message()};
+    }
+    // Opening a directory succeeds on some systems and only its reads fail,
+    // so it is refused here with the reason the system would give.
+    if (std::filesystem::is_directory(status)) {
+        return ReadError{.reason = std::make_error_code(std::errc::is_a_directory).message()};
+    }
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return last_error_reason("cannot open the file");
+    }
+    return read_all(in);
+}
+
+auto read_stdin() -> Expected<std::string, ReadError> {
+    return read_all(std::cin);
+}
+
+}  // namespace causeway::tool
