@@ -24,6 +24,15 @@ auto is_non_static(const syntax::Lifetime& lifetime) -> bool {
     return lifetime.name() != "static";
 }
 
+// The checks across the fields of one struct or variant, then each field's own.
+auto validate_fields(const std::vector<Field>& fields) -> Status {
+    TRY(check_field_attrs(fields));
+    for (const Field& field : fields) {
+        TRY(field.validate());
+    }
+    return Unit{};
+}
+
 }  // namespace
 
 auto Input::validate() const -> Status {
@@ -44,11 +53,7 @@ auto Struct::validate() const -> Status {
             return Error::new_spanned(*source, "transparent error struct can't contain #[source]");
         }
     }
-    TRY(check_field_attrs(fields));
-    for (const Field& field : fields) {
-        TRY(field.validate());
-    }
-    return Unit{};
+    return validate_fields(fields);
 }
 
 auto Enum::validate() const -> Status {
@@ -89,11 +94,7 @@ auto Variant::validate() const -> Status {
             return Error::new_spanned(*source, "transparent variant can't contain #[source]");
         }
     }
-    TRY(check_field_attrs(fields));
-    for (const Field& field : fields) {
-        TRY(field.validate());
-    }
-    return Unit{};
+    return validate_fields(fields);
 }
 
 auto Field::validate() const -> Status {

@@ -123,6 +123,8 @@ class Lexer {
     auto quoted(std::size_t start, std::size_t quote, EscapeMode mode) -> Status;
     auto raw_quoted(std::size_t start, std::size_t hashes, EscapeMode mode) -> Status;
     auto single_quoted(std::size_t start, std::size_t quote, EscapeMode mode) -> Status;
+    auto push_escaped(std::size_t start, std::size_t quote, std::size_t close, EscapeMode mode)
+        -> Status;
     auto push_literal(std::size_t start, std::size_t end) -> Status;
 
     std::string_view src_;
@@ -433,12 +435,7 @@ auto Lexer::single_quoted(std::size_t start, std::size_t quote, EscapeMode mode)
         }
         first = false;
     }
-    const std::string_view body = src_.substr(quote + 1, pos - quote - 1);
-    const auto value = unescape(body, mode);
-    if (!value.ok()) {
-        return fail(quote + 1 + value.error().offset, value.error().message);
-    }
-    return push_literal(start, scan_suffix(pos + 1));
+    return push_escaped(start, quote, pos, mode);
 }
 
 // A quoted string whose opening quote is at `quote`.
@@ -452,12 +449,7 @@ auto Lexer::quoted(std::size_t start, std::size_t quote, EscapeMode mode) -> Sta
                            : mode == EscapeMode::CStr  ? "unterminated C string"
                                                        : "unterminated double quote string");
     }
-    const std::string_view body = src_.substr(quote + 1, pos - quote - 1);
-    const auto value = unescape(body, mode);
-    if (!value.ok()) {
-        return fail(quote + 1 + value.error().offset, value.error().message);
-    }
-    return push_literal(start, scan_suffix(pos + 1));
+    return push_escaped(start, quote, pos, mode);
 }
 
 // A raw string whose `#`s start at `hashes` (right after the `r`).
@@ -488,6 +480,18 @@ auto Lexer::raw_quoted(std::size_t start, std::size_t hashes, EscapeMode mode) -
         return fail(body_begin + value.error().offset, value.error().message);
     }
     return push_literal(start, scan_suffix(close + terminator.size()));
+}
+
+// Checks the escapes between the quotes at `quote` and `close`, then pushes
+// the literal from `start` with its suffix.
+auto Lexer::push_escaped(std::size_t start, std::size_t quote, std::size_t close, EscapeMode mode)
+    -> Status {
+    const std::string_view body = src_.substr(quote + 1, close - quote - 1);
+    const auto value = unescape(body, mode);
+    if (!value.ok()) {
+        return fail(quote + 1 + value.error().offset, value.error().message);
+    }
+    return push_literal(start, scan_suffix(close + 1));
 }
 
 auto Lexer::push_literal(std::size_t start, std::size_t end) -> Status {
