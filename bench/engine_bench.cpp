@@ -149,7 +149,7 @@ auto case_source(std::string_view name) -> std::optional<std::string> {
 // One case, lexed as the tool lexes a file (every token gets its own span),
 // and flattened once into the C ABI's input records.
 class Case {
-  public:
+public:
     explicit Case(std::string source) : source_(std::move(source)), map_(source_) {
         auto lexed = lex(source_, &map_);
         if (!lexed.ok()) {
@@ -175,7 +175,7 @@ class Case {
         };
     }
 
-  private:
+private:
     std::string source_;
     SourceMap map_;
     TokenStream tokens_;

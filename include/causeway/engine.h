@@ -17,12 +17,7 @@ extern "C" {
 #endif
 
 enum cw_kind { CW_GROUP = 0, CW_IDENT = 1, CW_PUNCT = 2, CW_LITERAL = 3 };
-enum cw_delimiter {
-    CW_PARENTHESIS = 0,
-    CW_BRACE = 1,
-    CW_BRACKET = 2,
-    CW_NONE = 3
-};
+enum cw_delimiter { CW_PARENTHESIS = 0, CW_BRACE = 1, CW_BRACKET = 2, CW_NONE = 3 };
 enum cw_spacing { CW_ALONE = 0, CW_JOINT = 1 };
 
 typedef struct cw_token {
@@ -58,9 +53,9 @@ typedef struct cw_output {
 
 /* What cw_derive_error returns. */
 enum cw_status {
-    CW_OK = 0,       /* the item expanded */
-    CW_REFUSED = 1,  /* the item was refused: the stream holds its compile error */
-    CW_INTERNAL = 2  /* the engine failed: the stream holds a compile error saying so */
+    CW_OK = 0,      /* the item expanded */
+    CW_REFUSED = 1, /* the item was refused: the stream holds its compile error */
+    CW_INTERNAL = 2 /* the engine failed: the stream holds a compile error saying so */
 };
 
 /* Runs the derive on one item. Always fills `out` with a token stream

@@ -5,8 +5,8 @@
 namespace causeway {
 
 void check_failed(const char* condition, const char* file, int line) {
-    throw InternalError(std::string(file) + ":" + std::to_string(line) + ": check failed: " +
-                        condition);
+    throw InternalError(std::string(file) + ":" + std::to_string(line) +
+                        ": check failed: " + condition);
 }
 
 }  // namespace causeway

@@ -83,12 +83,11 @@ struct Unit {};
         }                                                  \
     } while (false)
 
-#define TRY_ASSIGN_IMPL(tmp, lhs, expr)   \
-    auto tmp = (expr);                    \
-    if (!tmp.ok()) {                      \
-        return std::move(tmp).error();    \
-    }                                     \
+#define TRY_ASSIGN_IMPL(tmp, lhs, expr) \
+    auto tmp = (expr);                  \
+    if (!tmp.ok()) {                    \
+        return std::move(tmp).error();  \
+    }                                   \
     lhs = std::move(tmp).value()
 
-#define TRY_ASSIGN(lhs, expr) \
-    TRY_ASSIGN_IMPL(CAUSEWAY_CONCAT(causeway_try_, __LINE__), lhs, expr)
+#define TRY_ASSIGN(lhs, expr) TRY_ASSIGN_IMPL(CAUSEWAY_CONCAT(causeway_try_, __LINE__), lhs, expr)

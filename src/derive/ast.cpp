@@ -29,8 +29,8 @@ auto Attrs::span() const -> std::optional<Span> {
     return std::nullopt;
 }
 
-auto Field::from_syn(std::size_t position, const syntax::Field& field,
-                     const ParamsInScope& scope, Span span) -> Result<Field> {
+auto Field::from_syn(std::size_t position, const syntax::Field& field, const ParamsInScope& scope,
+                     Span span) -> Result<Field> {
     TRY_ASSIGN(Attrs attrs, attr::get(field.attrs));
     Member member;
     if (field.ident) {
@@ -49,8 +49,8 @@ auto Field::from_syn(std::size_t position, const syntax::Field& field,
     };
 }
 
-auto Field::multiple_from_syn(const syntax::Fields& fields, const ParamsInScope& scope,
-                              Span span) -> Result<std::vector<Field>> {
+auto Field::multiple_from_syn(const syntax::Fields& fields, const ParamsInScope& scope, Span span)
+    -> Result<std::vector<Field>> {
     std::vector<Field> out;
     out.reserve(fields.fields.size());
     for (std::size_t i = 0; i < fields.fields.size(); ++i) {

@@ -12,7 +12,9 @@ namespace {
 
 // The one identifier of a helper attribute's path: no leading `::`, one
 // segment, no arguments.
-auto helper_name(const syntax::Attribute& attr) -> const Ident* { return attr.path.get_ident(); }
+auto helper_name(const syntax::Attribute& attr) -> const Ident* {
+    return attr.path.get_ident();
+}
 
 // `#[source]` and the like take no arguments.
 auto require_path_only(const syntax::Attribute& attr) -> Status {
@@ -211,7 +213,7 @@ auto get(const std::vector<syntax::Attribute>& attrs) -> Result<Attrs> {
 auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> Status {
     if (attribute.style == syntax::Attribute::Style::Path) {
         return Error::new_spanned(attribute.path,
-                             "expected attribute arguments in parentheses: #[error(...)]");
+                                  "expected attribute arguments in parentheses: #[error(...)]");
     }
     if (attribute.style == syntax::Attribute::Style::NameValue) {
         return Error::new_at(attribute.eq_span, "expected parentheses: #[error(...)]");

@@ -58,8 +58,8 @@ auto source_as_ref(const Field& source) -> TokenStream;
 // Offers the backtrace field to the request through `backtrace`, an
 // expression for a reference to the field; a field in an Option only when
 // it is `Some`.
-auto backtrace_provide(const Field& field, const TokenStream& backtrace,
-                       const TokenStream& request) -> TokenStream;
+auto backtrace_provide(const Field& field, const TokenStream& backtrace, const TokenStream& request)
+    -> TokenStream;
 
 // `{ a, b }`, `(_0, _1)` or `{}` for the fields of one struct or variant.
 auto fields_pat(const std::vector<Field>& fields) -> TokenStream;

@@ -237,8 +237,8 @@ auto enum_display_impl(const Enum& input, const ImplHeader& header) -> TokenStre
     std::vector<TokenStream> arms;
     arms.reserve(input.variants.size());
     for (const Variant& variant : input.variants) {
-        uses_as_display = uses_as_display ||
-                          (variant.attrs.display && variant.attrs.display->calls_as_display);
+        uses_as_display =
+            uses_as_display || (variant.attrs.display && variant.attrs.display->calls_as_display);
         insert_display_bounds(bounds, variant.fields, display_traits(variant));
         arms.push_back(display_arm(input.ident, variant));
     }

@@ -139,8 +139,8 @@ auto source_as_ref(const Field& source) -> TokenStream {
     return quote_spanned(member_span(source.member), kAsRef, {});
 }
 
-auto backtrace_provide(const Field& field, const TokenStream& backtrace,
-                       const TokenStream& request) -> TokenStream {
+auto backtrace_provide(const Field& field, const TokenStream& backtrace, const TokenStream& request)
+    -> TokenStream {
     if (type_is_option(*field.ty)) {
         static const Template kOptionBacktrace(R"rust(
             if let ::core::option::Option::Some(backtrace) = $BACKTRACE {
@@ -235,7 +235,8 @@ auto from_initializer(const Field& from_field, const Field* backtrace_field) -> 
         backtrace = quote(kCapture, {{"BT_MEMBER", backtrace_field->member}});
     }
     static const Template kInitializer(R"rust({ $SOURCE $BACKTRACE })rust");
-    return quote(kInitializer, {{"SOURCE", std::move(source)}, {"BACKTRACE", std::move(backtrace)}});
+    return quote(kInitializer,
+                 {{"SOURCE", std::move(source)}, {"BACKTRACE", std::move(backtrace)}});
 }
 
 auto transparent_field_traits() -> const FieldTraits& {

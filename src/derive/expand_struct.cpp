@@ -49,7 +49,8 @@ auto struct_provide_body(const Field* source, const Field& backtrace, const Toke
         $SOURCE_PROVIDE
         $SELF_PROVIDE
     )rust");
-    return quote(kBody, {{"SOURCE_PROVIDE", std::move(source_provide)}, {"SELF_PROVIDE", std::move(self_provide)}});
+    return quote(kBody, {{"SOURCE_PROVIDE", std::move(source_provide)},
+                         {"SELF_PROVIDE", std::move(self_provide)}});
 }
 
 // The bounds of the error impl: those of the field `source` reads.
@@ -130,9 +131,9 @@ auto struct_display_impl(const Struct& input, const ImplHeader& header)
         return std::nullopt;
     }
     InferredBounds bounds;
-    insert_display_bounds(bounds, input.fields,
-                          input.attrs.transparent ? transparent_field_traits()
-                                                  : input.attrs.display->field_traits);
+    insert_display_bounds(
+        bounds, input.fields,
+        input.attrs.transparent ? transparent_field_traits() : input.attrs.display->field_traits);
     static const Template kFmtAttrs(R"rust(#[allow(clippy::used_underscore_binding)])rust");
     return display_impl(header, bounds, quote(kFmtAttrs, {}), struct_display_body(input));
 }

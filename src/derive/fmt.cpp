@@ -247,8 +247,7 @@ auto scan_placeholders(std::string_view rest, MemberPositions& positions)
         braces += c == '{' ? 1 : 0;
     }
     shorthand.placeholders.reserve(braces);
-    for (std::size_t open = rest.find('{'); open != std::string_view::npos;
-         open = rest.find('{')) {
+    for (std::size_t open = rest.find('{'); open != std::string_view::npos; open = rest.find('{')) {
         shorthand.text.append(rest.substr(0, open + 1));
         rest.remove_prefix(open + 1);
         if (rest.starts_with('{')) {
@@ -338,7 +337,8 @@ auto append_named_args(TokenStream& args, const std::vector<Placeholder>& placeh
         const Text name(placeholder.arg_name);
         new_args.push_back(Ident{.text = name, .span = span});
         append_punct(new_args, "=", span);
-        new_args.push_back(Ident{.text = placeholder.raw ? placeholder.local() : name, .span = span});
+        new_args.push_back(
+            Ident{.text = placeholder.raw ? placeholder.local() : name, .span = span});
         if (placeholder.as_display) {
             append_punct(new_args, ".", span);
             new_args.push_back(Ident{.text = Text::borrowed("as_display"), .span = span});

@@ -32,7 +32,8 @@ auto crawl(const ParamsInScope& scope, const syntax::Type& ty) -> bool {
             continue;
         }
         for (const syntax::GenericArgument& arg : segment.arguments.args) {
-            if (arg.kind == syntax::GenericArgument::Kind::Type && arg.ty && crawl(scope, *arg.ty)) {
+            if (arg.kind == syntax::GenericArgument::Kind::Type && arg.ty &&
+                crawl(scope, *arg.ty)) {
                 return true;
             }
         }

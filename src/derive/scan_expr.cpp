@@ -369,8 +369,7 @@ auto peek_expr_start(Cursor cursor) -> bool {
 // Where a test that reads tokens directly stands after matching at `cursor`
 // (`cursor` itself for the tests that consume nothing), or nothing when it
 // does not match.
-auto match_tokens(const ScanTest& test, Cursor cursor, std::size_t depth)
-    -> std::optional<Cursor> {
+auto match_tokens(const ScanTest& test, Cursor cursor, std::size_t depth) -> std::optional<Cursor> {
     switch (test.kind) {
         case ScanTest::Kind::Token:
             return test.token->after(cursor);

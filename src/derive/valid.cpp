@@ -47,7 +47,7 @@ auto Struct::validate() const -> Status {
     if (attrs.transparent) {
         if (fields.size() != 1) {
             return Error::new_spanned(*attrs.transparent->attribute,
-                                 "#[error(transparent)] requires exactly one field");
+                                      "#[error(transparent)] requires exactly one field");
         }
         if (const syntax::Attribute* source = first_source_marker(fields)) {
             return Error::new_spanned(*source, "transparent error struct can't contain #[source]");
@@ -63,7 +63,7 @@ auto Enum::validate() const -> Status {
         TRY(variant.validate());
         if (display && !variant.attrs.display && !variant.attrs.transparent) {
             return Error::new_spanned(variant.parsed->spans,
-                                  "missing #[error(\"...\")] display attribute");
+                                      "missing #[error(\"...\")] display attribute");
         }
     }
     // Two conversions from one type would be conflicting From impls.
@@ -88,7 +88,7 @@ auto Variant::validate() const -> Status {
         // The attribute may be the enum's, so the variant itself is what is wrong.
         if (fields.size() != 1) {
             return Error::new_spanned(parsed->spans,
-                                  "#[error(transparent)] requires exactly one field");
+                                      "#[error(transparent)] requires exactly one field");
         }
         if (const syntax::Attribute* source = first_source_marker(fields)) {
             return Error::new_spanned(*source, "transparent variant can't contain #[source]");
@@ -99,9 +99,10 @@ auto Variant::validate() const -> Status {
 
 auto Field::validate() const -> Status {
     if (attrs.display) {
-        return Error::new_spanned(*attrs.display->attribute,
-                             "not expected here; the #[error(...)] attribute belongs on top of a "
-                             "struct or an enum variant");
+        return Error::new_spanned(
+            *attrs.display->attribute,
+            "not expected here; the #[error(...)] attribute belongs on top of a "
+            "struct or an enum variant");
     }
     return Unit{};
 }
@@ -123,7 +124,7 @@ auto check_non_field_attrs(const Attrs& attrs) -> Status {
     }
     if (attrs.display && attrs.transparent) {
         return Error::new_spanned(*attrs.display->attribute,
-                             "cannot have both #[error(transparent)] and a display attribute");
+                                  "cannot have both #[error(transparent)] and a display attribute");
     }
     return Unit{};
 }
@@ -148,23 +149,26 @@ auto check_field_attrs(const std::vector<Field>& fields) -> Status {
         }
         if (field.attrs.backtrace != nullptr) {
             if (backtrace != nullptr) {
-                return Error::new_spanned(*field.attrs.backtrace, "duplicate #[backtrace] attribute");
+                return Error::new_spanned(*field.attrs.backtrace,
+                                          "duplicate #[backtrace] attribute");
             }
             backtrace = &field;
             has_backtrace = true;
         }
         if (field.attrs.transparent) {
-            return Error::new_spanned(*field.attrs.transparent->attribute,
-                                 "#[error(transparent)] needs to go outside the enum or struct, "
-                                 "not on an individual field");
+            return Error::new_spanned(
+                *field.attrs.transparent->attribute,
+                "#[error(transparent)] needs to go outside the enum or struct, "
+                "not on an individual field");
         }
         if (field.is_backtrace()) {
             has_backtrace = true;
         }
     }
     if (from != nullptr && source != nullptr && !same_member(*from, *source)) {
-        return Error::new_spanned(*from->attrs.from,
-                             "#[from] is only supported on the source field, not any other field");
+        return Error::new_spanned(
+            *from->attrs.from,
+            "#[from] is only supported on the source field, not any other field");
     }
     if (from != nullptr) {
         // A From conversion can fill in a backtrace beside the source, nothing else.
@@ -183,9 +187,9 @@ auto check_field_attrs(const std::vector<Field>& fields) -> Status {
     const Field* candidate = source != nullptr ? source : from;
     if (candidate != nullptr && contains_non_static_lifetime(*candidate->ty)) {
         return Error::new_spanned(*candidate->ty,
-                             "non-static lifetimes are not allowed in the source of an error, "
-                             "because std::error::Error requires the source is dyn Error + "
-                             "'static");
+                                  "non-static lifetimes are not allowed in the source of an error, "
+                                  "because std::error::Error requires the source is dyn Error + "
+                                  "'static");
     }
     return Unit{};
 }

@@ -84,12 +84,12 @@ struct Frame {
 // Lexes one source text. Groups are kept on an explicit stack, so nesting
 // depth costs heap, never native stack.
 class Lexer {
-  public:
+public:
     Lexer(std::string_view source, SourceMap* map) : src_(source), map_(map) {}
 
     auto run() -> Expected<TokenStream, LexError>;
 
-  private:
+private:
     using Status = Expected<Unit, LexError>;
 
     auto at(std::size_t pos) const -> char { return pos < src_.size() ? src_[pos] : '\0'; }

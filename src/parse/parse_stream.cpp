@@ -104,7 +104,8 @@ auto TokenTest::after(Cursor cursor) const -> std::optional<Cursor> {
         case Kind::Keyword:
             return cursor.keyword(text);
         case Kind::Ident:
-            if (const auto ident = cursor.ident(); ident && !is_reserved_keyword(ident->token->text)) {
+            if (const auto ident = cursor.ident();
+                ident && !is_reserved_keyword(ident->token->text)) {
                 return ident->after;
             }
             return std::nullopt;
@@ -120,7 +121,8 @@ auto TokenTest::after(Cursor cursor) const -> std::optional<Cursor> {
             return std::nullopt;
         case Kind::StrLiteral:
         case Kind::IntLiteral: {
-            const LiteralKind wanted = kind == Kind::StrLiteral ? LiteralKind::Str : LiteralKind::Int;
+            const LiteralKind wanted =
+                kind == Kind::StrLiteral ? LiteralKind::Str : LiteralKind::Int;
             if (const auto literal = cursor.literal();
                 literal && literal_kind(literal->token->text) == wanted) {
                 return literal->after;
@@ -158,7 +160,9 @@ auto ParseStream::peek3(const TokenTest& token) const -> bool {
     return third && token.peek(*third);
 }
 
-auto ParseStream::lookahead1() const -> Lookahead1 { return Lookahead1(cursor_); }
+auto ParseStream::lookahead1() const -> Lookahead1 {
+    return Lookahead1(cursor_);
+}
 
 auto ParseStream::parse(const TokenTest& token) -> Result<Span> {
     const std::optional<Cursor> after = token.after(cursor_);
@@ -251,14 +255,15 @@ auto Lookahead1::error() const -> Error {
     std::string message;
     switch (comparisons_.size()) {
         case 0:
-            return cursor_.eof() ? Error::new_at(cursor_.scope_close_span(), "unexpected end of input")
-                                 : Error::new_at(cursor_.span(), "unexpected token");
+            return cursor_.eof()
+                       ? Error::new_at(cursor_.scope_close_span(), "unexpected end of input")
+                       : Error::new_at(cursor_.span(), "unexpected token");
         case 1:
             message = "expected " + std::string(comparisons_[0]);
             break;
         case 2:
-            message = "expected " + std::string(comparisons_[0]) + " or " +
-                      std::string(comparisons_[1]);
+            message =
+                "expected " + std::string(comparisons_[0]) + " or " + std::string(comparisons_[1]);
             break;
         default:
             message = "expected one of: ";

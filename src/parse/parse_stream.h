@@ -35,12 +35,12 @@ struct TokenTest {
 };
 
 namespace token {
-#define PUNCT(name, spelling)                                                          \
+#define PUNCT(name, spelling)                                                                \
     inline constexpr TokenTest k##name{TokenTest::Kind::PunctSeq, spelling, Delimiter::None, \
                                        "`" spelling "`"};
 #include "parse/punct.def"
 #undef PUNCT
-#define KEYWORD(name, spelling, reserved)                                             \
+#define KEYWORD(name, spelling, reserved)                                                     \
     inline constexpr TokenTest kKw##name{TokenTest::Kind::Keyword, spelling, Delimiter::None, \
                                          "`" spelling "`"};
 #include "parse/keyword.def"

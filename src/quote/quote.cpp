@@ -205,8 +205,8 @@ auto build_nodes(const TokenStream& tokens, std::string_view label) -> std::vect
             continue;
         }
         if (!next.is_group() || next.group().delimiter != Delimiter::Parenthesis) {
-            template_failed(label, "`$` must be followed by an UPPER_CASE name or `(`: " +
-                            to_string(next));
+            template_failed(
+                label, "`$` must be followed by an UPPER_CASE name or `(`: " + to_string(next));
         }
         // `$( ... )*` or `$( ... ) SEP *`.
         char separator = 0;
@@ -216,7 +216,8 @@ auto build_nodes(const TokenStream& tokens, std::string_view label) -> std::vect
             star += 1;
         }
         if (star >= count || !tokens[star].is_punct('*')) {
-            template_failed(label, "repetition `$( ... )` must end with `*` or a separator and `*`");
+            template_failed(label,
+                            "repetition `$( ... )` must end with `*` or a separator and `*`");
         }
         Node repetition{
             .kind = Node::Kind::Repetition,
@@ -258,7 +259,7 @@ auto respan(const TokenTree& tree, Span span) -> TokenTree {
 // per binding, the element of a sequence that the enclosing repetitions have
 // selected.
 class Expander {
-  public:
+public:
     Expander(Span span, std::string_view label, const std::vector<std::string>& names,
              std::initializer_list<Binding> bindings)
         : span_(span),
@@ -296,7 +297,7 @@ class Expander {
 
     auto run(const std::vector<Node>& nodes) -> TokenStream { return expand_new(nodes); }
 
-  private:
+private:
     static constexpr std::size_t kMaxBindings = 16;
     static constexpr std::size_t kNoElement = static_cast<std::size_t>(-1);
 
@@ -458,7 +459,7 @@ class Expander {
             const std::size_t size = bindings_[index].sequence->size();
             if (driving.count > 0 && size != driving.length) {
                 template_failed(label_, "sequences of one repetition differ in length at `$" +
-                                names_[slot] + "`");
+                                            names_[slot] + "`");
             }
             driving.length = size;
             driving.indices[driving.count] = index;

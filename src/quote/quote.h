@@ -48,7 +48,9 @@ template <class T>
 auto tree_count(const T& /*value*/) -> std::size_t {
     return 1;
 }
-inline auto tree_count(const TokenStream& tokens) -> std::size_t { return tokens.size(); }
+inline auto tree_count(const TokenStream& tokens) -> std::size_t {
+    return tokens.size();
+}
 inline auto tree_count(const std::optional<TokenStream>& tokens) -> std::size_t {
     return tokens ? tokens->size() : 0;
 }
@@ -104,8 +106,7 @@ public:
     struct Node;
 
 private:
-    friend auto quote_spanned(Span, const Template&, std::initializer_list<Binding>)
-        -> TokenStream;
+    friend auto quote_spanned(Span, const Template&, std::initializer_list<Binding>) -> TokenStream;
     // The lexed template: it owns the text that the nodes' tokens view.
     TokenStream source_;
     std::vector<Node> nodes_;

@@ -22,7 +22,9 @@ struct Attribute {
     Span eq_span;
     TokenStream value;
 };
-inline void to_tokens(const Attribute& attr, TokenStream& out) { out.extend(attr.tokens); }
+inline void to_tokens(const Attribute& attr, TokenStream& out) {
+    out.extend(attr.tokens);
+}
 
 // OuterAttribute:
 //     `#` `[` SimplePath ( DelimTokenTree | `=` Expression )? `]`

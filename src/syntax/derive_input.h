@@ -22,7 +22,9 @@ struct DeriveInput {
     // The whole item as received.
     TokenStream tokens;
 };
-inline void to_tokens(const DeriveInput& input, TokenStream& out) { out.extend(input.tokens); }
+inline void to_tokens(const DeriveInput& input, TokenStream& out) {
+    out.extend(input.tokens);
+}
 
 // DeriveInput:
 //     OuterAttribute* Visibility

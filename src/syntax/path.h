@@ -33,9 +33,9 @@ struct GenericArgument {
         Constraint,  // Item: Bound
     };
     Kind kind;
-    std::optional<Lifetime> lifetime;    // Kind::Lifetime
-    std::shared_ptr<const Type> ty;      // Kind::Type, and the value of AssocType
-    TokenStream tokens;                  // the argument as written
+    std::optional<Lifetime> lifetime;  // Kind::Lifetime
+    std::shared_ptr<const Type> ty;    // Kind::Type, and the value of AssocType
+    TokenStream tokens;                // the argument as written
 };
 
 struct PathArguments {
@@ -61,7 +61,9 @@ struct Path {
     // A single identifier without `::` or arguments.
     auto get_ident() const -> const Ident*;
 };
-inline void to_tokens(const Path& path, TokenStream& out) { out.extend(path.tokens); }
+inline void to_tokens(const Path& path, TokenStream& out) {
+    out.extend(path.tokens);
+}
 
 // Path:
 //     `::`? PathSegment (`::` PathSegment)*

@@ -319,8 +319,8 @@ auto parse_dyn_or_impl(ParseStream& input, bool allow_plus, std::size_t depth) -
     TypePtr ty = make_type(is_impl ? Type::Kind::ImplTrait : Type::Kind::TraitObject, begin, input);
     if (!has_trait) {
         return Error::new_spanned(ty->tokens,
-                              is_impl ? "at least one trait must be specified"
-                                      : "at least one trait is required for an object type");
+                                  is_impl ? "at least one trait must be specified"
+                                          : "at least one trait is required for an object type");
     }
     return ty;
 }

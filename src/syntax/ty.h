@@ -47,7 +47,9 @@ struct Type {
     // Reference, Ptr, Slice, Array, Paren: the one element; Tuple: each element.
     std::vector<std::shared_ptr<const Type>> elems;
 };
-inline void to_tokens(const Type& ty, TokenStream& out) { out.extend(ty.tokens); }
+inline void to_tokens(const Type& ty, TokenStream& out) {
+    out.extend(ty.tokens);
+}
 
 // Type:
 //     TypeNoBounds | TraitObjectType | ImplTraitType

@@ -1,11 +1,11 @@
 #include "token/token.h"
 
-#include "base/check.h"
-
 #include <array>
 #include <cstring>
 #include <limits>
 #include <utility>
+
+#include "base/check.h"
 
 namespace causeway {
 

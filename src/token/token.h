@@ -324,9 +324,7 @@ public:
         new (&literal_) Literal(std::move(literal));
     }
     TokenTree(const TokenTree& other) : kind_(other.kind_) { construct_from(other); }
-    TokenTree(TokenTree&& other) noexcept : kind_(other.kind_) {
-        construct_from(std::move(other));
-    }
+    TokenTree(TokenTree&& other) noexcept : kind_(other.kind_) { construct_from(std::move(other)); }
     auto operator=(const TokenTree& other) -> TokenTree& {
         if (this != &other) {
             destroy();
@@ -371,9 +369,7 @@ public:
     auto span() const -> Span;
 
     // Whether this is the identifier `text` / the punctuation `ch`.
-    auto is_ident(std::string_view text) const -> bool {
-        return is_ident() && ident_.text == text;
-    }
+    auto is_ident(std::string_view text) const -> bool { return is_ident() && ident_.text == text; }
     auto is_punct(char ch) const -> bool { return is_punct() && punct_.ch == ch; }
 
 private:
@@ -412,7 +408,9 @@ void TokenTree::construct_from(Other&& other) {
 }
 
 // Inline, so that a kind test costs no call on the paths that read every token.
-inline void TokenTree::check_kind(Kind kind) const { CHECK(kind_ == kind); }
+inline void TokenTree::check_kind(Kind kind) const {
+    CHECK(kind_ == kind);
+}
 
 inline void TokenTree::destroy() {
     switch (kind_) {
@@ -430,11 +428,15 @@ inline void TokenTree::destroy() {
     }
 }
 
-inline auto TokenStream::end() const -> const TokenTree* { return trees_ + size_; }
+inline auto TokenStream::end() const -> const TokenTree* {
+    return trees_ + size_;
+}
 inline auto TokenStream::operator[](std::size_t index) const -> const TokenTree& {
     return trees_[index];
 }
-inline auto TokenStream::back() const -> const TokenTree& { return trees_[size_ - 1]; }
+inline auto TokenStream::back() const -> const TokenTree& {
+    return trees_[size_ - 1];
+}
 
 // A tree of this very stream is copied before the buffer moves.
 template <class Tree>
@@ -489,10 +491,20 @@ auto find_group_deeper_than(const TokenStream& tokens, std::size_t limit) -> con
 
 // Things that write themselves as tokens. Generic code calls
 // to_tokens(value, out) for any node; these are the token model's own.
-inline void to_tokens(const TokenStream& tokens, TokenStream& out) { out.extend(tokens); }
-inline void to_tokens(const TokenTree& tree, TokenStream& out) { out.push_back(tree); }
-inline void to_tokens(const Ident& ident, TokenStream& out) { out.push_back(ident); }
-inline void to_tokens(const Literal& literal, TokenStream& out) { out.push_back(literal); }
-inline void to_tokens(const Group& group, TokenStream& out) { out.push_back(group); }
+inline void to_tokens(const TokenStream& tokens, TokenStream& out) {
+    out.extend(tokens);
+}
+inline void to_tokens(const TokenTree& tree, TokenStream& out) {
+    out.push_back(tree);
+}
+inline void to_tokens(const Ident& ident, TokenStream& out) {
+    out.push_back(ident);
+}
+inline void to_tokens(const Literal& literal, TokenStream& out) {
+    out.push_back(literal);
+}
+inline void to_tokens(const Group& group, TokenStream& out) {
+    out.push_back(group);
+}
 
 }  // namespace causeway

@@ -16,7 +16,7 @@ namespace {
 
 // Builds an input record array the way the bridge does.
 class RecordArray {
-  public:
+public:
     void ident(std::string_view text, std::uint32_t span, bool raw = false) {
         cw_token record = blank(CW_IDENT, span);
         record.raw = raw ? 1 : 0;
@@ -58,7 +58,7 @@ class RecordArray {
     std::vector<cw_token> tokens;
     std::string pool;
 
-  private:
+private:
     static auto blank(cw_kind kind, std::uint32_t span) -> cw_token {
         return cw_token{.kind = static_cast<std::uint8_t>(kind),
                         .delimiter = 0,

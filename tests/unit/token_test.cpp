@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "token/token.h"
+
+#include <gtest/gtest.h>
 
 namespace causeway {
 namespace {

@@ -23,13 +23,22 @@ struct ColourCase {
 
 TEST(Tool, TheFlagDecidesColourThenNoColorThenTheTerminal) {
     const std::vector<ColourCase> cases = {
-        {.choice = ColourChoice::Auto, .no_color = std::nullopt, .terminal = true, .coloured = true},
-        {.choice = ColourChoice::Auto, .no_color = std::nullopt, .terminal = false, .coloured = false},
+        {.choice = ColourChoice::Auto,
+         .no_color = std::nullopt,
+         .terminal = true,
+         .coloured = true},
+        {.choice = ColourChoice::Auto,
+         .no_color = std::nullopt,
+         .terminal = false,
+         .coloured = false},
         {.choice = ColourChoice::Auto, .no_color = "1", .terminal = true, .coloured = false},
         // An empty NO_COLOR counts as unset.
         {.choice = ColourChoice::Auto, .no_color = "", .terminal = true, .coloured = true},
         {.choice = ColourChoice::Always, .no_color = "1", .terminal = false, .coloured = true},
-        {.choice = ColourChoice::Never, .no_color = std::nullopt, .terminal = true, .coloured = false},
+        {.choice = ColourChoice::Never,
+         .no_color = std::nullopt,
+         .terminal = true,
+         .coloured = false},
     };
     for (const ColourCase& c : cases) {
         EXPECT_EQ(use_colour(c.choice, c.no_color, c.terminal), c.coloured)
@@ -48,8 +57,8 @@ auto parse(std::vector<std::string_view> args) -> Expected<Command, UsageError> 
 }
 
 TEST(Tool, ArgumentsGiveOptions) {
-    const auto command = parse({"--crate", "--item", "A", "--item=b::B", "--no-provide",
-                                "--color", "never", "root.rs", "-", "--", "--odd.rs"});
+    const auto command = parse({"--crate", "--item", "A", "--item=b::B", "--no-provide", "--color",
+                                "never", "root.rs", "-", "--", "--odd.rs"});
     ASSERT_TRUE(command.ok()) << command.error().message;
     const Options& options = command.value().options;
     EXPECT_EQ(command.value().action, Action::Run);

@@ -28,12 +28,12 @@ enum class Style {
 
 // Paints text in a style, or leaves it plain when colour is off.
 class Palette {
-  public:
+public:
     explicit Palette(bool enabled) : enabled_(enabled) {}
 
     auto paint(Style style, std::string_view text) const -> std::string;
 
-  private:
+private:
     bool enabled_;
 };
 

@@ -46,10 +46,10 @@ auto find_compile_errors(const TokenStream& tokens) -> std::vector<CompileError>
     return errors;
 }
 
-auto render_message(Level level, std::string_view message, const Palette& palette)
-    -> std::string {
+auto render_message(Level level, std::string_view message, const Palette& palette) -> std::string {
     const bool error = level == Level::Error;
-    std::string out = palette.paint(error ? Style::Error : Style::Warning, error ? "error" : "warning");
+    std::string out =
+        palette.paint(error ? Style::Error : Style::Warning, error ? "error" : "warning");
     out += palette.paint(Style::Message, std::string(": ") + std::string(message));
     out += '\n';
     return out;
@@ -62,8 +62,8 @@ auto render_diagnostic(const Diagnostic& diagnostic, const Palette& palette) -> 
     const std::string line_number = std::to_string(where.line);
     const std::string pad(line_number.size(), ' ');
     std::string out = render_message(diagnostic.level, diagnostic.message, palette);
-    out += pad + palette.paint(Style::Gutter, "--> ") + diagnostic.file.name() + ":" +
-           line_number + ":" + std::to_string(where.column) + "\n";
+    out += pad + palette.paint(Style::Gutter, "--> ") + diagnostic.file.name() + ":" + line_number +
+           ":" + std::to_string(where.column) + "\n";
 
     // The underline starts at the range's first character and stops at the
     // range's end or the end of its first line, covering one column at least.
@@ -97,8 +97,8 @@ auto render_diagnostic(const Diagnostic& diagnostic, const Palette& palette) -> 
            palette.paint(level_style, std::string(std::max<std::size_t>(carets, 1), '^')) + "\n";
     if (!diagnostic.help.empty()) {
         out += empty_gutter + "\n";
-        out += pad + palette.paint(Style::Gutter, " =") + " " + palette.paint(Style::Message, "help") +
-               ": " + diagnostic.help + "\n";
+        out += pad + palette.paint(Style::Gutter, " =") + " " +
+               palette.paint(Style::Message, "help") + ": " + diagnostic.help + "\n";
     }
     out += "\n";
     return out;

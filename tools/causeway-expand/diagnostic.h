@@ -43,7 +43,6 @@ auto render_diagnostic(const Diagnostic& diagnostic, const Palette& palette) -> 
 
 // `error: MESSAGE` (or `warning: MESSAGE`) alone, for what has no place in a
 // source file, such as an input that cannot be read.
-auto render_message(Level level, std::string_view message, const Palette& palette)
-    -> std::string;
+auto render_message(Level level, std::string_view message, const Palette& palette) -> std::string;
 
 }  // namespace causeway::tool

@@ -29,7 +29,7 @@ auto read_stdin() -> Expected<std::string, ReadError>;
 // spans the lexer hands out for it. Not copyable or movable: the map views
 // the text in place.
 class SourceFile {
-  public:
+public:
     SourceFile(std::string name, std::string text)
         : name_(std::move(name)), text_(std::move(text)), map_(text_) {}
     SourceFile(const SourceFile&) = delete;
@@ -40,7 +40,7 @@ class SourceFile {
     auto map() -> SourceMap& { return map_; }
     auto map() const -> const SourceMap& { return map_; }
 
-  private:
+private:
     std::string name_;
     std::string text_;
     SourceMap map_;

@@ -74,7 +74,8 @@ auto read_root(const std::string& input, bool crate) -> Expected<Root, std::stri
     if (crate && std::filesystem::is_directory(path, error)) {
         const auto root = package_root(path);
         if (!root) {
-            return "couldn't find a crate root in " + input + ": neither src/lib.rs nor "
+            return "couldn't find a crate root in " + input +
+                   ": neither src/lib.rs nor "
                    "src/main.rs exists there";
         }
         path = *root;
@@ -234,9 +235,8 @@ auto main(int argc, char** argv) -> int {
     }
     const Options& options = command.value().options;
     const char* no_color = std::getenv("NO_COLOR");
-    const Palette palette(use_colour(options.colour,
-                                     no_color ? std::optional<std::string_view>(no_color)
-                                              : std::nullopt,
-                                     stderr_is_terminal()));
+    const Palette palette(use_colour(
+        options.colour, no_color ? std::optional<std::string_view>(no_color) : std::nullopt,
+        stderr_is_terminal()));
     return run(options, palette);
 }

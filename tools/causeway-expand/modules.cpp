@@ -136,13 +136,13 @@ auto identity_of(const fs::path& path) -> fs::path {
 }
 
 class Loader {
-  public:
+public:
     Loader(ModuleTree& tree, Follow follow) : tree_(tree), follow_(follow) {}
 
     void load(std::unique_ptr<SourceFile> source, const std::optional<fs::path>& path,
               const ModuleDir& dir, const std::string& module);
 
-  private:
+private:
     void walk(const SourceFile& file, const TokenStream& body, const ModuleDir& dir,
               const std::string& module);
     void file_module(const SourceFile& file, const ModDecl& decl, const ModuleDir& dir,
@@ -234,15 +234,15 @@ void Loader::file_module(const SourceFile& file, const ModDecl& decl, const Modu
         const bool has_nested = file_exists(nested);
         if (has_flat && has_nested) {
             report(file, decl, Level::Warning,
-                 "file for module `" + decl.name + "` found at both \"" + flat.string() +
-                     "\" and \"" + nested.string() + "\"",
-                 "delete or rename one of them to remove the ambiguity");
+                   "file for module `" + decl.name + "` found at both \"" + flat.string() +
+                       "\" and \"" + nested.string() + "\"",
+                   "delete or rename one of them to remove the ambiguity");
             return;
         }
         if (!has_flat && !has_nested) {
             report(file, decl, Level::Warning, "file not found for module `" + decl.name + "`",
-                 "to create the module `" + decl.name + "`, create file \"" + flat.string() +
-                     "\" or \"" + nested.string() + "\"");
+                   "to create the module `" + decl.name + "`, create file \"" + flat.string() +
+                       "\" or \"" + nested.string() + "\"");
             return;
         }
         found = has_flat ? flat : nested;
@@ -278,7 +278,7 @@ void Loader::file_module(const SourceFile& file, const ModDecl& decl, const Modu
     auto text = read_file(found);
     if (!text.ok()) {
         report(file, decl, Level::Error,
-             "couldn't read " + found.string() + ": " + text.error().reason, {});
+               "couldn't read " + found.string() + ": " + text.error().reason, {});
         return;
     }
     load(std::make_unique<SourceFile>(found.string(), std::move(text).value()), found, inner,
@@ -294,8 +294,8 @@ void Loader::add_items(const SourceFile& file, const TokenStream& tokens,
     }
 }
 
-void Loader::report(const SourceFile& file, const ModDecl& decl, Level level,
-                    std::string message, std::string help) {
+void Loader::report(const SourceFile& file, const ModDecl& decl, Level level, std::string message,
+                    std::string help) {
     const auto first = file.map().range(decl.first);
     const auto last = file.map().range(decl.last);
     tree_.diagnostics.push_back(Diagnostic{

@@ -99,14 +99,14 @@ auto space_between(const TokenTree* before_prev, const TokenTree& prev, const To
 }
 
 class Printer {
-  public:
+public:
     void stream(const TokenStream& tokens, bool block);
     auto finish() -> std::string {
         newline();
         return std::move(out_);
     }
 
-  private:
+private:
     void write(std::string_view text, bool space) {
         if (at_line_start_) {
             out_.append(indent_ * 4, ' ');
