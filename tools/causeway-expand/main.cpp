@@ -75,8 +75,7 @@ auto read_root(const std::string& input, bool crate) -> Expected<Root, std::stri
         const auto root = package_root(path);
         if (!root) {
             return "couldn't find a crate root in " + input +
-                   ": neither src/lib.rs nor "
-                   "src/main.rs exists there";
+                   ": neither src/lib.rs nor src/main.rs exists there";
         }
         path = *root;
     }
