@@ -51,12 +51,12 @@ auto backtrace_field(const std::vector<Field>& fields) -> const Field* {
     return first_field(fields, [](const Field& field) { return field.is_backtrace(); });
 }
 
-auto distinct_backtrace_field(const Field* backtrace, const Field* from) -> const Field* {
+auto distinct_backtrace_field(const Field& backtrace, const Field* from) -> const Field* {
     // A backtrace field that is itself converted from gets no fresh capture.
-    if (backtrace == nullptr || (from != nullptr && from->member == backtrace->member)) {
+    if (from != nullptr && from->member == backtrace.member) {
         return nullptr;
     }
-    return backtrace;
+    return &backtrace;
 }
 
 auto type_is_backtrace(const syntax::Type& ty) -> bool {
@@ -103,7 +103,11 @@ auto Struct::backtrace_field() const -> const Field* {
 }
 
 auto Struct::distinct_backtrace_field() const -> const Field* {
-    return derive::distinct_backtrace_field(backtrace_field(), from_field());
+    const Field* backtrace = backtrace_field();
+    if (backtrace == nullptr) {
+        return nullptr;
+    }
+    return derive::distinct_backtrace_field(*backtrace, from_field());
 }
 
 auto Variant::from_field() const -> const Field* {
@@ -117,7 +121,11 @@ auto Variant::backtrace_field() const -> const Field* {
 }
 
 auto Variant::distinct_backtrace_field() const -> const Field* {
-    return derive::distinct_backtrace_field(backtrace_field(), from_field());
+    const Field* backtrace = backtrace_field();
+    if (backtrace == nullptr) {
+        return nullptr;
+    }
+    return derive::distinct_backtrace_field(*backtrace, from_field());
 }
 
 auto Enum::has_source() const -> bool {

@@ -11,8 +11,8 @@ namespace causeway::derive {
 auto from_field(const std::vector<Field>& fields) -> const Field*;
 auto source_field(const std::vector<Field>& fields) -> const Field*;
 auto backtrace_field(const std::vector<Field>& fields) -> const Field*;
-// The backtrace field, or null when there is none or it is the from field itself.
-auto distinct_backtrace_field(const Field* backtrace, const Field* from) -> const Field*;
+// The backtrace field, or null when it is the from field itself.
+auto distinct_backtrace_field(const Field& backtrace, const Field* from) -> const Field*;
 auto type_is_backtrace(const syntax::Type& ty) -> bool;
 
 }  // namespace causeway::derive
