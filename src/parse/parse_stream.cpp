@@ -174,6 +174,17 @@ auto ParseStream::parse(const TokenTest& token) -> Result<Span> {
     return span;
 }
 
+auto ParseStream::parse_one_of(std::initializer_list<const TokenTest*> alternatives)
+    -> Result<Span> {
+    Lookahead1 lookahead = lookahead1();
+    for (const TokenTest* token : alternatives) {
+        if (lookahead.peek(*token)) {
+            return parse(*token);
+        }
+    }
+    return lookahead.error();
+}
+
 namespace {
 
 // The token `found` at the cursor, which then moves past it; or the error

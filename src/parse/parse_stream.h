@@ -2,6 +2,7 @@
 // one-token lookahead that names its alternatives in its error.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,9 @@ public:
 
     // Takes `token` or fails with "expected DISPLAY". Returns the first token's span.
     auto parse(const TokenTest& token) -> Result<Span>;
+    // Takes the first of `alternatives` that is next, or fails as a
+    // Lookahead1 over them would ("expected A or B").
+    auto parse_one_of(std::initializer_list<const TokenTest*> alternatives) -> Result<Span>;
     // An identifier that is not a reserved keyword ("expected identifier").
     auto parse_ident() -> Result<Ident>;
     // Any identifier, keywords included.

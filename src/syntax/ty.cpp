@@ -221,16 +221,7 @@ auto parse_path_type(ParseStream& input, bool allow_plus, std::size_t depth) -> 
         }
         if (mod_style && input.peek(token::kBang) && !input.peek(token::kNe)) {
             TRY(input.parse(token::kBang));
-            Lookahead1 lookahead = input.lookahead1();
-            if (lookahead.peek(token::kParen)) {
-                TRY(input.parse(token::kParen));
-            } else if (lookahead.peek(token::kBracket)) {
-                TRY(input.parse(token::kBracket));
-            } else if (lookahead.peek(token::kBrace)) {
-                TRY(input.parse(token::kBrace));
-            } else {
-                return lookahead.error();
-            }
+            TRY(input.parse_one_of({&token::kParen, &token::kBracket, &token::kBrace}));
             TypePtr ty = make_type(Type::Kind::Macro, begin, input);
             ty->path = std::move(qpath.path);
             return ty;
@@ -274,14 +265,7 @@ auto parse_reference_type(ParseStream& input, std::size_t depth) -> Result<TypeP
 auto parse_ptr_type(ParseStream& input, std::size_t depth) -> Result<TypePtr> {
     const Cursor begin = input.cursor();
     TRY(input.parse(token::kStar));
-    Lookahead1 lookahead = input.lookahead1();
-    if (lookahead.peek(token::kKwConst)) {
-        TRY(input.parse_keyword(token::kKwConst));
-    } else if (lookahead.peek(token::kKwMut)) {
-        TRY(input.parse_keyword(token::kKwMut));
-    } else {
-        return lookahead.error();
-    }
+    TRY(input.parse_one_of({&token::kKwConst, &token::kKwMut}));
     TRY_ASSIGN(TypePtr elem, parse_type_at(input, false, depth + 1));
     TypePtr ty = make_type(Type::Kind::Ptr, begin, input);
     ty->elems.push_back(std::move(elem));
