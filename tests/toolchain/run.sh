@@ -2,8 +2,9 @@
 # The engine with every C++ toolchain the derive supports, and the build
 # script's answer to toolchains it cannot use.
 #
-# 1. The engine compiles warning-free with the oldest g++ and clang that the
-#    derive supports and with the mingw-w64 g++ (Windows objects).
+# 1. The engine and the expansion tool compile warning-free with the oldest
+#    g++ and clang that the derive supports and with the mingw-w64 g++
+#    (Windows objects: the tool's terminal test takes its Windows branch).
 # 2. A missing compiler, one that builds for another platform, and a failed
 #    compile each fail the derive's build with one message, never a panic.
 # 3. HOST_CXX and CXX_<host> choose the derive's compiler over a CXX that
@@ -13,10 +14,10 @@ cd "$(dirname "$0")/../.."
 
 compilers=(g++-11 clang++-13 x86_64-w64-mingw32-g++-posix)
 for compiler in "${compilers[@]}"; do
-    echo "== engine with $compiler"
-    find src -name '*.cpp' -print0 | sort -z |
+    echo "== engine and tool with $compiler"
+    find src tools -name '*.cpp' -print0 | sort -z |
         xargs -0 -P "$(nproc)" -n 4 "$compiler" -std=c++20 -Wall -Wextra -Wpedantic -Werror \
-            -Isrc -Iinclude -fsyntax-only
+            -Isrc -Iinclude -DCAUSEWAY_VERSION='"0"' -fsyntax-only
 done
 
 target_dir=${TOOLCHAIN_TARGET_DIR:-target/toolchain}
