@@ -206,10 +206,10 @@ void Loader::walk(const SourceFile& file, const TokenStream& body, const ModuleD
             }
             continue;
         }
-        // An inline module's `#[path]` names its directory, from the
-        // directory of the module around it.
+        // An inline module's directory is its name, or its `#[path]`, below
+        // the directory of the module around it (`foo/` within `foo.rs`).
         const ModuleDir inner{
-            .dir = decl->path ? dir.dir / *decl->path : dir.children_dir() / decl->name,
+            .dir = dir.children_dir() / (decl->path ? *decl->path : decl->name),
             .relative = std::nullopt,
         };
         walk(file, *decl->body, inner, child);
