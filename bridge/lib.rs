@@ -1,11 +1,14 @@
-//! `#[derive(Error)]`: the bridge between the compiler and causeway's C++
-//! engine.
-//!
-//! The bridge flattens the item's token trees into records, numbers every
-//! span, hands the records to the engine over its C ABI, and rebuilds the
-//! engine's output with the original spans. It knows nothing of Rust syntax
-//! beyond token trees, and it never panics: anything it cannot rebuild
-//! becomes a compile error.
+//! The [`#[derive(Error)]`](derive@Error) engine of
+//! [`causeway`](https://docs.rs/causeway): depend on `causeway`, which
+//! re-exports the derive, not on this crate. Generated code names
+//! `causeway`'s support items, so it builds only where `causeway` is a
+//! dependency.
+
+// The bridge between the compiler and the C++ engine: it flattens the item's
+// token trees into records, numbers every span, hands the records to the
+// engine over its C ABI, and rebuilds the engine's output with the original
+// spans. It knows nothing of Rust syntax beyond token trees, and it never
+// panics: anything it cannot rebuild becomes a compile error.
 
 mod abi;
 
@@ -19,7 +22,44 @@ use abi::{
     CW_PARENTHESIS, CW_PUNCT, CW_REFUSED,
 };
 
-/// Derives `std::error::Error` and `Display`; see the `causeway` crate.
+/// Derives `Display` and `std::error::Error` for a struct or enum, and `From`
+/// for the errors it wraps. Use it through the `causeway` crate.
+///
+// A proc-macro crate's doctests cannot use the derive, which needs
+// `causeway`: the runtime crate's documentation runs the same examples.
+/// ```ignore
+/// use causeway::Error;
+///
+/// #[derive(Error, Debug)]
+/// pub enum LoadError {
+///     #[error("missing key `{0}`")]
+///     Missing(String),
+///     #[error("cannot read {path}")]
+///     Read { path: String, #[source] inner: std::io::Error },
+///     #[error(transparent)]
+///     Io(#[from] std::io::Error),
+/// }
+/// ```
+///
+/// - [`#[error("...")]`][error]: the `Display` text, naming fields as
+///   `{field}` or `{0}` with any format spec, and further arguments as in
+///   `format!`
+/// - [`#[error(transparent)]`][transparent]: `Display` and `source()` of the
+///   one field
+/// - [`#[source]`][source]: the field that `source()` returns (a field named
+///   `source` needs no attribute)
+/// - [`#[from]`][from]: the source, and `impl From<FieldType>`
+/// - [`#[backtrace]`][backtrace]: the error's backtrace
+///
+/// It does not derive `Debug`. It works in `#![no_std]` crates too: see
+/// [`no_std` crates][no_std].
+///
+/// [error]: https://docs.rs/causeway/latest/causeway/#messages-error
+/// [transparent]: https://docs.rs/causeway/latest/causeway/#forwarding-errortransparent
+/// [source]: https://docs.rs/causeway/latest/causeway/#sources-source-and-fields-named-source
+/// [from]: https://docs.rs/causeway/latest/causeway/#conversions-from
+/// [backtrace]: https://docs.rs/causeway/latest/causeway/#backtraces-backtrace-fields-and-backtrace
+/// [no_std]: https://docs.rs/causeway/latest/causeway/#no_std-crates
 #[proc_macro_derive(Error, attributes(backtrace, error, from, source))]
 pub fn derive_error(input: TokenStream) -> TokenStream {
     match expand(input) {

@@ -370,3 +370,9 @@ pub use causeway_derive::Error;
 #[doc(hidden)]
 #[path = "private.rs"]
 pub mod __private;
+
+// The README's examples are doctests too, so that what the registry shows
+// compiles and runs.
+#[cfg(doctest)]
+#[doc = include_str!("../README.md")]
+struct ReadmeDoctests;
