@@ -3,7 +3,6 @@
 
 use super::*;
 use std::collections::BTreeMap;
-use std::path::PathBuf;
 
 fn target(triple: &str, features: &[&str]) -> Target {
     let (os, arch, env, vendor, pointer_width) = match triple {
@@ -25,7 +24,7 @@ fn target(triple: &str, features: &[&str]) -> Target {
         env: env.to_owned(),
         vendor: vendor.to_owned(),
         pointer_width: pointer_width.to_owned(),
-        features: features.iter().map(|&feature| feature.to_owned()).collect(),
+        features: features.join(","),
     }
 }
 
@@ -180,7 +179,7 @@ fn probe_output_is_read() {
 }
 
 /// A C++20 g++ that reports the given platform.
-fn platform_probe(os: Option<&str>, arch: Option<&str>, pointer_bytes: Option<u32>) -> Probe {
+fn platform_probe(os: Option<&str>, arch: Option<&str>, pointer_bytes: Option<usize>) -> Probe {
     Probe {
         family: Family::Gnu,
         stdlib: None,
@@ -247,50 +246,42 @@ fn a_compiler_for_another_platform_is_refused() {
 
 #[test]
 fn command_lines_per_compiler_and_target() {
-    // Compile, archive and object lines of the two command-line styles.
-    type Lines = (
-        &'static [&'static str],
-        &'static [&'static str],
-        &'static str,
-    );
+    // Compile and archive lines of the two command-line styles: relative
+    // names in the output directory.
+    type Lines = (&'static [&'static str], &'static [&'static str]);
     const GNU: Lines = (
-        &["-c", "unit.cpp", "-o", "unit.o"],
-        &["crs", "lib.a", "unit.o"],
-        "unit.o",
+        &["-c", "causeway_unity.cpp", "-ocauseway_unity.o"],
+        &["crs", "libcauseway_engine.a", "causeway_unity.o"],
     );
     const MSVC: Lines = (
-        &["/c", "unit.cpp", "/Founit.o"],
-        &["/NOLOGO", "/OUT:lib.a", "unit.o"],
-        "unit.obj",
+        &["/c", "causeway_unity.cpp", "/Focauseway_unity.obj"],
+        &["/NOLOGO", "/OUT:causeway_engine.lib", "causeway_unity.obj"],
     );
-    let msvc_flags = |runtime| vec!["/nologo", "/std:c++20", "/EHsc", runtime, "/O1"];
+    let msvc_flags = |runtime| vec!["/nologo", "/std:c++20", runtime, "/O1", "/EHsc", "/GR-"];
     let cases = [
         (
             "g++ on Linux",
             Family::Gnu,
             target("x86_64-unknown-linux-gnu", &[]),
-            vec!["-std=c++20", "-fPIC", "-Og"],
+            vec!["-std=c++20", "-fPIC", "-Og", "-fno-rtti"],
             GNU,
             "ar",
-            "libcauseway_engine.a",
         ),
         (
             "Apple clang",
             Family::Clang,
             target("aarch64-apple-darwin", &[]),
-            vec!["-std=c++20", "-fPIC", "-Oz"],
+            vec!["-std=c++20", "-fPIC", "-Oz", "-fno-rtti"],
             GNU,
             "ar",
-            "libcauseway_engine.a",
         ),
         (
             "mingw-w64 g++",
             Family::Gnu,
             target("x86_64-pc-windows-gnu", &[]),
-            vec!["-std=c++20", "-Og"],
+            vec!["-std=c++20", "-Og", "-fno-rtti"],
             GNU,
             "ar",
-            "libcauseway_engine.a",
         ),
         (
             "MSVC",
@@ -299,7 +290,6 @@ fn command_lines_per_compiler_and_target() {
             msvc_flags("/MD"),
             MSVC,
             "lib.exe",
-            "causeway_engine.lib",
         ),
         (
             "MSVC, static C runtime",
@@ -308,7 +298,6 @@ fn command_lines_per_compiler_and_target() {
             msvc_flags("/MT"),
             MSVC,
             "lib.exe",
-            "causeway_engine.lib",
         ),
         (
             "clang-cl",
@@ -317,59 +306,81 @@ fn command_lines_per_compiler_and_target() {
             msvc_flags("/MD"),
             MSVC,
             "llvm-lib",
-            "causeway_engine.lib",
         ),
     ];
-    let strings = |args: Vec<OsString>| -> Vec<String> {
-        args.into_iter()
-            .map(|arg| arg.to_string_lossy().into_owned())
-            .collect()
-    };
     let no_env = env_of(&[]);
-    let (source, object) = (PathBuf::from("unit.cpp"), PathBuf::from("unit.o"));
-    for (name, family, target, flags, (compile, archive, object_file), ar, library) in cases {
+    for (name, family, target, flags, (compile, archive), ar) in cases {
         assert_eq!(engine_flags(family, &target), flags, "{name}");
-        assert_eq!(
-            strings(compile_args(family, &source, &object)),
-            compile,
-            "{name}"
-        );
+        assert_eq!(compile_args(family), compile, "{name}");
         assert_eq!(archiver(family, &target, &no_env).program, ar, "{name}");
-        let archive_line = archive_args(family, Path::new("lib.a"), &[&object]);
-        assert_eq!(strings(archive_line), archive, "{name}");
-        assert_eq!(library_file(&target), library, "{name}");
-        assert_eq!(object_name(family, "unit"), object_file, "{name}");
+        let library = library_file(&target);
+        assert_eq!(archive_args(family, &library), archive, "{name}");
     }
-    assert_eq!(include_arg(Family::Msvc, Path::new("src")), "/Isrc");
-    assert_eq!(include_arg(Family::Clang, Path::new("src")), "-Isrc");
+    // No user flag undoes what rustc needs to link the derive.
+    assert_eq!(last_flags(Family::Gnu), ["-fno-lto"]);
+    assert_eq!(last_flags(Family::Clang), ["-fno-lto"]);
+    assert_eq!(last_flags(Family::Msvc), ["/GL-"]);
+    assert_eq!(include_arg(Family::Msvc, "src"), "/Isrc");
+    assert_eq!(include_arg(Family::Clang, "src"), "-Isrc");
     let env = env_of(&[("AR", "llvm-ar")]);
     let linux = target("x86_64-unknown-linux-gnu", &[]);
     assert_eq!(archiver(Family::Gnu, &linux, &env).program, "llvm-ar");
 }
 
+/// The exception switch picks each family's flags for the other answer.
+#[test]
+fn exceptions_are_one_switch() {
+    for (family, off, on) in [
+        (Family::Gnu, &["-fno-exceptions"][..], &[][..]),
+        (Family::Clang, &["-fno-exceptions"], &[]),
+        (
+            Family::Msvc,
+            &["/EHs-c-", "/D_HAS_EXCEPTIONS=0"],
+            &["/EHsc"],
+        ),
+        (
+            Family::ClangCl,
+            &["/EHs-c-", "/D_HAS_EXCEPTIONS=0"],
+            &["/EHsc"],
+        ),
+    ] {
+        let table = &FLAGS[family as usize];
+        assert_eq!(
+            (table.no_exceptions, table.exceptions),
+            (off, on),
+            "{family:?}"
+        );
+        let flags = engine_flags(family, &target("x86_64-pc-windows-msvc", &[]));
+        let expected = if EXCEPTIONS { on } else { off };
+        for flag in expected {
+            assert!(flags.contains(flag), "{family:?}: {flags:?}");
+        }
+    }
+}
+
 #[test]
 fn cxx_runtime_follows_the_library_the_compiler_uses() {
     let linux = target("x86_64-unknown-linux-gnu", &[]);
-    let libstdcxx = Runtime::PreferStatic {
-        archives: vec!["libstdc++.a"],
-        shared: "stdc++".to_owned(),
+    let libstdcxx = || Runtime::PreferStatic {
+        archives: &["libstdc++.a"],
+        shared: "stdc++",
     };
-    let libcxx = Runtime::PreferStatic {
-        archives: vec!["libc++.a", "libc++abi.a"],
-        shared: "c++".to_owned(),
+    let libcxx = || Runtime::PreferStatic {
+        archives: &["libc++.a", "libc++abi.a"],
+        shared: "c++",
     };
     let cases = [
         (
             Some(StdLib::Libstdcxx),
             "x86_64-unknown-linux-gnu",
             None,
-            libstdcxx.clone(),
+            libstdcxx(),
         ),
         (
             Some(StdLib::Libcxx),
             "x86_64-unknown-linux-gnu",
             None,
-            libcxx.clone(),
+            libcxx(),
         ),
         (
             Some(StdLib::MsvcStl),
@@ -378,9 +389,9 @@ fn cxx_runtime_follows_the_library_the_compiler_uses() {
             Runtime::None,
         ),
         // The probe did not say: the target's usual library.
-        (None, "x86_64-unknown-linux-gnu", None, libstdcxx.clone()),
-        (None, "aarch64-apple-darwin", None, libcxx.clone()),
-        (None, "x86_64-unknown-freebsd", None, libcxx),
+        (None, "x86_64-unknown-linux-gnu", None, libstdcxx()),
+        (None, "aarch64-apple-darwin", None, libcxx()),
+        (None, "x86_64-unknown-freebsd", None, libcxx()),
         (None, "x86_64-pc-windows-msvc", None, Runtime::None),
         // CXXSTDLIB overrides; empty links nothing.
         (
