@@ -64,20 +64,11 @@ fn run() -> Result<String, String> {
 
     let src = format!("{root}/src");
     write_unity(&src, &out_dir)?;
-    // The engine's flags, the include directories, the user's flags (which
-    // win), then the flags that no user flag may undo.
-    let mut flags = Vec::new();
-    for flag in toolchain::engine_flags(family, &target) {
-        flags.push(flag.to_owned());
-    }
-    flags.push(toolchain::include_arg(family, &src));
-    flags.push(toolchain::include_arg(family, &format!("{root}/include")));
-    flags.extend_from_slice(&user_flags);
-    for flag in toolchain::last_flags(family) {
-        flags.push((*flag).to_owned());
-    }
+    let flags = toolchain::compile_flags(family, &target, &root, &user_flags);
     let mut compile = flags.clone();
-    compile.extend_from_slice(&toolchain::compile_args(family));
+    for arg in toolchain::compile_args(family) {
+        compile.push(arg.to_owned());
+    }
     run_tool(&compiler, "CXX", &compile, &target, &out_dir)?;
 
     let library = toolchain::library_file(&target);
@@ -189,13 +180,21 @@ fn write_unity(src: &str, out_dir: &str) -> Result<(), String> {
         let Ok(entries) = fs::read_dir(&path) else {
             return Err(format!("cannot read the engine's sources in {path}"));
         };
-        for entry in entries.flatten() {
-            let mut name = dir.clone();
-            name.push_str(&entry.file_name().to_string_lossy());
-            if entry.file_type().is_ok_and(|kind| kind.is_dir()) {
-                name.push('/');
-                dirs.push(name);
-            } else if name.as_bytes().ends_with(b".cpp") {
+        for entry in entries {
+            let Ok(entry) = entry else {
+                return Err(format!("cannot read the engine's sources in {path}"));
+            };
+            let Ok(name) = entry.file_name().into_string() else {
+                continue;
+            };
+            let name = dir.clone() + &name;
+            if let Ok(kind) = entry.file_type() {
+                if kind.is_dir() {
+                    dirs.push(name + "/");
+                    continue;
+                }
+            }
+            if name.as_bytes().ends_with(b".cpp") {
                 // In path order, by insertion: there are a few dozen.
                 let mut at = sources.len();
                 while at > 0 && sources[at - 1] > name {

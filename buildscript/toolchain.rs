@@ -409,14 +409,18 @@ pub struct FamilyFlags {
 
 /// The flags of g++, clang, MSVC and clang-cl, in the order of `Family`.
 ///
-/// Optimisation levels are chosen by the engine's cold compile (the CPU
-/// cost every clean build pays) against how fast it then expands items.
-/// Measured on the engine that still uses the standard library, as one unit:
-/// - g++ 12: -Og 6.3 CPU-s, -O0 6.7, -O1 11.3; -Og expands an item a quarter
-///   more slowly than -O1, -O0 four times more slowly.
-/// - clang 14 reads -Og as -O1: -Oz 7.0 CPU-s, -O0 5.5, -O1 10.2; -Oz expands
-///   items as fast as g++'s -Og (515k instructions for a ten-variant enum
-///   against 508k). Clang 13 to 16 and libc++ give the same picture.
+/// The optimisation level of each family is its entry's `optimise`, to be
+/// chosen again once the engine stops using the standard library: by the
+/// engine's cold compile (the CPU cost every clean build pays) against how
+/// fast it then expands items. Measured on the engine that still uses it, as
+/// one unit with -fno-rtti (CPU-seconds, the least of three on a shared
+/// machine):
+/// - g++ 12: -Og 4.9, -O0 4.8, -O1 about twice as much; -Og was measured to
+///   expand an item a quarter more slowly than -O1, -O0 four times more
+///   slowly.
+/// - clang 14, which reads -Og as -O1: -Oz 5.7, -O0 2.1, -O1 about twice -Oz;
+///   -Oz was measured to expand items as fast as g++'s -Og (515k
+///   instructions for a ten-variant enum against 508k).
 /// - MSVC and clang-cl: /O1, which no machine here can measure.
 pub const FLAGS: [FamilyFlags; 4] = [
     FamilyFlags {
@@ -449,77 +453,77 @@ pub const FLAGS: [FamilyFlags; 4] = [
     },
 ];
 
-/// The engine's flags, before the include directories and the user's flags.
-pub fn engine_flags(family: Family, target: &Target) -> Vec<&'static str> {
+/// The compiler's flags for the engine: the engine's own, the include
+/// directories below the package `root`, the user's flags (which win), then
+/// the flags that no user flag may undo.
+pub fn compile_flags(
+    family: Family,
+    target: &Target,
+    root: &str,
+    user_flags: &[String],
+) -> Vec<String> {
     let table = &FLAGS[family as usize];
+    let msvc = family.msvc_style();
     let mut flags = Vec::new();
-    if family.msvc_style() {
-        flags.push("/nologo");
+    if msvc {
+        flags.push("/nologo".to_owned());
     }
-    flags.push(std_flag(family));
-    if family.msvc_style() {
-        flags.push(if target.crt_static() { "/MT" } else { "/MD" });
+    flags.push(std_flag(family).to_owned());
+    if msvc {
+        flags.push(if target.crt_static() { "/MT" } else { "/MD" }.to_owned());
     } else if !target.is_windows() {
         // Windows objects are position independent already.
-        flags.push("-fPIC");
+        flags.push("-fPIC".to_owned());
     }
-    flags.push(table.optimise);
-    flags.extend_from_slice(if EXCEPTIONS {
+    flags.push(table.optimise.to_owned());
+    for flag in if EXCEPTIONS {
         table.exceptions
     } else {
         table.no_exceptions
-    });
-    flags.push(table.no_rtti);
-    flags
-}
-
-/// The flags that follow the user's.
-pub fn last_flags(family: Family) -> &'static [&'static str] {
-    FLAGS[family as usize].last
-}
-
-/// Adds a directory to the include path.
-pub fn include_arg(family: Family, dir: &str) -> String {
-    let flag = if family.msvc_style() { "/I" } else { "-I" };
-    format!("{flag}{dir}")
-}
-
-/// The object file of the unity unit, in the output directory.
-pub fn object_file(family: Family) -> &'static str {
-    if family.msvc_style() {
-        "causeway_unity.obj"
-    } else {
-        "causeway_unity.o"
+    } {
+        flags.push((*flag).to_owned());
     }
+    flags.push(table.no_rtti.to_owned());
+    let include = if msvc { "/I" } else { "-I" };
+    flags.push(format!("{include}{root}/src"));
+    flags.push(format!("{include}{root}/include"));
+    flags.extend_from_slice(user_flags);
+    for flag in table.last {
+        flags.push((*flag).to_owned());
+    }
+    flags
 }
 
 /// Compiles the unity unit, after every other flag. The compiler runs in the
 /// output directory, so the command line names no path of the build's own
 /// and a compiler cache hits whatever the target directory.
-pub fn compile_args(family: Family) -> [String; 3] {
-    let object = object_file(family);
+pub fn compile_args(family: Family) -> [&'static str; 3] {
     if family.msvc_style() {
-        return ["/c".to_owned(), UNIT.to_owned(), format!("/Fo{object}")];
+        return ["/c", UNIT, "/Focauseway_unity.obj"];
     }
-    ["-c".to_owned(), UNIT.to_owned(), format!("-o{object}")]
+    ["-c", UNIT, "-ocauseway_unity.o"]
 }
 
 /// The static library's file name, as the target's linker looks for it.
-pub fn library_file(target: &Target) -> String {
+pub fn library_file(target: &Target) -> &'static str {
     if target.is_msvc() {
-        format!("{LIBRARY}.lib")
+        "causeway_engine.lib"
     } else {
-        format!("lib{LIBRARY}.a")
+        "libcauseway_engine.a"
     }
 }
 
 /// The archiver's arguments that put the unit's object into a new library.
-pub fn archive_args(family: Family, library: &str) -> [String; 3] {
-    let object = object_file(family).to_owned();
+pub fn archive_args(family: Family, library: &str) -> Vec<String> {
     if family.msvc_style() {
-        return ["/NOLOGO".to_owned(), format!("/OUT:{library}"), object];
+        let out = format!("/OUT:{library}");
+        return vec!["/NOLOGO".to_owned(), out, "causeway_unity.obj".to_owned()];
     }
-    ["crs".to_owned(), library.to_owned(), object]
+    vec![
+        "crs".to_owned(),
+        library.to_owned(),
+        "causeway_unity.o".to_owned(),
+    ]
 }
 
 /// How the derive links the C++ runtime.

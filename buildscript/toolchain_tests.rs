@@ -257,13 +257,38 @@ fn command_lines_per_compiler_and_target() {
         &["/c", "causeway_unity.cpp", "/Focauseway_unity.obj"],
         &["/NOLOGO", "/OUT:causeway_engine.lib", "causeway_unity.obj"],
     );
-    let msvc_flags = |runtime| vec!["/nologo", "/std:c++20", runtime, "/O1", "/EHsc", "/GR-"];
+    // The user's flags follow the engine's and the include directories, and
+    // the flags that keep the objects linkable come last.
+    let msvc_flags = |runtime| {
+        vec![
+            "/nologo",
+            "/std:c++20",
+            runtime,
+            "/O1",
+            "/EHsc",
+            "/GR-",
+            "/I/r/src",
+            "/I/r/include",
+            "/GL",
+            "/DX",
+        ]
+    };
     let cases = [
         (
             "g++ on Linux",
             Family::Gnu,
             target("x86_64-unknown-linux-gnu", &[]),
-            vec!["-std=c++20", "-fPIC", "-Og", "-fno-rtti"],
+            vec![
+                "-std=c++20",
+                "-fPIC",
+                "-Og",
+                "-fno-rtti",
+                "-I/r/src",
+                "-I/r/include",
+                "-flto",
+                "-DX",
+                "-fno-lto",
+            ],
             GNU,
             "ar",
         ),
@@ -271,7 +296,17 @@ fn command_lines_per_compiler_and_target() {
             "Apple clang",
             Family::Clang,
             target("aarch64-apple-darwin", &[]),
-            vec!["-std=c++20", "-fPIC", "-Oz", "-fno-rtti"],
+            vec![
+                "-std=c++20",
+                "-fPIC",
+                "-Oz",
+                "-fno-rtti",
+                "-I/r/src",
+                "-I/r/include",
+                "-flto",
+                "-DX",
+                "-fno-lto",
+            ],
             GNU,
             "ar",
         ),
@@ -279,7 +314,16 @@ fn command_lines_per_compiler_and_target() {
             "mingw-w64 g++",
             Family::Gnu,
             target("x86_64-pc-windows-gnu", &[]),
-            vec!["-std=c++20", "-Og", "-fno-rtti"],
+            vec![
+                "-std=c++20",
+                "-Og",
+                "-fno-rtti",
+                "-I/r/src",
+                "-I/r/include",
+                "-flto",
+                "-DX",
+                "-fno-lto",
+            ],
             GNU,
             "ar",
         ),
@@ -287,7 +331,7 @@ fn command_lines_per_compiler_and_target() {
             "MSVC",
             Family::Msvc,
             target("x86_64-pc-windows-msvc", &[]),
-            msvc_flags("/MD"),
+            [msvc_flags("/MD"), vec!["/GL-"]].concat(),
             MSVC,
             "lib.exe",
         ),
@@ -295,7 +339,7 @@ fn command_lines_per_compiler_and_target() {
             "MSVC, static C runtime",
             Family::Msvc,
             target("x86_64-pc-windows-msvc", &["sse2", "crt-static"]),
-            msvc_flags("/MT"),
+            [msvc_flags("/MT"), vec!["/GL-"]].concat(),
             MSVC,
             "lib.exe",
         ),
@@ -303,25 +347,25 @@ fn command_lines_per_compiler_and_target() {
             "clang-cl",
             Family::ClangCl,
             target("x86_64-pc-windows-msvc", &[]),
-            msvc_flags("/MD"),
+            [msvc_flags("/MD"), vec!["-fno-lto"]].concat(),
             MSVC,
             "llvm-lib",
         ),
     ];
     let no_env = env_of(&[]);
     for (name, family, target, flags, (compile, archive), ar) in cases {
-        assert_eq!(engine_flags(family, &target), flags, "{name}");
+        let user = if family.msvc_style() {
+            ["/GL", "/DX"]
+        } else {
+            ["-flto", "-DX"]
+        };
+        let user = user.map(str::to_owned);
+        assert_eq!(compile_flags(family, &target, "/r", &user), flags, "{name}");
         assert_eq!(compile_args(family), compile, "{name}");
         assert_eq!(archiver(family, &target, &no_env).program, ar, "{name}");
         let library = library_file(&target);
-        assert_eq!(archive_args(family, &library), archive, "{name}");
+        assert_eq!(archive_args(family, library), archive, "{name}");
     }
-    // No user flag undoes what rustc needs to link the derive.
-    assert_eq!(last_flags(Family::Gnu), ["-fno-lto"]);
-    assert_eq!(last_flags(Family::Clang), ["-fno-lto"]);
-    assert_eq!(last_flags(Family::Msvc), ["/GL-"]);
-    assert_eq!(include_arg(Family::Msvc, "src"), "/Isrc");
-    assert_eq!(include_arg(Family::Clang, "src"), "-Isrc");
     let env = env_of(&[("AR", "llvm-ar")]);
     let linux = target("x86_64-unknown-linux-gnu", &[]);
     assert_eq!(archiver(Family::Gnu, &linux, &env).program, "llvm-ar");
@@ -350,10 +394,11 @@ fn exceptions_are_one_switch() {
             (off, on),
             "{family:?}"
         );
-        let flags = engine_flags(family, &target("x86_64-pc-windows-msvc", &[]));
+        let windows = target("x86_64-pc-windows-msvc", &[]);
+        let flags = compile_flags(family, &windows, "/r", &[]);
         let expected = if EXCEPTIONS { on } else { off };
         for flag in expected {
-            assert!(flags.contains(flag), "{family:?}: {flags:?}");
+            assert!(flags.iter().any(|arg| arg == flag), "{family:?}: {flags:?}");
         }
     }
 }
