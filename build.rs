@@ -79,7 +79,7 @@ fn run() -> Result<String, String> {
     run_tool(
         &archiver,
         "AR",
-        &toolchain::archive_args(family, &library),
+        &toolchain::archive_args(family, library),
         &target,
         &out_dir,
     )?;
