@@ -244,26 +244,97 @@ fn a_compiler_for_another_platform_is_refused() {
     assert!(check_target(&silent, &target("x86_64-unknown-freebsd", &[])).is_ok());
 }
 
-#[test]
-fn command_lines_per_compiler_and_target() {
-    // Compile and archive lines of the two command-line styles: relative
-    // names in the output directory.
-    type Lines = (&'static [&'static str], &'static [&'static str]);
-    const GNU: Lines = (
-        &["-c", "causeway_unity.cpp", "-ocauseway_unity.o"],
-        &["crs", "libcauseway_engine.a", "causeway_unity.o"],
-    );
-    const MSVC: Lines = (
-        &["/c", "causeway_unity.cpp", "/Focauseway_unity.obj"],
-        &["/NOLOGO", "/OUT:causeway_engine.lib", "causeway_unity.obj"],
-    );
-    // The user's flags follow the engine's and the include directories, and
-    // the flags that keep the objects linkable come last.
-    let msvc_flags = |runtime| {
-        vec![
+/// Compile and archive lines of the two command-line styles: relative
+/// names in the output directory.
+type Lines = (&'static [&'static str], &'static [&'static str]);
+const GNU: Lines = (
+    &["-c", "causeway_unity.cpp", "-ocauseway_unity.o"],
+    &["crs", "libcauseway_engine.a", "causeway_unity.o"],
+);
+const MSVC: Lines = (
+    &["/c", "causeway_unity.cpp", "/Focauseway_unity.obj"],
+    &["/NOLOGO", "/OUT:causeway_engine.lib", "causeway_unity.obj"],
+);
+
+struct LineCase {
+    name: &'static str,
+    family: Family,
+    triple: &'static str,
+    features: &'static [&'static str],
+    /// With the package at `/r` and the user's flags `-flto -DX` (MSVC:
+    /// `/GL /DX`): they follow the engine's flags and the include
+    /// directories, and the flags that keep the objects linkable come last.
+    flags: &'static [&'static str],
+    lines: Lines,
+    archiver: &'static str,
+}
+
+const LINE_CASES: &[LineCase] = &[
+    LineCase {
+        name: "g++ on Linux",
+        family: Family::Gnu,
+        triple: "x86_64-unknown-linux-gnu",
+        features: &[],
+        flags: &[
+            "-std=c++20",
+            "-fPIC",
+            "-Og",
+            "-fno-rtti",
+            "-I/r/src",
+            "-I/r/include",
+            "-flto",
+            "-DX",
+            "-fno-lto",
+        ],
+        lines: GNU,
+        archiver: "ar",
+    },
+    LineCase {
+        name: "Apple clang",
+        family: Family::Clang,
+        triple: "aarch64-apple-darwin",
+        features: &[],
+        flags: &[
+            "-std=c++20",
+            "-fPIC",
+            "-Oz",
+            "-fno-rtti",
+            "-I/r/src",
+            "-I/r/include",
+            "-flto",
+            "-DX",
+            "-fno-lto",
+        ],
+        lines: GNU,
+        archiver: "ar",
+    },
+    LineCase {
+        name: "mingw-w64 g++",
+        family: Family::Gnu,
+        triple: "x86_64-pc-windows-gnu",
+        features: &[],
+        flags: &[
+            "-std=c++20",
+            "-Og",
+            "-fno-rtti",
+            "-I/r/src",
+            "-I/r/include",
+            "-flto",
+            "-DX",
+            "-fno-lto",
+        ],
+        lines: GNU,
+        archiver: "ar",
+    },
+    LineCase {
+        name: "MSVC",
+        family: Family::Msvc,
+        triple: "x86_64-pc-windows-msvc",
+        features: &[],
+        flags: &[
             "/nologo",
             "/std:c++20",
-            runtime,
+            "/MD",
             "/O1",
             "/EHsc",
             "/GR-",
@@ -271,100 +342,81 @@ fn command_lines_per_compiler_and_target() {
             "/I/r/include",
             "/GL",
             "/DX",
-        ]
-    };
-    let cases = [
-        (
-            "g++ on Linux",
-            Family::Gnu,
-            target("x86_64-unknown-linux-gnu", &[]),
-            vec![
-                "-std=c++20",
-                "-fPIC",
-                "-Og",
-                "-fno-rtti",
-                "-I/r/src",
-                "-I/r/include",
-                "-flto",
-                "-DX",
-                "-fno-lto",
-            ],
-            GNU,
-            "ar",
-        ),
-        (
-            "Apple clang",
-            Family::Clang,
-            target("aarch64-apple-darwin", &[]),
-            vec![
-                "-std=c++20",
-                "-fPIC",
-                "-Oz",
-                "-fno-rtti",
-                "-I/r/src",
-                "-I/r/include",
-                "-flto",
-                "-DX",
-                "-fno-lto",
-            ],
-            GNU,
-            "ar",
-        ),
-        (
-            "mingw-w64 g++",
-            Family::Gnu,
-            target("x86_64-pc-windows-gnu", &[]),
-            vec![
-                "-std=c++20",
-                "-Og",
-                "-fno-rtti",
-                "-I/r/src",
-                "-I/r/include",
-                "-flto",
-                "-DX",
-                "-fno-lto",
-            ],
-            GNU,
-            "ar",
-        ),
-        (
-            "MSVC",
-            Family::Msvc,
-            target("x86_64-pc-windows-msvc", &[]),
-            [msvc_flags("/MD"), vec!["/GL-"]].concat(),
-            MSVC,
-            "lib.exe",
-        ),
-        (
-            "MSVC, static C runtime",
-            Family::Msvc,
-            target("x86_64-pc-windows-msvc", &["sse2", "crt-static"]),
-            [msvc_flags("/MT"), vec!["/GL-"]].concat(),
-            MSVC,
-            "lib.exe",
-        ),
-        (
-            "clang-cl",
-            Family::ClangCl,
-            target("x86_64-pc-windows-msvc", &[]),
-            [msvc_flags("/MD"), vec!["-fno-lto"]].concat(),
-            MSVC,
-            "llvm-lib",
-        ),
-    ];
+            "/GL-",
+        ],
+        lines: MSVC,
+        archiver: "lib.exe",
+    },
+    LineCase {
+        name: "MSVC, static C runtime",
+        family: Family::Msvc,
+        triple: "x86_64-pc-windows-msvc",
+        features: &["sse2", "crt-static"],
+        flags: &[
+            "/nologo",
+            "/std:c++20",
+            "/MT",
+            "/O1",
+            "/EHsc",
+            "/GR-",
+            "/I/r/src",
+            "/I/r/include",
+            "/GL",
+            "/DX",
+            "/GL-",
+        ],
+        lines: MSVC,
+        archiver: "lib.exe",
+    },
+    LineCase {
+        name: "clang-cl",
+        family: Family::ClangCl,
+        triple: "x86_64-pc-windows-msvc",
+        features: &[],
+        flags: &[
+            "/nologo",
+            "/std:c++20",
+            "/MD",
+            "/O1",
+            "/EHsc",
+            "/GR-",
+            "/I/r/src",
+            "/I/r/include",
+            "/GL",
+            "/DX",
+            "-fno-lto",
+        ],
+        lines: MSVC,
+        archiver: "llvm-lib",
+    },
+];
+
+#[test]
+fn command_lines_per_compiler_and_target() {
     let no_env = env_of(&[]);
-    for (name, family, target, flags, (compile, archive), ar) in cases {
+    for case in LINE_CASES {
+        let (name, family) = (case.name, case.family);
+        let target = target(case.triple, case.features);
         let user = if family.msvc_style() {
             ["/GL", "/DX"]
         } else {
             ["-flto", "-DX"]
         };
         let user = user.map(str::to_owned);
-        assert_eq!(compile_flags(family, &target, "/r", &user), flags, "{name}");
-        assert_eq!(compile_args(family), compile, "{name}");
-        assert_eq!(archiver(family, &target, &no_env).program, ar, "{name}");
+        assert_eq!(
+            compile_flags(family, &target, "/r", &user),
+            case.flags,
+            "{name}"
+        );
+        assert_eq!(compile_args(family), case.lines.0, "{name}");
+        assert_eq!(
+            archiver(family, &target, &no_env).program,
+            case.archiver,
+            "{name}"
+        );
         let library = library_file(&target);
-        assert_eq!(archive_args(family, library), archive, "{name}");
+        assert!(library.contains(LIBRARY), "{name}");
+        assert_eq!(archive_args(family, library), case.lines.1, "{name}");
     }
     let env = env_of(&[("AR", "llvm-ar")]);
     let linux = target("x86_64-unknown-linux-gnu", &[]);
