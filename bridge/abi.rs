@@ -83,6 +83,10 @@ const _: () = {
     assert!(offset_of!(CwOutput, pool_len) == 3 * WORD);
 };
 
+// The engine never unwinds: nothing is thrown across this boundary, and an
+// internal failure comes back as `CW_INTERNAL` with a compile error in the
+// output (engine.h says the same). So these are plain `extern "C"`
+// functions, not `extern "C-unwind"`.
 extern "C" {
     pub fn cw_derive_error(input: *const CwInput, output: *mut CwOutput) -> c_int;
     pub fn cw_free_output(output: *mut CwOutput);

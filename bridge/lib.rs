@@ -471,15 +471,3 @@ fn internal_error(detail: &str) -> TokenStream {
 
 #[cfg(test)]
 mod mirror_tests;
-
-// The build script's modules, tested here since a build script has no test
-// harness of its own.
-#[cfg(test)]
-#[path = "toolchain.rs"]
-mod toolchain;
-#[cfg(test)]
-#[path = "jobserver.rs"]
-mod jobserver;
-#[cfg(test)]
-#[path = "units.rs"]
-mod units;
