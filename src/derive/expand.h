@@ -36,8 +36,19 @@ auto error_impl(const ImplHeader& header, InferredBounds bounds,
 // clause is the item's, then `bounds`.
 auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
                   const TokenStream& fmt_attrs, TokenStream body) -> TokenStream;
-// `fn source` returning `body`, with AsDynError in scope.
-auto source_method(TokenStream body) -> TokenStream;
+// `fn source` running `checks`, then returning `body`, or `None` when there
+// is only `checks`; none when there is neither.
+auto source_method(TokenStream checks, std::optional<TokenStream> body)
+    -> std::optional<TokenStream>;
+// `<TYPE as ErrorSource<'_, _>>::as_dyn_error(FIELD)`: FIELD, a reference
+// to a source field (out of its Option) or transparent field, as a dyn
+// error. The compiler checks that TYPE is an error at TYPE's own tokens;
+// the rest is at `span`.
+auto as_dyn_error(const TokenStream& source_type, TokenStream field, Span span) -> TokenStream;
+// Checks, where no `provide` method offers it, that the `#[backtrace]`
+// field of the item that is not its source is a backtrace; else nothing.
+auto backtrace_check(const Struct& item) -> TokenStream;
+auto backtrace_check(const Variant& item) -> TokenStream;
 // `fn provide` taking the request as `request` and running `body`.
 auto provide_method(const TokenStream& request, TokenStream body) -> TokenStream;
 // The From impl of `from_field`, whose body is `CONSTRUCTOR { ... }` (the

@@ -370,3 +370,9 @@ pub use causeway_derive::Error;
 #[doc(hidden)]
 #[path = "private.rs"]
 pub mod __private;
+
+mod fields;
+// Generated code names these through `__private`; this path is the one the
+// compiler writes in its messages about a field's type.
+#[doc(hidden)]
+pub use fields::{BacktraceField, ErrorSource};
