@@ -28,7 +28,9 @@ struct ImplHeader {
 };
 
 // The error impl. Its where clause is the item's, then `bounds`, then
-// `Self: Debug + Display` when the item has a type parameter.
+// `Self: Debug + Display` when the item has a type parameter. This impl and
+// the Display impl allow the repeat of an item's bound where `bounds` has
+// any.
 auto error_impl(const ImplHeader& header, InferredBounds bounds,
                 const std::optional<TokenStream>& source_method,
                 const std::optional<TokenStream>& provide_method) -> TokenStream;

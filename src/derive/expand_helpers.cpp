@@ -18,9 +18,30 @@ ImplHeader::ImplHeader(const Ident& name, const syntax::Generics& generics)
       impl_generics(syntax::impl_generics(generics)),
       ty_generics(syntax::ty_generics(generics)) {}
 
+namespace {
+
+// The lints an impl allows: the absolute paths of generated code, and, when
+// its where clause carries inferred bounds on the fields' types, the repeat
+// of a bound the item declares itself. (`T: Display` declared and
+// `T: ::core::fmt::Display` inferred are the same trait only if the item's
+// `Display` is core's; the generated bound must name core's, whatever the
+// item's means.)
+auto impl_lints(const InferredBounds& field_bounds) -> TokenStream {
+    if (field_bounds.empty()) {
+        static const Template kQualified(R"rust(#[allow(unused_qualifications)])rust");
+        return quote(kQualified, {});
+    }
+    static const Template kBounded(
+        R"rust(#[allow(unused_qualifications, clippy::trait_duplication_in_bounds)])rust");
+    return quote(kBounded, {});
+}
+
+}  // namespace
+
 auto error_impl(const ImplHeader& header, InferredBounds bounds,
                 const std::optional<TokenStream>& source_method,
                 const std::optional<TokenStream>& provide_method) -> TokenStream {
+    TokenStream lints = impl_lints(bounds);
     if (header.generics.has_type_params()) {
         static const Template kSelf(R"rust(Self)rust");
         const TokenStream self_type = quote(kSelf, {});
@@ -28,7 +49,7 @@ auto error_impl(const ImplHeader& header, InferredBounds bounds,
         bounds.insert(self_type, Trait::Display);
     }
     static const Template kErrorImpl(R"rust(
-        #[allow(unused_qualifications)]
+        $LINTS
         #[automatically_derived]
         impl $IMPL_GENERICS ::core::error::Error for $NAME $TY_GENERICS $ERROR_WHERE_CLAUSE {
             $SOURCE_METHOD
@@ -37,6 +58,7 @@ auto error_impl(const ImplHeader& header, InferredBounds bounds,
     )rust");
     return quote(kErrorImpl,
                  {
+                     {"LINTS", std::move(lints)},
                      {"IMPL_GENERICS", header.impl_generics},
                      {"NAME", header.name},
                      {"TY_GENERICS", header.ty_generics},
@@ -49,7 +71,7 @@ auto error_impl(const ImplHeader& header, InferredBounds bounds,
 auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
                   const TokenStream& fmt_attrs, TokenStream body) -> TokenStream {
     static const Template kDisplayImpl(R"rust(
-        #[allow(unused_qualifications)]
+        $LINTS
         #[automatically_derived]
         impl $IMPL_GENERICS ::core::fmt::Display for $NAME $TY_GENERICS $DISPLAY_WHERE_CLAUSE {
             $FMT_ATTRS
@@ -60,6 +82,7 @@ auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
     )rust");
     return quote(kDisplayImpl,
                  {
+                     {"LINTS", impl_lints(bounds)},
                      {"IMPL_GENERICS", header.impl_generics},
                      {"NAME", header.name},
                      {"TY_GENERICS", header.ty_generics},

@@ -273,7 +273,7 @@ TEST(ImplStruct, Expansions) {
             )rust",
             .provide = true,
             .expected = R"rust(
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<E> ::core::error::Error for ReadError<E>
                 where
@@ -352,7 +352,7 @@ TEST(ImplStruct, Expansions) {
             .name = "transparent generic wrapper",
             .item = "#[error(transparent)] struct Wrap<T>(T);",
             .expected = R"rust(
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::error::Error for Wrap<T>
                 where
@@ -363,7 +363,7 @@ TEST(ImplStruct, Expansions) {
                         ::core::error::Error::source(<T as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.0))
                     }
                 }
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::fmt::Display for Wrap<T>
                 where
@@ -386,7 +386,7 @@ TEST(ImplStruct, Expansions) {
                 where
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {}
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::fmt::Display for Pair<T>
                 where
@@ -409,7 +409,7 @@ TEST(ImplStruct, Expansions) {
                 struct E<T> where T: Clone { backtrace: Backtrace, #[from] source: Wrapper<T> }
             )rust",
             .expected = R"rust(
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::error::Error for E<T>
                 where
@@ -793,11 +793,11 @@ TEST(ImplEnum, Expansions) {
             .item =
                 R"rust(enum E<T> { #[error(transparent)] A(T), #[error("b")] B(#[source] T) })rust",
             .expected = R"rust(
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::error::Error for E<T>
                 where
-                    T: ::core::error::Error + ::core::error::Error + 'static,
+                    T: ::core::error::Error + 'static,
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
@@ -808,7 +808,7 @@ TEST(ImplEnum, Expansions) {
                         }
                     }
                 }
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::fmt::Display for E<T>
                 where
@@ -848,7 +848,7 @@ TEST(ImplEnum, Expansions) {
                         }
                     }
                 }
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::fmt::Display for E<T>
                 where
