@@ -682,15 +682,19 @@ edition = "2021"
 publish = false
 """)
     write(os.path.join(runtime, "src/lib.rs"), """// The causeway runtime's `__private` module alone, copied by bench/gen_crate.py,
-// so that the hand-written flavour builds without the derive.
+// so that the hand-written flavour builds without the derive; with the
+// module of field traits it re-exports.
 #![allow(unexpected_cfgs)]
 
 #[doc(hidden)]
 #[path = "private.rs"]
 pub mod __private;
+
+mod fields;
 """)
-    shutil.copyfile(os.path.join(workspace, "crates/causeway/src/private.rs"),
-                    os.path.join(runtime, "src/private.rs"))
+    for module in ("private.rs", "fields.rs"):
+        shutil.copyfile(os.path.join(workspace, "crates/causeway/src", module),
+                        os.path.join(runtime, "src", module))
     return 0
 
 

@@ -28,7 +28,9 @@ struct ImplHeader {
 };
 
 // The error impl. Its where clause is the item's, then `bounds`, then
-// `Self: Debug + Display` when the item has a type parameter.
+// `Self: Debug + Display` when the item has a type parameter. This impl and
+// the Display impl allow the repeat of an item's bound where `bounds` has
+// any.
 auto error_impl(const ImplHeader& header, InferredBounds bounds,
                 const std::optional<TokenStream>& source_method,
                 const std::optional<TokenStream>& provide_method) -> TokenStream;
@@ -36,8 +38,19 @@ auto error_impl(const ImplHeader& header, InferredBounds bounds,
 // clause is the item's, then `bounds`.
 auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
                   const TokenStream& fmt_attrs, TokenStream body) -> TokenStream;
-// `fn source` returning `body`, with AsDynError in scope.
-auto source_method(TokenStream body) -> TokenStream;
+// `fn source` running `checks`, then returning `body`, or `None` when there
+// is only `checks`; none when there is neither.
+auto source_method(TokenStream checks, std::optional<TokenStream> body)
+    -> std::optional<TokenStream>;
+// `<TYPE as ErrorSource<'_, _>>::as_dyn_error(FIELD)`: FIELD, a reference
+// to a source field (out of its Option) or transparent field, as a dyn
+// error. The compiler checks that TYPE is an error at TYPE's own tokens;
+// the rest is at `span`.
+auto as_dyn_error(const TokenStream& source_type, TokenStream field, Span span) -> TokenStream;
+// Checks, where no `provide` method offers it, that the `#[backtrace]`
+// field of the item that is not its source is a backtrace; else nothing.
+auto backtrace_check(const Struct& item) -> TokenStream;
+auto backtrace_check(const Variant& item) -> TokenStream;
 // `fn provide` taking the request as `request` and running `body`.
 auto provide_method(const TokenStream& request, TokenStream body) -> TokenStream;
 // The From impl of `from_field`, whose body is `CONSTRUCTOR { ... }` (the

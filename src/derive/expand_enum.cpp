@@ -18,32 +18,41 @@ namespace {
 auto source_arm(const Ident& name, const Variant& variant) -> TokenStream {
     if (variant.attrs.transparent) {
         CHECK(variant.fields.size() == 1);
+        const Field& only = variant.fields.front();
+        const Span transparent = variant.attrs.transparent->span;
+        static const Template kBinding(R"rust(transparent)rust");
         static const Template kForward(R"rust(
-            ::core::error::Error::source(transparent.as_dyn_error())
+            ::core::error::Error::source($AS_DYN_ERROR)
         )rust");
         static const Template kTransparentArm(R"rust(
             $NAME::$VARIANT { $MEMBER: transparent } => $FORWARD,
         )rust");
-        return quote(kTransparentArm,
-                     {
-                         {"NAME", name},
-                         {"VARIANT", variant.ident},
-                         {"MEMBER", variant.fields.front().member},
-                         {"FORWARD", quote_spanned(variant.attrs.transparent->span, kForward, {})},
-                     });
+        TokenStream field = quote_spanned(transparent, kBinding, {});
+        return quote(
+            kTransparentArm,
+            {
+                {"NAME", name},
+                {"VARIANT", variant.ident},
+                {"MEMBER", only.member},
+                {"FORWARD",
+                 quote_spanned(transparent, kForward,
+                               {{"AS_DYN_ERROR",
+                                 as_dyn_error(only.ty->tokens, std::move(field), transparent)}})},
+            });
     }
     if (const Field* source = variant.source_field()) {
-        static const Template kAsDynError(R"rust(.as_dyn_error())rust");
+        static const Template kBinding(R"rust(source $AS_REF)rust");
         static const Template kSourceArm(R"rust(
-            $NAME::$VARIANT { $SRC: source, .. } => ::core::option::Option::Some(source $AS_REF $AS_DYN_ERROR),
+            $NAME::$VARIANT { $SRC: source, .. } => ::core::option::Option::Some($AS_DYN_ERROR),
         )rust");
+        TokenStream field = quote(kBinding, {{"AS_REF", source_as_ref(*source)}});
         return quote(kSourceArm,
                      {
                          {"NAME", name},
                          {"VARIANT", variant.ident},
                          {"SRC", source->member},
-                         {"AS_REF", source_as_ref(*source)},
-                         {"AS_DYN_ERROR", quote_spanned(source->source_span(), kAsDynError, {})},
+                         {"AS_DYN_ERROR", as_dyn_error(unoptional_type(*source->ty),
+                                                       std::move(field), source->source_span())},
                      });
     }
     static const Template kNoneArm(R"rust(
@@ -53,23 +62,32 @@ auto source_arm(const Ident& name, const Variant& variant) -> TokenStream {
 }
 
 // Forwards the request to the `source` binding, at the source member's span;
-// the binding itself and `request` stay at the call site.
+// the binding itself and `request` stay at the call site. The request
+// reaches the source through the view that `source` takes, so that a source
+// that is no error fails here exactly as it does there (one message).
 auto source_provide(const Field& source, const TokenStream& request) -> TokenStream {
     static const Template kSourceBinding(R"rust(source)rust");
     const TokenStream binding = quote(kSourceBinding, {});
     const Span member = member_span(source.member);
+    const TokenStream source_type = unoptional_type(*source.ty);
     if (type_is_option(*source.ty)) {
         static const Template kOptionSource(R"rust(
             if let ::core::option::Option::Some(source) = $SOURCE {
-                source.causeway_provide($REQUEST);
+                $AS_DYN_ERROR.causeway_provide($REQUEST);
             }
         )rust");
-        return quote_spanned(member, kOptionSource, {{"SOURCE", binding}, {"REQUEST", request}});
+        TokenStream inner = quote_spanned(member, kSourceBinding, {});
+        return quote_spanned(member, kOptionSource,
+                             {{"SOURCE", binding},
+                              {"AS_DYN_ERROR", as_dyn_error(source_type, std::move(inner), member)},
+                              {"REQUEST", request}});
     }
     static const Template kSource(R"rust(
-        $SOURCE.causeway_provide($REQUEST);
+        $AS_DYN_ERROR.causeway_provide($REQUEST);
     )rust");
-    return quote_spanned(member, kSource, {{"SOURCE", binding}, {"REQUEST", request}});
+    return quote_spanned(
+        member, kSource,
+        {{"AS_DYN_ERROR", as_dyn_error(source_type, binding, member)}, {"REQUEST", request}});
 }
 
 // Offers the `backtrace` binding to the request.
@@ -196,18 +214,26 @@ auto enum_error_bounds(const Enum& input) -> InferredBounds {
     return bounds;
 }
 
-// `fn source` as a match over the variants; none when no variant has a
-// source or is transparent.
-auto enum_source_method(const Enum& input) -> std::optional<TokenStream> {
+// `fn source` as a match over the variants, none when no variant has a
+// source or is transparent; with the backtrace checks where no `provide`
+// method makes them.
+auto enum_source_method(const Enum& input, const DeriveOptions& options)
+    -> std::optional<TokenStream> {
+    TokenStream checks;
+    if (!options.provide) {
+        for (const Variant& variant : input.variants) {
+            checks.extend(backtrace_check(variant));
+        }
+    }
     if (!input.has_source()) {
-        return std::nullopt;
+        return source_method(std::move(checks), std::nullopt);
     }
     std::vector<TokenStream> arms;
     arms.reserve(input.variants.size());
     for (const Variant& variant : input.variants) {
         arms.push_back(source_arm(input.ident, variant));
     }
-    return source_method(match_self(std::move(arms)));
+    return source_method(std::move(checks), match_self(std::move(arms)));
 }
 
 // `fn provide` as a match over the variants, only where the compiler offers
@@ -287,7 +313,7 @@ auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream {
     )rust");
     return quote(kImpls, {
                              {"ERROR_IMPL", error_impl(header, enum_error_bounds(input),
-                                                       enum_source_method(input),
+                                                       enum_source_method(input, options),
                                                        enum_provide_method(input, options))},
                              {"DISPLAY_IMPL", enum_display_impl(input, header)},
                              {"FROM_IMPLS", enum_from_impls(input, header)},

@@ -26,23 +26,34 @@ auto struct_provide_body(const Field* source, const Field& backtrace, const Toke
     if (source == nullptr) {
         return self_provide;
     }
-    // The forwarding points at the source field's member.
+    // The forwarding points at the source field's member. It reaches the
+    // source through the view that `source` takes, so that a source that is
+    // no error fails here exactly as it does there (one message).
     const Span member = member_span(source->member);
+    const TokenStream source_type = unoptional_type(*source->ty);
     TokenStream source_provide;
     if (type_is_option(*source->ty)) {
+        static const Template kInner(R"rust(source)rust");
         static const Template kOptionSource(R"rust(
             if let ::core::option::Option::Some(source) = &self.$SRC {
-                source.causeway_provide($REQUEST);
+                $AS_DYN_ERROR.causeway_provide($REQUEST);
             }
         )rust");
-        source_provide =
-            quote_spanned(member, kOptionSource, {{"SRC", source->member}, {"REQUEST", request}});
+        source_provide = quote_spanned(
+            member, kOptionSource,
+            {{"SRC", source->member},
+             {"AS_DYN_ERROR", as_dyn_error(source_type, quote_spanned(member, kInner, {}), member)},
+             {"REQUEST", request}});
     } else {
+        static const Template kPlace(R"rust(&self.$SRC)rust");
         static const Template kSource(R"rust(
-            self.$SRC.causeway_provide($REQUEST);
+            $AS_DYN_ERROR.causeway_provide($REQUEST);
         )rust");
+        TokenStream field = quote_spanned(member, kPlace, {{"SRC", source->member}});
         source_provide =
-            quote_spanned(member, kSource, {{"SRC", source->member}, {"REQUEST", request}});
+            quote_spanned(member, kSource,
+                          {{"AS_DYN_ERROR", as_dyn_error(source_type, std::move(field), member)},
+                           {"REQUEST", request}});
     }
     static const Template kBody(R"rust(
         use causeway::__private::CausewayProvide as _;
@@ -60,31 +71,47 @@ auto struct_error_bounds(const Struct& input) -> InferredBounds {
     return bounds;
 }
 
-// `fn source`: the transparent field's own source, or the source field as a
-// dyn error; none when the struct has neither.
-auto struct_source_method(const Struct& input) -> std::optional<TokenStream> {
+// The body of `fn source`: the transparent field's own source, or the
+// source field as a dyn error; none when the struct has neither.
+auto struct_source_body(const Struct& input) -> std::optional<TokenStream> {
     if (input.attrs.transparent) {
         CHECK(input.fields.size() == 1);
+        const Field& only = input.fields.front();
+        const Span transparent = input.attrs.transparent->span;
+        static const Template kPlace(R"rust(&self.$MEMBER)rust");
         static const Template kTransparentSource(R"rust(
-            ::core::error::Error::source(self.$MEMBER.as_dyn_error())
+            ::core::error::Error::source($AS_DYN_ERROR)
         )rust");
-        return source_method(quote_spanned(input.attrs.transparent->span, kTransparentSource,
-                                           {{"MEMBER", input.fields.front().member}}));
+        TokenStream field = quote_spanned(transparent, kPlace, {{"MEMBER", only.member}});
+        return quote_spanned(
+            transparent, kTransparentSource,
+            {{"AS_DYN_ERROR", as_dyn_error(only.ty->tokens, std::move(field), transparent)}});
     }
     const Field* source_field = input.source_field();
     if (source_field == nullptr) {
         return std::nullopt;
     }
-    static const Template kSourceAccess(R"rust(
-        self.$SRC $AS_REF.as_dyn_error()
-    )rust");
-    TokenStream access =
-        quote_spanned(source_field->source_span(), kSourceAccess,
-                      {{"SRC", source_field->member}, {"AS_REF", source_as_ref(*source_field)}});
+    const Span source = source_field->source_span();
+    static const Template kPlace(R"rust(&self.$SRC)rust");
+    static const Template kOptionPlace(R"rust(self.$SRC $AS_REF)rust");
+    TokenStream field = type_is_option(*source_field->ty)
+                            ? quote_spanned(source, kOptionPlace,
+                                            {{"SRC", source_field->member},
+                                             {"AS_REF", source_as_ref(*source_field)}})
+                            : quote_spanned(source, kPlace, {{"SRC", source_field->member}});
     static const Template kSome(R"rust(
         ::core::option::Option::Some($SOURCE)
     )rust");
-    return source_method(quote(kSome, {{"SOURCE", std::move(access)}}));
+    return quote(
+        kSome,
+        {{"SOURCE", as_dyn_error(unoptional_type(*source_field->ty), std::move(field), source)}});
+}
+
+// `fn source`, with the backtrace check where no `provide` method makes it.
+auto struct_source_method(const Struct& input, const DeriveOptions& options)
+    -> std::optional<TokenStream> {
+    return source_method(options.provide ? TokenStream() : backtrace_check(input),
+                         struct_source_body(input));
 }
 
 // `fn provide`, only where the compiler offers the provide API and the
@@ -142,8 +169,9 @@ auto struct_display_impl(const Struct& input, const ImplHeader& header)
 
 auto impl_struct(Struct input, const DeriveOptions& options) -> TokenStream {
     const ImplHeader header(input.ident, *input.generics);
-    TokenStream out = error_impl(header, struct_error_bounds(input), struct_source_method(input),
-                                 struct_provide_method(input, options));
+    TokenStream out =
+        error_impl(header, struct_error_bounds(input), struct_source_method(input, options),
+                   struct_provide_method(input, options));
     to_tokens(struct_display_impl(input, header), out);
     if (const Field* from_field = input.from_field()) {
         out.extend(from_impl(header, into_tokens(input.ident), *from_field,

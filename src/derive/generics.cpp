@@ -46,15 +46,31 @@ void InferredBounds::insert(TokenStream ty, TokenStream bound) {
     if (is_new_type) {
         types_in_order_.push_back(std::move(ty));
     }
+    // A bound of several parts (`::core::error::Error + 'static`) adds the
+    // parts the type lacks, so that `Error` and `Error + 'static` together
+    // are written `Error + 'static`, not with `Error` twice. The bounds
+    // inserted here have no `+` inside brackets.
     Bounds& bounds = entry->second;
-    if (!bounds.texts.insert(type_key(bound)).second) {
-        return;
+    TokenStream part;
+    const auto add_part = [&bounds](TokenStream&& part) {
+        if (part.empty() || !bounds.texts.insert(type_key(part)).second) {
+            return;
+        }
+        if (!bounds.tokens.empty()) {
+            bounds.tokens.push_back(
+                Punct{.ch = '+', .spacing = Spacing::Alone, .span = Span::call_site()});
+        }
+        bounds.tokens.extend(std::move(part));
+    };
+    for (const TokenTree& tree : bound) {
+        if (tree.is_punct('+')) {
+            add_part(std::move(part));
+            part = TokenStream();
+            continue;
+        }
+        part.push_back(tree);
     }
-    if (!bounds.tokens.empty()) {
-        bounds.tokens.push_back(
-            Punct{.ch = '+', .spacing = Spacing::Alone, .span = Span::call_site()});
-    }
-    bounds.tokens.extend(std::move(bound));
+    add_part(std::move(part));
 }
 
 auto InferredBounds::augment_where_clause(const syntax::Generics& generics) const

@@ -44,6 +44,8 @@ public:
         insert(into_tokens(ty), into_tokens(bound));
     }
 
+    auto empty() const -> bool { return types_in_order_.empty(); }
+
     // The item's where clause with one `TYPE: BOUNDS` predicate per recorded type appended.
     auto augment_where_clause(const syntax::Generics& generics) const -> syntax::WhereClause;
 

@@ -522,12 +522,16 @@ TEST(BoundInference, AugmentWhereClause) {
         {.where = "",
          .inserts = {{"T", kDisplay}, {"U", kDebug}, {"T", kDebug}, {"T", kDisplay}},
          .expected = "where T: ::core::fmt::Display + ::core::fmt::Debug, U: ::core::fmt::Debug"},
-        // A bound with its own `+` is one bound.
+        // A bound with its own `+` adds the parts the type lacks, in
+        // either order.
         {.where = "",
          .inserts = {{"T", "::core::error::Error"},
                      {"T", "::core::error::Error + 'static"},
                      {"T", "::core::error::Error + 'static"}},
-         .expected = "where T: ::core::error::Error + ::core::error::Error + 'static"},
+         .expected = "where T: ::core::error::Error + 'static"},
+        {.where = "",
+         .inserts = {{"T", "::core::error::Error + 'static"}, {"T", "::core::error::Error"}},
+         .expected = "where T: ::core::error::Error + 'static"},
         // Types compare by their tokens, however they were glued.
         {.where = "",
          .inserts = {{"Vec<Box<T>>", kDebug}, {"Vec<Box<T> >", kDisplay}, {"Self", kDebug}},

@@ -260,8 +260,7 @@ TEST(ImplStruct, Expansions) {
                 #[automatically_derived]
                 impl ::core::error::Error for E {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
-                        ::core::option::Option::Some(self.source.as_dyn_error())
+                        ::core::option::Option::Some(<io::Error as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.source))
                     }
                 }
             )rust",
@@ -274,7 +273,7 @@ TEST(ImplStruct, Expansions) {
             )rust",
             .provide = true,
             .expected = R"rust(
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<E> ::core::error::Error for ReadError<E>
                 where
@@ -282,12 +281,11 @@ TEST(ImplStruct, Expansions) {
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
-                        ::core::option::Option::Some(self.inner.as_dyn_error())
+                        ::core::option::Option::Some(<E as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.inner))
                     }
                     fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) {
                         use causeway::__private::CausewayProvide as _;
-                        self.inner.causeway_provide(request);
+                        <E as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.inner).causeway_provide(request);
                         request.provide_ref::<std::backtrace::Backtrace>(&self.trace);
                     }
                 }
@@ -314,8 +312,7 @@ TEST(ImplStruct, Expansions) {
                 #[automatically_derived]
                 impl ::core::error::Error for ReadError {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
-                        ::core::option::Option::Some(self.inner.as_dyn_error())
+                        ::core::option::Option::Some(<Inner as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.inner))
                     }
                 }
             )rust",
@@ -328,8 +325,7 @@ TEST(ImplStruct, Expansions) {
                 #[automatically_derived]
                 impl ::core::error::Error for E {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
-                        ::core::option::Option::Some(self.source.as_ref()? .as_dyn_error())
+                        ::core::option::Option::Some(<io::Error as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(self.source.as_ref()?))
                     }
                 }
                 #[allow(unused_qualifications)]
@@ -356,7 +352,7 @@ TEST(ImplStruct, Expansions) {
             .name = "transparent generic wrapper",
             .item = "#[error(transparent)] struct Wrap<T>(T);",
             .expected = R"rust(
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::error::Error for Wrap<T>
                 where
@@ -364,11 +360,10 @@ TEST(ImplStruct, Expansions) {
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
-                        ::core::error::Error::source(self.0.as_dyn_error())
+                        ::core::error::Error::source(<T as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.0))
                     }
                 }
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::fmt::Display for Wrap<T>
                 where
@@ -391,7 +386,7 @@ TEST(ImplStruct, Expansions) {
                 where
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {}
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::fmt::Display for Pair<T>
                 where
@@ -411,20 +406,19 @@ TEST(ImplStruct, Expansions) {
             .name = "From of a generic struct keeps only the item's where clause",
             .item = R"rust(
                 #[error("e")]
-                struct E<T> where T: Clone { #[from] source: Wrapper<T>, backtrace: Backtrace }
+                struct E<T> where T: Clone { backtrace: Backtrace, #[from] source: Wrapper<T> }
             )rust",
             .expected = R"rust(
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::error::Error for E<T>
                 where
                     T: Clone,
-                    Wrapper<T>: ::core::error::Error + 'static,
+                    Wrapper<T> : ::core::error::Error + 'static,
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
-                        ::core::option::Option::Some(self.source.as_dyn_error())
+                        ::core::option::Option::Some(<Wrapper<T> as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.source))
                     }
                 }
                 #[allow(unused_qualifications)]
@@ -436,13 +430,13 @@ TEST(ImplStruct, Expansions) {
                     #[allow(clippy::used_underscore_binding)]
                     fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
                         #[allow(unused_variables, deprecated)]
-                        let Self { source, backtrace } = self;
+                        let Self { backtrace, source } = self;
                         __formatter.write_str("e")
                     }
                 }
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
-                impl<T> ::core::convert::From<Wrapper<T>> for E<T>
+                impl<T> ::core::convert::From<Wrapper<T> > for E<T>
                 where
                     T: Clone
                 {
@@ -497,7 +491,7 @@ TEST(ImplStruct, Fragments) {
             .present = R"rust(
                 fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) {
                     use causeway::__private::CausewayProvide as _;
-                    self.inner.causeway_provide(request);
+                    <Inner as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.inner).causeway_provide(request);
                 }
             )rust",
         },
@@ -509,10 +503,12 @@ TEST(ImplStruct, Fragments) {
             .present = R"rust(
                 use causeway::__private::CausewayProvide as _;
                 if let ::core::option::Option::Some(source) = &self.inner {
-                    source.causeway_provide(request);
+                    <Inner as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source).causeway_provide(request);
                 }
                 if let ::core::option::Option::Some(backtrace) = &self.bt {
-                    request.provide_ref::<std::backtrace::Backtrace>(backtrace);
+                    request.provide_ref::<std::backtrace::Backtrace>(
+                        <Backtrace as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::as_backtrace(backtrace)
+                    );
                 }
             )rust",
         },
@@ -535,10 +531,54 @@ TEST(ImplStruct, Fragments) {
             .present = R"rust(
                 {
                     if let ::core::option::Option::Some(backtrace) = &self.trace {
-                        request.provide_ref::<std::backtrace::Backtrace>(backtrace);
+                        request.provide_ref::<std::backtrace::Backtrace>(
+                            <Backtrace as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::as_backtrace(backtrace)
+                        );
                     }
                 }
             )rust",
+        },
+        {
+            .name = "without the provide API, source checks the #[backtrace] field",
+            .item = "struct E { #[backtrace] trace: Option<Box<Backtrace> > }",
+            .provide = false,
+            .present = R"rust(
+                fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
+                    <Box<Backtrace> as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::is_backtrace();
+                    ::core::option::Option::None
+                }
+            )rust",
+        },
+        {
+            .name = "without the provide API, the backtrace check comes before the source",
+            .item = "struct E { #[source] inner: Inner, #[backtrace] bt: Bt }",
+            .provide = false,
+            .present = R"rust(
+                {
+                    <Bt as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::is_backtrace();
+                    ::core::option::Option::Some(<Inner as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.inner))
+                }
+            )rust",
+        },
+        {
+            .name = "with the provide API, provide alone checks the #[backtrace] field",
+            .item = "struct E { #[source] inner: Inner, #[backtrace] bt: Bt }",
+            .provide = true,
+            .present = "<Bt as causeway::__private::BacktraceField<std::backtrace::Backtrace, "
+                       "_>>::as_backtrace(&self.bt)",
+            .absent = "is_backtrace",
+        },
+        {
+            .name = "a backtrace found by its type name is not checked",
+            .item = "struct E { trace: Backtrace }",
+            .provide = false,
+            .absent = "fn source",
+        },
+        {
+            .name = "#[backtrace] on the source field is not checked",
+            .item = "struct E { #[source] #[backtrace] inner: Inner }",
+            .provide = false,
+            .absent = "BacktraceField",
         },
         {
             .name = "lifetime and const parameters get no Self predicate",
@@ -578,14 +618,19 @@ TEST(ImplStruct, Fragments) {
 TEST(ImplStruct, SourceSpans) {
     auto item = build("struct E { #[source] cause: Option<Inner>, #[backtrace] bt: Backtrace }");
     const TokenStream out = generate(*item, true);
-    // `self` and `.as_dyn_error()` point at the attribute that made the
-    // field a source; `.as_ref()?` and the forwarding in provide at the field.
+    // `self` and `as_dyn_error` point at the attribute that made the field a
+    // source, the type it is checked as at the field's own type (so that a
+    // type that is no error is reported there); `.as_ref()?` and the
+    // forwarding in provide at the field.
     const Ident* self_token = find_ident(out, "self", 1);
     ASSERT_NE(self_token, nullptr);
     EXPECT_TRUE(item->span_is(self_token->span, "source]"));
     const Ident* as_dyn_error = find_ident(out, "as_dyn_error");
     ASSERT_NE(as_dyn_error, nullptr);
     EXPECT_TRUE(item->span_is(as_dyn_error->span, "source]"));
+    const Ident* checked_type = find_ident(out, "Inner");
+    ASSERT_NE(checked_type, nullptr);
+    EXPECT_TRUE(item->span_is(checked_type->span, "Inner>"));
     const Ident* as_ref = find_ident(out, "as_ref");
     ASSERT_NE(as_ref, nullptr);
     EXPECT_TRUE(item->span_is(as_ref->span, "cause"));
@@ -605,14 +650,19 @@ TEST(ImplStruct, SourceSpans) {
     const Ident* provide_ref = find_ident(out, "provide_ref");
     ASSERT_NE(provide_ref, nullptr);
     EXPECT_EQ(provide_ref->span, Span::call_site());
+    // The `#[backtrace]` field is checked as its own type: the `Backtrace`
+    // after `provide_ref::<std::backtrace::Backtrace>(<`.
+    const Ident* backtrace_type = find_ident(out, "Backtrace", 1);
+    ASSERT_NE(backtrace_type, nullptr);
+    EXPECT_TRUE(item->span_is(backtrace_type->span, "Backtrace }"));
 }
 
 TEST(ImplStruct, TransparentForwardingCarriesTheKeywordSpan) {
     auto item = build("#[error(transparent)] struct Wrap(Inner);");
     const TokenStream out = generate(*item, false);
-    // `::core::error::Error::source(self.0.as_dyn_error())`: the occurrences
-    // after the impl header and the method signature (which names `core`
-    // twice).
+    // `::core::error::Error::source(<Inner as ...>::as_dyn_error(&self.0))`:
+    // the occurrences after the impl header and the method signature (which
+    // names `core` twice).
     struct Occurrence {
         std::string_view text;
         int skip;
@@ -677,10 +727,9 @@ TEST(ImplEnum, Expansions) {
                 #[automatically_derived]
                 impl ::core::error::Error for E {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
                         #[allow(deprecated)]
                         match self {
-                            E::Io { 0: source, .. } => ::core::option::Option::Some(source.as_dyn_error()),
+                            E::Io { 0: source, .. } => ::core::option::Option::Some(<io::Error as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source)),
                             E::Other {..} => ::core::option::Option::None,
                         }
                     }
@@ -719,11 +768,10 @@ TEST(ImplEnum, Expansions) {
                 #[automatically_derived]
                 impl ::core::error::Error for E {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
                         #[allow(deprecated)]
                         match self {
-                            E::A { 0: transparent } => ::core::error::Error::source(transparent.as_dyn_error()),
-                            E::B { inner: transparent } => ::core::error::Error::source(transparent.as_dyn_error()),
+                            E::A { 0: transparent } => ::core::error::Error::source(<io::Error as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(transparent)),
+                            E::B { inner: transparent } => ::core::error::Error::source(<fmt::Error as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(transparent)),
                         }
                     }
                 }
@@ -745,23 +793,22 @@ TEST(ImplEnum, Expansions) {
             .item =
                 R"rust(enum E<T> { #[error(transparent)] A(T), #[error("b")] B(#[source] T) })rust",
             .expected = R"rust(
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::error::Error for E<T>
                 where
-                    T: ::core::error::Error + ::core::error::Error + 'static,
+                    T: ::core::error::Error + 'static,
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
                         #[allow(deprecated)]
                         match self {
-                            E::A { 0: transparent } => ::core::error::Error::source(transparent.as_dyn_error()),
-                            E::B { 0: source, .. } => ::core::option::Option::Some(source.as_dyn_error()),
+                            E::A { 0: transparent } => ::core::error::Error::source(<T as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(transparent)),
+                            E::B { 0: source, .. } => ::core::option::Option::Some(<T as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source)),
                         }
                     }
                 }
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::fmt::Display for E<T>
                 where
@@ -794,15 +841,14 @@ TEST(ImplEnum, Expansions) {
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
                         #[allow(deprecated)]
                         match self {
                             E::A {..} => ::core::option::Option::None,
-                            E::Wrap { 0: source, .. } => ::core::option::Option::Some(source.as_ref()? .as_dyn_error()),
+                            E::Wrap { 0: source, .. } => ::core::option::Option::Some(<E2 as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source.as_ref()?)),
                         }
                     }
                 }
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::fmt::Display for E<T>
                 where
@@ -840,7 +886,7 @@ TEST(ImplEnum, Fragments) {
             .name = "optional source",
             .item = R"rust(enum E { #[error("o")] Opt { #[source] cause: Option<Inner> } })rust",
             .present = R"rust(
-                E::Opt { cause: source, .. } => ::core::option::Option::Some(source.as_ref()? .as_dyn_error()),
+                E::Opt { cause: source, .. } => ::core::option::Option::Some(<Inner as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source.as_ref()?)),
             )rust",
         },
         {
@@ -851,7 +897,7 @@ TEST(ImplEnum, Fragments) {
             .present = R"rust(
                 E::A { trace: backtrace, src: source, .. } => {
                     use causeway::__private::CausewayProvide as _;
-                    source.causeway_provide(request);
+                    <Inner as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source).causeway_provide(request);
                     request.provide_ref::<std::backtrace::Backtrace>(backtrace);
                 }
             )rust",
@@ -863,7 +909,7 @@ TEST(ImplEnum, Fragments) {
             .present = R"rust(
                 E::B { src: source, .. } => {
                     use causeway::__private::CausewayProvide as _;
-                    source.causeway_provide(request);
+                    <Inner as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source).causeway_provide(request);
                 }
             )rust",
         },
@@ -876,7 +922,7 @@ TEST(ImplEnum, Fragments) {
             .present = R"rust(
                 E::S { src: source, .. } => {
                     use causeway::__private::CausewayProvide as _;
-                    source.causeway_provide(request);
+                    <Backtrace as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source).causeway_provide(request);
                 }
             )rust",
             .absent = "src: backtrace",
@@ -888,7 +934,9 @@ TEST(ImplEnum, Fragments) {
             .provide = true,
             .present = R"rust(
                 E::C { bt: backtrace, .. } => {
-                    request.provide_ref::<std::backtrace::Backtrace>(backtrace);
+                    request.provide_ref::<std::backtrace::Backtrace>(
+                        <Backtrace as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::as_backtrace(backtrace)
+                    );
                 }
             )rust",
         },
@@ -916,7 +964,9 @@ TEST(ImplEnum, Fragments) {
             .present = R"rust(
                 E::O { bt: backtrace, .. } => {
                     if let ::core::option::Option::Some(backtrace) = backtrace {
-                        request.provide_ref::<std::backtrace::Backtrace>(backtrace);
+                        request.provide_ref::<std::backtrace::Backtrace>(
+                            <Backtrace as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::as_backtrace(backtrace)
+                        );
                     }
                 }
             )rust",
@@ -928,7 +978,7 @@ TEST(ImplEnum, Fragments) {
             .provide = true,
             .present = R"rust(
                 if let ::core::option::Option::Some(source) = source {
-                    source.causeway_provide(request);
+                    <Inner as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source).causeway_provide(request);
                 }
             )rust",
         },
@@ -938,6 +988,33 @@ TEST(ImplEnum, Fragments) {
                 R"rust(enum E { #[error("a")] A { #[source] src: Inner, trace: Backtrace } })rust",
             .provide = false,
             .absent = "fn provide",
+        },
+        {
+            .name = "without the provide API, source checks each variant's #[backtrace] field",
+            .item = R"rust(
+                enum E {
+                    #[error("a")] A(#[backtrace] Bt),
+                    #[error("b")] B { #[source] src: Inner, #[backtrace] t: Option<Backtrace> },
+                    #[error("c")] C { #[source] #[backtrace] src: Inner, trace: Backtrace },
+                }
+            )rust",
+            .provide = false,
+            .present = R"rust(
+                <Bt as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::is_backtrace();
+                <Backtrace as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::is_backtrace();
+                #[allow(deprecated)]
+            )rust",
+        },
+        {
+            .name = "without the provide API and without sources, source only checks",
+            .item = R"rust(enum E { #[error("a")] A(#[backtrace] Bt) })rust",
+            .provide = false,
+            .present = R"rust(
+                {
+                    <Bt as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::is_backtrace();
+                    ::core::option::Option::None
+                }
+            )rust",
         },
         {
             .name = "Debug before Display for one field, nothing new from a later variant",
@@ -993,14 +1070,15 @@ TEST(ImplEnum, SourceAndProvideSpans) {
         }
     )rust");
     const TokenStream out = generate(*item, true);
-    // Source arm of A: `.as_dyn_error()` at the `source` of `#[source]`,
-    // `.as_ref()?` at the field, the `source` binding at the call site.
+    // Source arm of A: `as_dyn_error` and the punctuation around it at the
+    // `source` of `#[source]`, `.as_ref()?` at the field, the `source`
+    // binding at the call site.
     const Ident* as_dyn_error = find_ident(out, "as_dyn_error");
     ASSERT_NE(as_dyn_error, nullptr);
     EXPECT_TRUE(item->span_is(as_dyn_error->span, "source]"));
-    const Punct* dot = punct_before(out, "as_dyn_error");
-    ASSERT_NE(dot, nullptr);
-    EXPECT_TRUE(item->span_is(dot->span, "source]"));
+    const Punct* path_separator = punct_before(out, "as_dyn_error");
+    ASSERT_NE(path_separator, nullptr);
+    EXPECT_TRUE(item->span_is(path_separator->span, "source]"));
     const Ident* as_ref = find_ident(out, "as_ref");
     ASSERT_NE(as_ref, nullptr);
     EXPECT_TRUE(item->span_is(as_ref->span, "cause"));
@@ -1022,7 +1100,8 @@ TEST(ImplEnum, SourceAndProvideSpans) {
     ASSERT_NE(transparent_binding, nullptr);
     EXPECT_EQ(transparent_binding->span, Span::call_site());
 
-    // Provide arm of A: `if let ... Some(source) = source { source.causeway_provide(request); }`.
+    // Provide arm of A: `if let ... Some(source) = source { <...>::as_dyn_error(source)
+    // .causeway_provide(request); }`.
     const Ident* if_token = find_ident(out, "if");
     ASSERT_NE(if_token, nullptr);
     EXPECT_TRUE(item->span_is(if_token->span, "cause"));

@@ -358,6 +358,24 @@
 //!     second: std::io::Error,
 //! }
 //! ```
+//!
+//! A field whose type cannot do what its attribute asks is refused at that
+//! type, on every compiler: a source, `#[from]` or transparent field that is
+//! no error ("`String` cannot be the source of an error: it does not
+//! implement `std::error::Error`"), or a `#[backtrace]` field that neither is
+//! nor dereferences to a `Backtrace` (unless it is the source field, whose
+//! backtrace it hands on).
+//!
+//! ```compile_fail
+//! use causeway::Error;
+//!
+//! #[derive(Error, Debug)]
+//! #[error("cannot load")]
+//! pub struct Load {
+//!     #[source]
+//!     cause: String, // error: `String` cannot be the source of an error
+//! }
+//! ```
 
 #![no_std]
 #![cfg_attr(causeway_provide, feature(error_generic_member_access))]
@@ -370,6 +388,12 @@ pub use causeway_derive::Error;
 #[doc(hidden)]
 #[path = "private.rs"]
 pub mod __private;
+
+mod fields;
+// Generated code names these through `__private`; this path is the one the
+// compiler writes in its messages about a field's type.
+#[doc(hidden)]
+pub use fields::{BacktraceField, ErrorSource};
 
 // The README's examples are doctests too, so that what the registry shows
 // compiles and runs.
