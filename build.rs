@@ -1,5 +1,5 @@
 //! Compiles the C++ engine (`src/`, `include/`) into a static library that
-//! the derive links, and probes the compiler for the nightly provide API.
+//! the derive links.
 //!
 //! `bridge/toolchain.rs` decides which compiler, flags, archiver and C++
 //! runtime to use; this script runs them. A toolchain that is missing, too
@@ -14,8 +14,6 @@
 
 #[path = "bridge/jobserver.rs"]
 mod jobserver;
-#[path = "bridge/probe.rs"]
-mod probe;
 #[path = "bridge/toolchain.rs"]
 mod toolchain;
 #[path = "bridge/units.rs"]
@@ -42,15 +40,12 @@ fn main() {
 fn run() -> Result<(), String> {
     let root = PathBuf::from(cargo_var("CARGO_MANIFEST_DIR")?);
     let out_dir = PathBuf::from(cargo_var("OUT_DIR")?);
-    probe::probe_provide(&out_dir);
 
     let src = root.join("src");
     let include = root.join("include");
     for script in [
         "build.rs",
         "bridge/jobserver.rs",
-        "bridge/probe.rs",
-        "bridge/provide_probe.rs",
         "bridge/toolchain.rs",
         "bridge/units.rs",
     ] {

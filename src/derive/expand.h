@@ -9,13 +9,12 @@
 namespace causeway::derive {
 
 // The generated impls, or the compile error and placeholder impls.
-auto derive(const syntax::DeriveInput& input, const DeriveOptions& options) -> Expansion;
-auto try_expand(const syntax::DeriveInput& input, const DeriveOptions& options)
-    -> Result<TokenStream>;
+auto derive(const syntax::DeriveInput& input) -> Expansion;
+auto try_expand(const syntax::DeriveInput& input) -> Result<TokenStream>;
 auto fallback(const syntax::DeriveInput& input, const Error& error) -> TokenStream;
 
-auto impl_struct(Struct input, const DeriveOptions& options) -> TokenStream;
-auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream;
+auto impl_struct(Struct input) -> TokenStream;
+auto impl_enum(Enum input) -> TokenStream;
 
 // What every impl of one item writes in its header.
 struct ImplHeader {
@@ -38,7 +37,9 @@ auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
                   const TokenStream& fmt_attrs, TokenStream body) -> TokenStream;
 // `fn source` returning `body`, with AsDynError in scope.
 auto source_method(TokenStream body) -> TokenStream;
-// `fn provide` taking the request as `request` and running `body`.
+// `fn provide` taking the request as `request` and running `body`, written
+// through the runtime's `provide!`, which leaves it out where the compiler
+// has no provide API.
 auto provide_method(const TokenStream& request, TokenStream body) -> TokenStream;
 // The From impl of `from_field`, whose body is `CONSTRUCTOR { ... }` (the
 // struct's name, or the enum's variant path); the item's own where clause only.

@@ -210,11 +210,10 @@ auto enum_source_method(const Enum& input) -> std::optional<TokenStream> {
     return source_method(match_self(std::move(arms)));
 }
 
-// `fn provide` as a match over the variants, only where the compiler offers
-// the provide API and some variant has a backtrace.
-auto enum_provide_method(const Enum& input, const DeriveOptions& options)
-    -> std::optional<TokenStream> {
-    if (!options.provide || !input.has_backtrace()) {
+// `fn provide` as a match over the variants, only where some variant has a
+// backtrace.
+auto enum_provide_method(const Enum& input) -> std::optional<TokenStream> {
+    if (!input.has_backtrace()) {
         return std::nullopt;
     }
     const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
@@ -278,7 +277,7 @@ auto enum_from_impls(const Enum& input, const ImplHeader& header) -> std::vector
 
 }  // namespace
 
-auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream {
+auto impl_enum(Enum input) -> TokenStream {
     const ImplHeader header(input.ident, *input.generics);
     static const Template kImpls(R"rust(
         $ERROR_IMPL
@@ -288,7 +287,7 @@ auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream {
     return quote(kImpls, {
                              {"ERROR_IMPL", error_impl(header, enum_error_bounds(input),
                                                        enum_source_method(input),
-                                                       enum_provide_method(input, options))},
+                                                       enum_provide_method(input))},
                              {"DISPLAY_IMPL", enum_display_impl(input, header)},
                              {"FROM_IMPLS", enum_from_impls(input, header)},
                          });

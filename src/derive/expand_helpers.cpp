@@ -80,9 +80,14 @@ auto source_method(TokenStream body) -> TokenStream {
 }
 
 auto provide_method(const TokenStream& request, TokenStream body) -> TokenStream {
+    // The runtime's macro writes the method where the compiler offers the
+    // provide API, and nothing elsewhere; `self` and the request are passed
+    // in so that the body's `self` and `request` are the method's own.
     static const Template kProvideMethod(R"rust(
-        fn provide<'_request>(&'_request self, $REQUEST: &mut ::core::error::Request<'_request>) {
-            $PROVIDE_BODY
+        causeway::__private::provide! {
+            self, $REQUEST => {
+                $PROVIDE_BODY
+            }
         }
     )rust");
     return quote(kProvideMethod, {{"REQUEST", request}, {"PROVIDE_BODY", std::move(body)}});
@@ -144,13 +149,13 @@ auto backtrace_provide(const Field& field, const TokenStream& backtrace, const T
     if (type_is_option(*field.ty)) {
         static const Template kOptionBacktrace(R"rust(
             if let ::core::option::Option::Some(backtrace) = $BACKTRACE {
-                $REQUEST.provide_ref::<std::backtrace::Backtrace>(backtrace);
+                causeway::__private::provide_ref::<std::backtrace::Backtrace>($REQUEST, backtrace);
             }
         )rust");
         return quote(kOptionBacktrace, {{"BACKTRACE", backtrace}, {"REQUEST", request}});
     }
     static const Template kBacktrace(R"rust(
-        $REQUEST.provide_ref::<std::backtrace::Backtrace>($BACKTRACE);
+        causeway::__private::provide_ref::<std::backtrace::Backtrace>($REQUEST, $BACKTRACE);
     )rust");
     return quote(kBacktrace, {{"BACKTRACE", backtrace}, {"REQUEST", request}});
 }

@@ -34,15 +34,14 @@ auto build(std::string_view text) -> std::unique_ptr<Item> {
 }
 
 // The generated impls of one struct or enum.
-auto generate(Item& item, bool provide) -> TokenStream {
+auto generate(Item& item) -> TokenStream {
     if (!item.model) {
         return TokenStream();
     }
-    const DeriveOptions options{.provide = provide};
     if (std::holds_alternative<Struct>(item.model->item)) {
-        return impl_struct(item.as_struct(), options);
+        return impl_struct(item.as_struct());
     }
-    return impl_enum(item.as_enum(), options);
+    return impl_enum(item.as_enum());
 }
 
 // The first identifier `text` in pre-order after skipping `skip` of them.
@@ -219,7 +218,6 @@ TEST(UseAsDisplay, IsTheImportOrNothing) {
 struct ExpansionCase {
     std::string_view name;
     std::string_view item;
-    bool provide = false;
     std::string_view expected;
 };
 
@@ -227,7 +225,7 @@ void check_expansions(const std::vector<ExpansionCase>& cases) {
     for (const ExpansionCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto item = build(c.item);
-        EXPECT_EQ(to_string(generate(*item, c.provide)), canonical(c.expected));
+        EXPECT_EQ(to_string(generate(*item)), canonical(c.expected));
     }
 }
 
@@ -272,7 +270,6 @@ TEST(ImplStruct, Expansions) {
                 #[error("read failed")]
                 struct ReadError<E> { #[source] inner: E, trace: Backtrace }
             )rust",
-            .provide = true,
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
@@ -285,10 +282,12 @@ TEST(ImplStruct, Expansions) {
                         use causeway::__private::AsDynError as _;
                         ::core::option::Option::Some(self.inner.as_dyn_error())
                     }
-                    fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) {
-                        use causeway::__private::CausewayProvide as _;
-                        self.inner.causeway_provide(request);
-                        request.provide_ref::<std::backtrace::Backtrace>(&self.trace);
+                    causeway::__private::provide! {
+                        self, request => {
+                            use causeway::__private::CausewayProvide as _;
+                            self.inner.causeway_provide(request);
+                            causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, &self.trace);
+                        }
                     }
                 }
                 #[allow(unused_qualifications)]
@@ -299,23 +298,6 @@ TEST(ImplStruct, Expansions) {
                         #[allow(unused_variables, deprecated)]
                         let Self { inner, trace } = self;
                         __formatter.write_str("read failed")
-                    }
-                }
-            )rust",
-        },
-        {
-            .name = "without the provide API there is no provide method",
-            .item = R"rust(
-                struct ReadError { #[source] inner: Inner, trace: Backtrace }
-            )rust",
-            .provide = false,
-            .expected = R"rust(
-                #[allow(unused_qualifications)]
-                #[automatically_derived]
-                impl ::core::error::Error for ReadError {
-                    fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
-                        ::core::option::Option::Some(self.inner.as_dyn_error())
                     }
                 }
             )rust",
@@ -426,6 +408,13 @@ TEST(ImplStruct, Expansions) {
                         use causeway::__private::AsDynError as _;
                         ::core::option::Option::Some(self.source.as_dyn_error())
                     }
+                    causeway::__private::provide! {
+                        self, request => {
+                            use causeway::__private::CausewayProvide as _;
+                            self.source.causeway_provide(request);
+                            causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, &self.backtrace);
+                        }
+                    }
                 }
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
@@ -464,7 +453,6 @@ TEST(ImplStruct, Expansions) {
 struct FragmentCase {
     std::string_view name;
     std::string_view item;
-    bool provide = false;
     std::string_view present = {};
     // The fragment ends an impl header: the body's `{` follows it.
     bool opens_body = false;
@@ -475,7 +463,7 @@ void check_fragments(const std::vector<FragmentCase>& cases) {
     for (const FragmentCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto item = build(c.item);
-        const std::string out = to_string(generate(*item, c.provide));
+        const std::string out = to_string(generate(*item));
         if (!c.present.empty()) {
             const std::string present = canonical(c.present) + (c.opens_body ? " {" : "");
             EXPECT_NE(out.find(present), std::string::npos)
@@ -493,11 +481,12 @@ TEST(ImplStruct, Fragments) {
         {
             .name = "a field that is source and backtrace only forwards",
             .item = "struct E { #[source] #[backtrace] inner: Inner }",
-            .provide = true,
             .present = R"rust(
-                fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) {
-                    use causeway::__private::CausewayProvide as _;
-                    self.inner.causeway_provide(request);
+                causeway::__private::provide! {
+                    self, request => {
+                        use causeway::__private::CausewayProvide as _;
+                        self.inner.causeway_provide(request);
+                    }
                 }
             )rust",
         },
@@ -505,25 +494,25 @@ TEST(ImplStruct, Fragments) {
             .name = "optional source and optional backtrace in provide",
             .item =
                 "struct E { #[source] inner: Option<Inner>, #[backtrace] bt: Option<Backtrace> }",
-            .provide = true,
             .present = R"rust(
                 use causeway::__private::CausewayProvide as _;
                 if let ::core::option::Option::Some(source) = &self.inner {
                     source.causeway_provide(request);
                 }
                 if let ::core::option::Option::Some(backtrace) = &self.bt {
-                    request.provide_ref::<std::backtrace::Backtrace>(backtrace);
+                    causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, backtrace);
                 }
             )rust",
         },
         {
             .name = "backtrace without a source",
             .item = "struct E { trace: std::backtrace::Backtrace }",
-            .provide = true,
             .present = R"rust(
                 impl ::core::error::Error for E {
-                    fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) {
-                        request.provide_ref::<std::backtrace::Backtrace>(&self.trace);
+                    causeway::__private::provide! {
+                        self, request => {
+                            causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, &self.trace);
+                        }
                     }
                 }
             )rust",
@@ -531,11 +520,10 @@ TEST(ImplStruct, Fragments) {
         {
             .name = "optional backtrace without a source",
             .item = "struct E { #[backtrace] trace: Option<Backtrace> }",
-            .provide = true,
             .present = R"rust(
                 {
                     if let ::core::option::Option::Some(backtrace) = &self.trace {
-                        request.provide_ref::<std::backtrace::Backtrace>(backtrace);
+                        causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, backtrace);
                     }
                 }
             )rust",
@@ -577,7 +565,7 @@ TEST(ImplStruct, Fragments) {
 
 TEST(ImplStruct, SourceSpans) {
     auto item = build("struct E { #[source] cause: Option<Inner>, #[backtrace] bt: Backtrace }");
-    const TokenStream out = generate(*item, true);
+    const TokenStream out = generate(*item);
     // `self` and `.as_dyn_error()` point at the attribute that made the
     // field a source; `.as_ref()?` and the forwarding in provide at the field.
     const Ident* self_token = find_ident(out, "self", 1);
@@ -609,7 +597,7 @@ TEST(ImplStruct, SourceSpans) {
 
 TEST(ImplStruct, TransparentForwardingCarriesTheKeywordSpan) {
     auto item = build("#[error(transparent)] struct Wrap(Inner);");
-    const TokenStream out = generate(*item, false);
+    const TokenStream out = generate(*item);
     // `::core::error::Error::source(self.0.as_dyn_error())`: the occurrences
     // after the impl header and the method signature (which names `core`
     // twice).
@@ -643,7 +631,6 @@ TEST(ImplEnum, Expansions) {
         {
             .name = "no variants",
             .item = "enum Never {}",
-            .provide = true,
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
@@ -671,7 +658,6 @@ TEST(ImplEnum, Expansions) {
             .name = "a from variant beside a unit variant",
             .item =
                 R"rust(enum E { #[error("io")] Io(#[from] io::Error), #[error("other")] Other })rust",
-            .provide = true,
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
@@ -847,19 +833,17 @@ TEST(ImplEnum, Fragments) {
             .name = "provide: a backtrace found by its type beside the source",
             .item =
                 R"rust(enum E { #[error("a")] A { #[source] src: Inner, trace: Backtrace } })rust",
-            .provide = true,
             .present = R"rust(
                 E::A { trace: backtrace, src: source, .. } => {
                     use causeway::__private::CausewayProvide as _;
                     source.causeway_provide(request);
-                    request.provide_ref::<std::backtrace::Backtrace>(backtrace);
+                    causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, backtrace);
                 }
             )rust",
         },
         {
             .name = "provide: one field marked source and backtrace",
             .item = R"rust(enum E { #[error("b")] B { #[source] #[backtrace] src: Inner } })rust",
-            .provide = true,
             .present = R"rust(
                 E::B { src: source, .. } => {
                     use causeway::__private::CausewayProvide as _;
@@ -872,7 +856,6 @@ TEST(ImplEnum, Fragments) {
             // field too; it must be bound once.
             .name = "provide: a source that is the backtrace field by its type",
             .item = R"rust(enum E { #[error("s")] S { #[source] src: Backtrace } })rust",
-            .provide = true,
             .present = R"rust(
                 E::S { src: source, .. } => {
                     use causeway::__private::CausewayProvide as _;
@@ -885,10 +868,9 @@ TEST(ImplEnum, Fragments) {
             .name = "provide: a marked backtrace beside another source provides only itself",
             .item =
                 R"rust(enum E { #[error("c")] C { #[backtrace] bt: Backtrace, #[source] src: Inner } })rust",
-            .provide = true,
             .present = R"rust(
                 E::C { bt: backtrace, .. } => {
-                    request.provide_ref::<std::backtrace::Backtrace>(backtrace);
+                    causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, backtrace);
                 }
             )rust",
         },
@@ -897,11 +879,10 @@ TEST(ImplEnum, Fragments) {
             .item = R"rust(
                 enum E { #[error("a")] A(Backtrace), #[error("d")] D { #[source] src: Inner } }
             )rust",
-            .provide = true,
             .present = R"rust(
                 match self {
                     E::A { 0: backtrace, .. } => {
-                        request.provide_ref::<std::backtrace::Backtrace>(backtrace);
+                        causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, backtrace);
                     }
                     E::D {..} => {}
                 }
@@ -912,11 +893,10 @@ TEST(ImplEnum, Fragments) {
             .item = R"rust(
                 enum E { #[error("o")] O { #[backtrace] bt: Option<Backtrace> } }
             )rust",
-            .provide = true,
             .present = R"rust(
                 E::O { bt: backtrace, .. } => {
                     if let ::core::option::Option::Some(backtrace) = backtrace {
-                        request.provide_ref::<std::backtrace::Backtrace>(backtrace);
+                        causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, backtrace);
                     }
                 }
             )rust",
@@ -925,19 +905,11 @@ TEST(ImplEnum, Fragments) {
             .name = "provide: an optional source forwards inside if let",
             .item =
                 R"rust(enum E { #[error("a")] A { #[source] src: Option<Inner>, trace: Backtrace } })rust",
-            .provide = true,
             .present = R"rust(
                 if let ::core::option::Option::Some(source) = source {
                     source.causeway_provide(request);
                 }
             )rust",
-        },
-        {
-            .name = "without the provide API there is no provide method",
-            .item =
-                R"rust(enum E { #[error("a")] A { #[source] src: Inner, trace: Backtrace } })rust",
-            .provide = false,
-            .absent = "fn provide",
         },
         {
             .name = "Debug before Display for one field, nothing new from a later variant",
@@ -992,7 +964,7 @@ TEST(ImplEnum, SourceAndProvideSpans) {
             #[error(transparent)] T(Inner),
         }
     )rust");
-    const TokenStream out = generate(*item, true);
+    const TokenStream out = generate(*item);
     // Source arm of A: `.as_dyn_error()` at the `source` of `#[source]`,
     // `.as_ref()?` at the field, the `source` binding at the call site.
     const Ident* as_dyn_error = find_ident(out, "as_dyn_error");
@@ -1050,7 +1022,7 @@ TEST(ImplEnum, SourceAndProvideSpans) {
 
 TEST(ImplEnum, TransparentDisplayLocalCarriesTheMemberSpan) {
     auto item = build("enum E { #[error(transparent)] A(Inner) }");
-    const TokenStream out = generate(*item, false);
+    const TokenStream out = generate(*item);
     // `_0` in the pattern and as the argument: both at the `transparent`
     // keyword, the span of positional members of this variant.
     for (int i = 0; i < 2; ++i) {
