@@ -285,9 +285,9 @@ auto impl_enum(Enum input) -> TokenStream {
         $($FROM_IMPLS)*
     )rust");
     return quote(kImpls, {
-                             {"ERROR_IMPL", error_impl(header, enum_error_bounds(input),
-                                                       enum_source_method(input),
-                                                       enum_provide_method(input))},
+                             {"ERROR_IMPL",
+                              error_impl(header, enum_error_bounds(input),
+                                         enum_source_method(input), enum_provide_method(input))},
                              {"DISPLAY_IMPL", enum_display_impl(input, header)},
                              {"FROM_IMPLS", enum_from_impls(input, header)},
                          });

@@ -89,10 +89,8 @@ struct Output {
 
     // The output read back as an input, as the bridge would rebuild it.
     auto tokens() const -> TokenStream {
-        const auto read = from_records(cw_input{.tokens = out.tokens,
-                                                .count = out.count,
-                                                .pool = out.pool,
-                                                .pool_len = out.pool_len});
+        const auto read = from_records(cw_input{
+            .tokens = out.tokens, .count = out.count, .pool = out.pool, .pool_len = out.pool_len});
         EXPECT_TRUE(read.ok()) << (read.ok() ? "" : read.error().message);
         return read.ok() ? read.value() : TokenStream{};
     }
@@ -180,8 +178,8 @@ TEST(CapiRecords, PoolTextIsBorrowedOrCopied) {
 }
 
 TEST(CapiRecords, EmptyInputAndOutput) {
-    const auto tokens = from_records(
-        cw_input{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0});
+    const auto tokens =
+        from_records(cw_input{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0});
     ASSERT_TRUE(tokens.ok());
     EXPECT_TRUE(tokens.value().empty());
     Output output;
