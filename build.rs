@@ -1,5 +1,5 @@
 //! Compiles the C++ engine (`src/`, `include/`) into a static library that
-//! the derive links, and probes the compiler for the nightly provide API.
+//! the derive links.
 //!
 //! `buildscript/toolchain.rs` decides which compiler, flags, archiver and C++
 //! runtime to use, and `buildscript/library.rs` whether the library is one
@@ -20,8 +20,6 @@
 
 #[path = "buildscript/library.rs"]
 mod library;
-#[path = "bridge/probe.rs"]
-mod probe;
 #[path = "buildscript/toolchain.rs"]
 mod toolchain;
 
@@ -94,9 +92,6 @@ fn run() -> Result<String, String> {
             command_line(&compiler, &compile)
         ));
     }
-
-    // After the engine, so that a failed build shows its message first.
-    probe::probe_provide(Path::new(&out_dir));
 
     // The build script's own sources reach cargo through rustc's dep-info: a
     // change rebuilds the script, which then runs again. A directory makes

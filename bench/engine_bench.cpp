@@ -171,7 +171,6 @@ public:
             .count = records_.count,
             .pool = records_.pool,
             .pool_len = records_.pool_len,
-            .flags = 0,
         };
     }
 
@@ -195,7 +194,7 @@ auto count_tokens(const TokenStream& tokens) -> std::size_t {
 }
 
 auto expand(const Case& item) -> Expansion {
-    return derive_error(item.tokens(), DeriveOptions{});
+    return derive_error(item.tokens());
 }
 
 auto expand_capi(const Case& item) -> int {
@@ -370,7 +369,7 @@ auto run_file(const char* path) -> int {
     for (int pass = 0; pass < 3; ++pass) {
         auto start = std::chrono::steady_clock::now();
         for (const tool::DeriveItem& item : items) {
-            const Expansion expansion = derive_error(item.tokens, DeriveOptions{});
+            const Expansion expansion = derive_error(item.tokens);
             refused += expansion.refused ? 1 : 0;
         }
         const double engine =
@@ -381,8 +380,7 @@ auto run_file(const char* path) -> int {
             const cw_input in{.tokens = record.tokens,
                               .count = record.count,
                               .pool = record.pool,
-                              .pool_len = record.pool_len,
-                              .flags = 0};
+                              .pool_len = record.pool_len};
             cw_output out{};
             cw_derive_error(&in, &out);
             cw_free_output(&out);

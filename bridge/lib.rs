@@ -18,8 +18,8 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 
 use abi::{
     cw_derive_error, cw_free_output, CwInput, CwOutput, CwToken, CW_ALONE, CW_BRACE, CW_BRACKET,
-    CW_FLAG_PROVIDE, CW_GROUP, CW_IDENT, CW_INTERNAL, CW_JOINT, CW_LITERAL, CW_NONE, CW_OK,
-    CW_PARENTHESIS, CW_PUNCT, CW_REFUSED,
+    CW_GROUP, CW_IDENT, CW_INTERNAL, CW_JOINT, CW_LITERAL, CW_NONE, CW_OK, CW_PARENTHESIS,
+    CW_PUNCT, CW_REFUSED,
 };
 
 /// Derives `Display` and `std::error::Error` for a struct or enum, and `From`
@@ -68,13 +68,6 @@ pub fn derive_error(input: TokenStream) -> TokenStream {
     }
 }
 
-/// The engine's flags: `provide` methods where the compiler offers the API.
-const FLAGS: u32 = if cfg!(causeway_provide) {
-    CW_FLAG_PROVIDE
-} else {
-    0
-};
-
 /// Releases the engine's output with the engine's own call.
 struct Output(CwOutput);
 
@@ -112,7 +105,6 @@ fn expand(input: TokenStream) -> Result<TokenStream, String> {
         count: flat.records.len(),
         pool: flat.pool.as_ptr(),
         pool_len: flat.pool.len(),
-        flags: FLAGS,
     };
     let mut output = Output(CwOutput {
         tokens: std::ptr::null_mut(),

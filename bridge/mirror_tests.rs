@@ -3,8 +3,8 @@
 //! identifiers that have no raw form.
 
 use super::abi::{
-    CW_ALONE, CW_BRACE, CW_BRACKET, CW_FLAG_PROVIDE, CW_GROUP, CW_IDENT, CW_INTERNAL, CW_JOINT,
-    CW_LITERAL, CW_NONE, CW_OK, CW_PARENTHESIS, CW_PUNCT, CW_REFUSED,
+    CW_ALONE, CW_BRACE, CW_BRACKET, CW_GROUP, CW_IDENT, CW_INTERNAL, CW_JOINT, CW_LITERAL, CW_NONE,
+    CW_OK, CW_PARENTHESIS, CW_PUNCT, CW_REFUSED,
 };
 use super::{is_punct_char, NOT_RAW};
 
@@ -46,7 +46,6 @@ fn abi_constants_match_the_header() {
         ("CW_OK", i64::from(CW_OK)),
         ("CW_REFUSED", i64::from(CW_REFUSED)),
         ("CW_INTERNAL", i64::from(CW_INTERNAL)),
-        ("CW_FLAG_PROVIDE", i64::from(CW_FLAG_PROVIDE)),
     ]
     .into_iter()
     .map(|(name, value)| (name.to_owned(), value))

@@ -58,7 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         .count = out.count,
         .pool = out.pool,
         .pool_len = out.pool_len,
-        .flags = 0,
     });
     // The output may nest a few levels deeper than any input may.
     if (!rebuilt.ok() && rebuilt.error().kind != RecordsError::Kind::TooDeep) {

@@ -1,5 +1,5 @@
 // Arbitrary bytes through the lexer, and whatever lexes through the derive as
-// one item (an even length in provide mode). A failed CHECK surfaces as an
+// one item. A failed CHECK surfaces as an
 // uncaught exception, which stops the run like a crash.
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!tokens.ok()) {
         return 0;
     }
-    const bool provide = size % 2 == 0;
-    (void)causeway::derive_error(tokens.value(), causeway::DeriveOptions{.provide = provide});
+    (void)causeway::derive_error(tokens.value());
     return 0;
 }

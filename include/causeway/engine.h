@@ -33,15 +33,11 @@ typedef struct cw_token {
     uint32_t offset;     /* identifiers, literals: start in the pool */
 } cw_token;
 
-/* Emit the `provide` method (compilers with the nightly provide API). */
-#define CW_FLAG_PROVIDE 1u
-
 typedef struct cw_input {
     const cw_token* tokens;
     size_t count;
     const char* pool;
     size_t pool_len;
-    uint32_t flags;
 } cw_input;
 
 typedef struct cw_output {

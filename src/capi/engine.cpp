@@ -42,8 +42,7 @@ auto run(const cw_input& in, cw_output& out) -> cw_status {
         }
         return report_internal_error(fault.message, out);
     }
-    const Expansion expansion =
-        derive_error(input.value(), DeriveOptions{.provide = (in.flags & CW_FLAG_PROVIDE) != 0});
+    const Expansion expansion = derive_error(input.value());
     to_output(expansion.tokens, out);
     return expansion.refused ? CW_REFUSED : CW_OK;
 }

@@ -4,22 +4,21 @@
 
 namespace causeway::derive {
 
-auto derive(const syntax::DeriveInput& input, const DeriveOptions& options) -> Expansion {
-    auto expanded = try_expand(input, options);
+auto derive(const syntax::DeriveInput& input) -> Expansion {
+    auto expanded = try_expand(input);
     if (!expanded.ok()) {
         return Expansion{.tokens = fallback(input, expanded.error()), .refused = true};
     }
     return Expansion{.tokens = std::move(expanded).value(), .refused = false};
 }
 
-auto try_expand(const syntax::DeriveInput& input, const DeriveOptions& options)
-    -> Result<TokenStream> {
+auto try_expand(const syntax::DeriveInput& input) -> Result<TokenStream> {
     TRY_ASSIGN(Input model, Input::from_syn(input));
     TRY(model.validate());
     if (auto* item = std::get_if<Struct>(&model.item)) {
-        return impl_struct(std::move(*item), options);
+        return impl_struct(std::move(*item));
     }
-    return impl_enum(std::move(std::get<Enum>(model.item)), options);
+    return impl_enum(std::move(std::get<Enum>(model.item)));
 }
 
 auto fallback(const syntax::DeriveInput& input, const Error& error) -> TokenStream {

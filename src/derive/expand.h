@@ -9,13 +9,12 @@
 namespace causeway::derive {
 
 // The generated impls, or the compile error and placeholder impls.
-auto derive(const syntax::DeriveInput& input, const DeriveOptions& options) -> Expansion;
-auto try_expand(const syntax::DeriveInput& input, const DeriveOptions& options)
-    -> Result<TokenStream>;
+auto derive(const syntax::DeriveInput& input) -> Expansion;
+auto try_expand(const syntax::DeriveInput& input) -> Result<TokenStream>;
 auto fallback(const syntax::DeriveInput& input, const Error& error) -> TokenStream;
 
-auto impl_struct(Struct input, const DeriveOptions& options) -> TokenStream;
-auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream;
+auto impl_struct(Struct input) -> TokenStream;
+auto impl_enum(Enum input) -> TokenStream;
 
 // What every impl of one item writes in its header.
 struct ImplHeader {
@@ -47,11 +46,13 @@ auto source_method(TokenStream checks, std::optional<TokenStream> body)
 // error. The compiler checks that TYPE is an error at TYPE's own tokens;
 // the rest is at `span`.
 auto as_dyn_error(const TokenStream& source_type, TokenStream field, Span span) -> TokenStream;
-// Checks, where no `provide` method offers it, that the `#[backtrace]`
-// field of the item that is not its source is a backtrace; else nothing.
+// Checks that the `#[backtrace]` field of the item that is not its source
+// is a backtrace; else nothing.
 auto backtrace_check(const Struct& item) -> TokenStream;
 auto backtrace_check(const Variant& item) -> TokenStream;
-// `fn provide` taking the request as `request` and running `body`.
+// `fn provide` taking the request as `request` and running `body`, written
+// through the runtime's `provide!`, which leaves it out where the compiler
+// has no provide API.
 auto provide_method(const TokenStream& request, TokenStream body) -> TokenStream;
 // The From impl of `from_field`, whose body is `CONSTRUCTOR { ... }` (the
 // struct's name, or the enum's variant path); the item's own where clause only.

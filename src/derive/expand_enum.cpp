@@ -215,15 +215,12 @@ auto enum_error_bounds(const Enum& input) -> InferredBounds {
 }
 
 // `fn source` as a match over the variants, none when no variant has a
-// source or is transparent; with the backtrace checks where no `provide`
-// method makes them.
-auto enum_source_method(const Enum& input, const DeriveOptions& options)
-    -> std::optional<TokenStream> {
+// source or is transparent; with the backtrace checks: the `provide` method
+// makes them too, but only where the compiler has the provide API.
+auto enum_source_method(const Enum& input) -> std::optional<TokenStream> {
     TokenStream checks;
-    if (!options.provide) {
-        for (const Variant& variant : input.variants) {
-            checks.extend(backtrace_check(variant));
-        }
+    for (const Variant& variant : input.variants) {
+        checks.extend(backtrace_check(variant));
     }
     if (!input.has_source()) {
         return source_method(std::move(checks), std::nullopt);
@@ -236,11 +233,10 @@ auto enum_source_method(const Enum& input, const DeriveOptions& options)
     return source_method(std::move(checks), match_self(std::move(arms)));
 }
 
-// `fn provide` as a match over the variants, only where the compiler offers
-// the provide API and some variant has a backtrace.
-auto enum_provide_method(const Enum& input, const DeriveOptions& options)
-    -> std::optional<TokenStream> {
-    if (!options.provide || !input.has_backtrace()) {
+// `fn provide` as a match over the variants, only where some variant has a
+// backtrace.
+auto enum_provide_method(const Enum& input) -> std::optional<TokenStream> {
+    if (!input.has_backtrace()) {
         return std::nullopt;
     }
     const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
@@ -304,7 +300,7 @@ auto enum_from_impls(const Enum& input, const ImplHeader& header) -> std::vector
 
 }  // namespace
 
-auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream {
+auto impl_enum(Enum input) -> TokenStream {
     const ImplHeader header(input.ident, *input.generics);
     static const Template kImpls(R"rust(
         $ERROR_IMPL
@@ -312,9 +308,9 @@ auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream {
         $($FROM_IMPLS)*
     )rust");
     return quote(kImpls, {
-                             {"ERROR_IMPL", error_impl(header, enum_error_bounds(input),
-                                                       enum_source_method(input, options),
-                                                       enum_provide_method(input, options))},
+                             {"ERROR_IMPL",
+                              error_impl(header, enum_error_bounds(input),
+                                         enum_source_method(input), enum_provide_method(input))},
                              {"DISPLAY_IMPL", enum_display_impl(input, header)},
                              {"FROM_IMPLS", enum_from_impls(input, header)},
                          });

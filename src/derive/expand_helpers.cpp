@@ -118,9 +118,14 @@ auto as_dyn_error(const TokenStream& source_type, TokenStream field, Span span) 
 }
 
 auto provide_method(const TokenStream& request, TokenStream body) -> TokenStream {
+    // The runtime's macro writes the method where the compiler offers the
+    // provide API, and nothing elsewhere; `self` and the request are passed
+    // in so that the body's `self` and `request` are the method's own.
     static const Template kProvideMethod(R"rust(
-        fn provide<'_request>(&'_request self, $REQUEST: &mut ::core::error::Request<'_request>) {
-            $PROVIDE_BODY
+        causeway::__private::provide! {
+            self, $REQUEST => {
+                $PROVIDE_BODY
+            }
         }
     )rust");
     return quote(kProvideMethod, {{"REQUEST", request}, {"PROVIDE_BODY", std::move(body)}});
@@ -246,7 +251,7 @@ auto backtrace_provide(const Field& field, const TokenStream& backtrace, const T
         static const Template kInner(R"rust(backtrace)rust");
         static const Template kOptionBacktrace(R"rust(
             if let ::core::option::Option::Some(backtrace) = $BACKTRACE {
-                $REQUEST.provide_ref::<std::backtrace::Backtrace>($OFFERED);
+                causeway::__private::provide_ref::<std::backtrace::Backtrace>($REQUEST, $OFFERED);
             }
         )rust");
         return quote(kOptionBacktrace, {{"BACKTRACE", backtrace},
@@ -254,7 +259,7 @@ auto backtrace_provide(const Field& field, const TokenStream& backtrace, const T
                                         {"OFFERED", offered_backtrace(field, quote(kInner, {}))}});
     }
     static const Template kBacktrace(R"rust(
-        $REQUEST.provide_ref::<std::backtrace::Backtrace>($OFFERED);
+        causeway::__private::provide_ref::<std::backtrace::Backtrace>($REQUEST, $OFFERED);
     )rust");
     return quote(kBacktrace,
                  {{"REQUEST", request}, {"OFFERED", offered_backtrace(field, backtrace)}});

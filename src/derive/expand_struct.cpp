@@ -107,19 +107,16 @@ auto struct_source_body(const Struct& input) -> std::optional<TokenStream> {
         {{"SOURCE", as_dyn_error(unoptional_type(*source_field->ty), std::move(field), source)}});
 }
 
-// `fn source`, with the backtrace check where no `provide` method makes it.
-auto struct_source_method(const Struct& input, const DeriveOptions& options)
-    -> std::optional<TokenStream> {
-    return source_method(options.provide ? TokenStream() : backtrace_check(input),
-                         struct_source_body(input));
+// `fn source`, with the backtrace check: the `provide` method makes it too,
+// but only where the compiler has the provide API.
+auto struct_source_method(const Struct& input) -> std::optional<TokenStream> {
+    return source_method(backtrace_check(input), struct_source_body(input));
 }
 
-// `fn provide`, only where the compiler offers the provide API and the
-// struct has a backtrace.
-auto struct_provide_method(const Struct& input, const DeriveOptions& options)
-    -> std::optional<TokenStream> {
+// `fn provide`, only where the struct has a backtrace.
+auto struct_provide_method(const Struct& input) -> std::optional<TokenStream> {
     const Field* backtrace_field = input.backtrace_field();
-    if (!options.provide || backtrace_field == nullptr) {
+    if (backtrace_field == nullptr) {
         return std::nullopt;
     }
     const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
@@ -167,11 +164,10 @@ auto struct_display_impl(const Struct& input, const ImplHeader& header)
 
 }  // namespace
 
-auto impl_struct(Struct input, const DeriveOptions& options) -> TokenStream {
+auto impl_struct(Struct input) -> TokenStream {
     const ImplHeader header(input.ident, *input.generics);
-    TokenStream out =
-        error_impl(header, struct_error_bounds(input), struct_source_method(input, options),
-                   struct_provide_method(input, options));
+    TokenStream out = error_impl(header, struct_error_bounds(input), struct_source_method(input),
+                                 struct_provide_method(input));
     to_tokens(struct_display_impl(input, header), out);
     if (const Field* from_field = input.from_field()) {
         out.extend(from_impl(header, into_tokens(input.ident), *from_field,

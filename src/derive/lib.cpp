@@ -7,7 +7,7 @@
 
 namespace causeway {
 
-auto derive_error(const TokenStream& input, const DeriveOptions& options) -> Expansion {
+auto derive_error(const TokenStream& input) -> Expansion {
     // Deeper nesting is refused before anything walks the trees recursively.
     if (const Group* deep = find_group_deeper_than(input, kMaxNesting)) {
         return Expansion{
@@ -21,7 +21,7 @@ auto derive_error(const TokenStream& input, const DeriveOptions& options) -> Exp
     if (!parsed.ok()) {
         return Expansion{.tokens = parsed.error().to_compile_error(), .refused = true};
     }
-    return derive::derive(parsed.value(), options);
+    return derive::derive(parsed.value());
 }
 
 }  // namespace causeway

@@ -5,11 +5,6 @@
 
 namespace causeway {
 
-struct DeriveOptions {
-    // Emit `provide` methods (the compiler offers the nightly provide API).
-    bool provide = false;
-};
-
 struct Expansion {
     TokenStream tokens;
     // The item was refused: `tokens` hold its compile error.
@@ -20,6 +15,6 @@ struct Expansion {
 // compile error alone; any later failure gives the compile error followed by
 // the placeholder impls. An item whose groups nest more than kMaxNesting
 // deep is refused with one compile error at the first group too deep.
-auto derive_error(const TokenStream& input, const DeriveOptions& options) -> Expansion;
+auto derive_error(const TokenStream& input) -> Expansion;
 
 }  // namespace causeway

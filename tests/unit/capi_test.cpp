@@ -47,12 +47,11 @@ public:
         tokens[group].len = static_cast<std::uint32_t>(tokens.size() - group - 1);
     }
 
-    auto input(std::uint32_t flags = 0) const -> cw_input {
+    auto input() const -> cw_input {
         return cw_input{.tokens = tokens.data(),
                         .count = tokens.size(),
                         .pool = pool.data(),
-                        .pool_len = pool.size(),
-                        .flags = flags};
+                        .pool_len = pool.size()};
     }
 
     std::vector<cw_token> tokens;
@@ -90,11 +89,8 @@ struct Output {
 
     // The output read back as an input, as the bridge would rebuild it.
     auto tokens() const -> TokenStream {
-        const auto read = from_records(cw_input{.tokens = out.tokens,
-                                                .count = out.count,
-                                                .pool = out.pool,
-                                                .pool_len = out.pool_len,
-                                                .flags = 0});
+        const auto read = from_records(cw_input{
+            .tokens = out.tokens, .count = out.count, .pool = out.pool, .pool_len = out.pool_len});
         EXPECT_TRUE(read.ok()) << (read.ok() ? "" : read.error().message);
         return read.ok() ? read.value() : TokenStream{};
     }
@@ -182,8 +178,8 @@ TEST(CapiRecords, PoolTextIsBorrowedOrCopied) {
 }
 
 TEST(CapiRecords, EmptyInputAndOutput) {
-    const auto tokens = from_records(
-        cw_input{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0, .flags = 0});
+    const auto tokens =
+        from_records(cw_input{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0});
     ASSERT_TRUE(tokens.ok());
     EXPECT_TRUE(tokens.value().empty());
     Output output;
@@ -359,7 +355,7 @@ TEST(CapiEntry, MalformedRecordsBecomeAnInternalError) {
     // A record count of zero with null pointers is an empty item, not a
     // malformed one: the derive sees no tokens.
     Output output;
-    const cw_input none{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0, .flags = 0};
+    const cw_input none{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0};
     EXPECT_NE(cw_derive_error(&none, &output.out), CW_INTERNAL);
 }
 
@@ -382,7 +378,7 @@ TEST(CapiEntry, RefusedUnionKeepsTheUserSpans) {
     r.punct(':', CW_ALONE, 8);
     r.ident("u8", 9);
     r.close();
-    const cw_input in = r.input(CW_FLAG_PROVIDE);
+    const cw_input in = r.input();
     Output output;
     ASSERT_EQ(cw_derive_error(&in, &output.out), CW_REFUSED);
     const TokenStream tokens = output.tokens();

@@ -34,15 +34,14 @@ auto build(std::string_view text) -> std::unique_ptr<Item> {
 }
 
 // The generated impls of one struct or enum.
-auto generate(Item& item, bool provide) -> TokenStream {
+auto generate(Item& item) -> TokenStream {
     if (!item.model) {
         return TokenStream();
     }
-    const DeriveOptions options{.provide = provide};
     if (std::holds_alternative<Struct>(item.model->item)) {
-        return impl_struct(item.as_struct(), options);
+        return impl_struct(item.as_struct());
     }
-    return impl_enum(item.as_enum(), options);
+    return impl_enum(item.as_enum());
 }
 
 // The first identifier `text` in pre-order after skipping `skip` of them.
@@ -219,7 +218,6 @@ TEST(UseAsDisplay, IsTheImportOrNothing) {
 struct ExpansionCase {
     std::string_view name;
     std::string_view item;
-    bool provide = false;
     std::string_view expected;
 };
 
@@ -227,7 +225,7 @@ void check_expansions(const std::vector<ExpansionCase>& cases) {
     for (const ExpansionCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto item = build(c.item);
-        EXPECT_EQ(to_string(generate(*item, c.provide)), canonical(c.expected));
+        EXPECT_EQ(to_string(generate(*item)), canonical(c.expected));
     }
 }
 
@@ -271,7 +269,6 @@ TEST(ImplStruct, Expansions) {
                 #[error("read failed")]
                 struct ReadError<E> { #[source] inner: E, trace: Backtrace }
             )rust",
-            .provide = true,
             .expected = R"rust(
                 #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
@@ -283,11 +280,11 @@ TEST(ImplStruct, Expansions) {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
                         ::core::option::Option::Some(<E as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.inner))
                     }
-                    fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) {
+                    causeway::__private::provide! { self, request => {
                         use causeway::__private::CausewayProvide as _;
                         <E as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.inner).causeway_provide(request);
-                        request.provide_ref::<std::backtrace::Backtrace>(&self.trace);
-                    }
+                        causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, &self.trace);
+                    } }
                 }
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
@@ -297,22 +294,6 @@ TEST(ImplStruct, Expansions) {
                         #[allow(unused_variables, deprecated)]
                         let Self { inner, trace } = self;
                         __formatter.write_str("read failed")
-                    }
-                }
-            )rust",
-        },
-        {
-            .name = "without the provide API there is no provide method",
-            .item = R"rust(
-                struct ReadError { #[source] inner: Inner, trace: Backtrace }
-            )rust",
-            .provide = false,
-            .expected = R"rust(
-                #[allow(unused_qualifications)]
-                #[automatically_derived]
-                impl ::core::error::Error for ReadError {
-                    fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        ::core::option::Option::Some(<Inner as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.inner))
                     }
                 }
             )rust",
@@ -420,6 +401,13 @@ TEST(ImplStruct, Expansions) {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
                         ::core::option::Option::Some(<Wrapper<T> as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.source))
                     }
+                    causeway::__private::provide! {
+                        self, request => {
+                            use causeway::__private::CausewayProvide as _;
+                            <Wrapper<T> as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.source).causeway_provide(request);
+                            causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, &self.backtrace);
+                        }
+                    }
                 }
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
@@ -458,7 +446,6 @@ TEST(ImplStruct, Expansions) {
 struct FragmentCase {
     std::string_view name;
     std::string_view item;
-    bool provide = false;
     std::string_view present = {};
     // The fragment ends an impl header: the body's `{` follows it.
     bool opens_body = false;
@@ -469,7 +456,7 @@ void check_fragments(const std::vector<FragmentCase>& cases) {
     for (const FragmentCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto item = build(c.item);
-        const std::string out = to_string(generate(*item, c.provide));
+        const std::string out = to_string(generate(*item));
         if (!c.present.empty()) {
             const std::string present = canonical(c.present) + (c.opens_body ? " {" : "");
             EXPECT_NE(out.find(present), std::string::npos)
@@ -487,61 +474,52 @@ TEST(ImplStruct, Fragments) {
         {
             .name = "a field that is source and backtrace only forwards",
             .item = "struct E { #[source] #[backtrace] inner: Inner }",
-            .provide = true,
             .present = R"rust(
-                fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) {
+                causeway::__private::provide! { self, request => {
                     use causeway::__private::CausewayProvide as _;
                     <Inner as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.inner).causeway_provide(request);
-                }
+                } }
             )rust",
         },
         {
             .name = "optional source and optional backtrace in provide",
             .item =
                 "struct E { #[source] inner: Option<Inner>, #[backtrace] bt: Option<Backtrace> }",
-            .provide = true,
             .present = R"rust(
                 use causeway::__private::CausewayProvide as _;
                 if let ::core::option::Option::Some(source) = &self.inner {
                     <Inner as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source).causeway_provide(request);
                 }
                 if let ::core::option::Option::Some(backtrace) = &self.bt {
-                    request.provide_ref::<std::backtrace::Backtrace>(
-                        <Backtrace as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::as_backtrace(backtrace)
-                    );
+                    causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, <Backtrace as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::as_backtrace(backtrace));
                 }
             )rust",
         },
         {
             .name = "backtrace without a source",
             .item = "struct E { trace: std::backtrace::Backtrace }",
-            .provide = true,
             .present = R"rust(
                 impl ::core::error::Error for E {
-                    fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) {
-                        request.provide_ref::<std::backtrace::Backtrace>(&self.trace);
-                    }
+                    causeway::__private::provide! { self, request => {
+                        causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, &self.trace);
+                    } }
                 }
             )rust",
         },
         {
             .name = "optional backtrace without a source",
             .item = "struct E { #[backtrace] trace: Option<Backtrace> }",
-            .provide = true,
             .present = R"rust(
                 {
                     if let ::core::option::Option::Some(backtrace) = &self.trace {
-                        request.provide_ref::<std::backtrace::Backtrace>(
-                            <Backtrace as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::as_backtrace(backtrace)
-                        );
+                        causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, <Backtrace as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::as_backtrace(backtrace));
                     }
                 }
             )rust",
         },
         {
-            .name = "without the provide API, source checks the #[backtrace] field",
+            .name = "source checks the #[backtrace] field",
             .item = "struct E { #[backtrace] trace: Option<Box<Backtrace> > }",
-            .provide = false,
             .present = R"rust(
                 fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
                     <Box<Backtrace> as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::is_backtrace();
@@ -550,9 +528,8 @@ TEST(ImplStruct, Fragments) {
             )rust",
         },
         {
-            .name = "without the provide API, the backtrace check comes before the source",
+            .name = "the backtrace check comes before the source",
             .item = "struct E { #[source] inner: Inner, #[backtrace] bt: Bt }",
-            .provide = false,
             .present = R"rust(
                 {
                     <Bt as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::is_backtrace();
@@ -561,23 +538,19 @@ TEST(ImplStruct, Fragments) {
             )rust",
         },
         {
-            .name = "with the provide API, provide alone checks the #[backtrace] field",
+            .name = "provide offers the #[backtrace] field through the same check",
             .item = "struct E { #[source] inner: Inner, #[backtrace] bt: Bt }",
-            .provide = true,
             .present = "<Bt as causeway::__private::BacktraceField<std::backtrace::Backtrace, "
                        "_>>::as_backtrace(&self.bt)",
-            .absent = "is_backtrace",
         },
         {
             .name = "a backtrace found by its type name is not checked",
             .item = "struct E { trace: Backtrace }",
-            .provide = false,
             .absent = "fn source",
         },
         {
             .name = "#[backtrace] on the source field is not checked",
             .item = "struct E { #[source] #[backtrace] inner: Inner }",
-            .provide = false,
             .absent = "BacktraceField",
         },
         {
@@ -617,7 +590,7 @@ TEST(ImplStruct, Fragments) {
 
 TEST(ImplStruct, SourceSpans) {
     auto item = build("struct E { #[source] cause: Option<Inner>, #[backtrace] bt: Backtrace }");
-    const TokenStream out = generate(*item, true);
+    const TokenStream out = generate(*item);
     // `self` and `as_dyn_error` point at the attribute that made the field a
     // source, the type it is checked as at the field's own type (so that a
     // type that is no error is reported there); `.as_ref()?` and the
@@ -650,16 +623,16 @@ TEST(ImplStruct, SourceSpans) {
     const Ident* provide_ref = find_ident(out, "provide_ref");
     ASSERT_NE(provide_ref, nullptr);
     EXPECT_EQ(provide_ref->span, Span::call_site());
-    // The `#[backtrace]` field is checked as its own type: the `Backtrace`
-    // after `provide_ref::<std::backtrace::Backtrace>(<`.
-    const Ident* backtrace_type = find_ident(out, "Backtrace", 1);
+    // The `#[backtrace]` field is checked as its own type: the first
+    // `Backtrace`, that of the check that opens `fn source`.
+    const Ident* backtrace_type = find_ident(out, "Backtrace", 0);
     ASSERT_NE(backtrace_type, nullptr);
     EXPECT_TRUE(item->span_is(backtrace_type->span, "Backtrace }"));
 }
 
 TEST(ImplStruct, TransparentForwardingCarriesTheKeywordSpan) {
     auto item = build("#[error(transparent)] struct Wrap(Inner);");
-    const TokenStream out = generate(*item, false);
+    const TokenStream out = generate(*item);
     // `::core::error::Error::source(<Inner as ...>::as_dyn_error(&self.0))`:
     // the occurrences after the impl header and the method signature (which
     // names `core` twice).
@@ -693,7 +666,6 @@ TEST(ImplEnum, Expansions) {
         {
             .name = "no variants",
             .item = "enum Never {}",
-            .provide = true,
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
@@ -721,7 +693,6 @@ TEST(ImplEnum, Expansions) {
             .name = "a from variant beside a unit variant",
             .item =
                 R"rust(enum E { #[error("io")] Io(#[from] io::Error), #[error("other")] Other })rust",
-            .provide = true,
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
@@ -893,19 +864,17 @@ TEST(ImplEnum, Fragments) {
             .name = "provide: a backtrace found by its type beside the source",
             .item =
                 R"rust(enum E { #[error("a")] A { #[source] src: Inner, trace: Backtrace } })rust",
-            .provide = true,
             .present = R"rust(
                 E::A { trace: backtrace, src: source, .. } => {
                     use causeway::__private::CausewayProvide as _;
                     <Inner as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source).causeway_provide(request);
-                    request.provide_ref::<std::backtrace::Backtrace>(backtrace);
+                    causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, backtrace);
                 }
             )rust",
         },
         {
             .name = "provide: one field marked source and backtrace",
             .item = R"rust(enum E { #[error("b")] B { #[source] #[backtrace] src: Inner } })rust",
-            .provide = true,
             .present = R"rust(
                 E::B { src: source, .. } => {
                     use causeway::__private::CausewayProvide as _;
@@ -918,7 +887,6 @@ TEST(ImplEnum, Fragments) {
             // field too; it must be bound once.
             .name = "provide: a source that is the backtrace field by its type",
             .item = R"rust(enum E { #[error("s")] S { #[source] src: Backtrace } })rust",
-            .provide = true,
             .present = R"rust(
                 E::S { src: source, .. } => {
                     use causeway::__private::CausewayProvide as _;
@@ -931,12 +899,9 @@ TEST(ImplEnum, Fragments) {
             .name = "provide: a marked backtrace beside another source provides only itself",
             .item =
                 R"rust(enum E { #[error("c")] C { #[backtrace] bt: Backtrace, #[source] src: Inner } })rust",
-            .provide = true,
             .present = R"rust(
                 E::C { bt: backtrace, .. } => {
-                    request.provide_ref::<std::backtrace::Backtrace>(
-                        <Backtrace as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::as_backtrace(backtrace)
-                    );
+                    causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, <Backtrace as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::as_backtrace(backtrace));
                 }
             )rust",
         },
@@ -945,11 +910,10 @@ TEST(ImplEnum, Fragments) {
             .item = R"rust(
                 enum E { #[error("a")] A(Backtrace), #[error("d")] D { #[source] src: Inner } }
             )rust",
-            .provide = true,
             .present = R"rust(
                 match self {
                     E::A { 0: backtrace, .. } => {
-                        request.provide_ref::<std::backtrace::Backtrace>(backtrace);
+                        causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, backtrace);
                     }
                     E::D {..} => {}
                 }
@@ -960,13 +924,10 @@ TEST(ImplEnum, Fragments) {
             .item = R"rust(
                 enum E { #[error("o")] O { #[backtrace] bt: Option<Backtrace> } }
             )rust",
-            .provide = true,
             .present = R"rust(
                 E::O { bt: backtrace, .. } => {
                     if let ::core::option::Option::Some(backtrace) = backtrace {
-                        request.provide_ref::<std::backtrace::Backtrace>(
-                            <Backtrace as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::as_backtrace(backtrace)
-                        );
+                        causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, <Backtrace as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::as_backtrace(backtrace));
                     }
                 }
             )rust",
@@ -975,7 +936,6 @@ TEST(ImplEnum, Fragments) {
             .name = "provide: an optional source forwards inside if let",
             .item =
                 R"rust(enum E { #[error("a")] A { #[source] src: Option<Inner>, trace: Backtrace } })rust",
-            .provide = true,
             .present = R"rust(
                 if let ::core::option::Option::Some(source) = source {
                     <Inner as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source).causeway_provide(request);
@@ -983,14 +943,7 @@ TEST(ImplEnum, Fragments) {
             )rust",
         },
         {
-            .name = "without the provide API there is no provide method",
-            .item =
-                R"rust(enum E { #[error("a")] A { #[source] src: Inner, trace: Backtrace } })rust",
-            .provide = false,
-            .absent = "fn provide",
-        },
-        {
-            .name = "without the provide API, source checks each variant's #[backtrace] field",
+            .name = "source checks each variant's #[backtrace] field",
             .item = R"rust(
                 enum E {
                     #[error("a")] A(#[backtrace] Bt),
@@ -998,7 +951,6 @@ TEST(ImplEnum, Fragments) {
                     #[error("c")] C { #[source] #[backtrace] src: Inner, trace: Backtrace },
                 }
             )rust",
-            .provide = false,
             .present = R"rust(
                 <Bt as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::is_backtrace();
                 <Backtrace as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::is_backtrace();
@@ -1006,9 +958,8 @@ TEST(ImplEnum, Fragments) {
             )rust",
         },
         {
-            .name = "without the provide API and without sources, source only checks",
+            .name = "without sources, source only checks",
             .item = R"rust(enum E { #[error("a")] A(#[backtrace] Bt) })rust",
-            .provide = false,
             .present = R"rust(
                 {
                     <Bt as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::is_backtrace();
@@ -1069,7 +1020,7 @@ TEST(ImplEnum, SourceAndProvideSpans) {
             #[error(transparent)] T(Inner),
         }
     )rust");
-    const TokenStream out = generate(*item, true);
+    const TokenStream out = generate(*item);
     // Source arm of A: `as_dyn_error` and the punctuation around it at the
     // `source` of `#[source]`, `.as_ref()?` at the field, the `source`
     // binding at the call site.
@@ -1129,7 +1080,7 @@ TEST(ImplEnum, SourceAndProvideSpans) {
 
 TEST(ImplEnum, TransparentDisplayLocalCarriesTheMemberSpan) {
     auto item = build("enum E { #[error(transparent)] A(Inner) }");
-    const TokenStream out = generate(*item, false);
+    const TokenStream out = generate(*item);
     // `_0` in the pattern and as the argument: both at the `transparent`
     // keyword, the span of positional members of this variant.
     for (int i = 0; i < 2; ++i) {

@@ -82,7 +82,7 @@ TEST(Nesting, DeriveErrorExpandsUpToTheLimitAndRefusesBeyond) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parens);
         TokenStream item = deep_item(c.parens);
-        Expansion expansion = derive_error(item, DeriveOptions{.provide = true});
+        Expansion expansion = derive_error(item);
         unwind(std::move(item));
         ASSERT_EQ(expansion.refused, c.refused) << to_string(expansion.tokens).substr(0, 200);
         const std::string text = to_string(expansion.tokens);
@@ -108,7 +108,7 @@ TEST(Nesting, LexedItemAtTheLimitExpands) {
         SCOPED_TRACE(parens);
         const std::string source = "#[error(\"{}\", " + std::string(parens, '(') + "1 + .0" +
                                    std::string(parens, ')') + ")] struct Deep(u8);";
-        const Expansion expansion = derive_error(lexed(source), DeriveOptions{});
+        const Expansion expansion = derive_error(lexed(source));
         EXPECT_FALSE(expansion.refused);
         EXPECT_NE(to_string(expansion.tokens).find("( 1 + _0 )"), std::string::npos);
     }
@@ -135,7 +135,7 @@ TEST(Nesting, DeepGenericFieldTypes) {
         }
         ty += "T" + std::string(c.depth, '>');
         const Expansion expansion =
-            derive_error(lexed("#[error(\"{0:?}\")] struct Deep<T>(" + ty + ");"), DeriveOptions{});
+            derive_error(lexed("#[error(\"{0:?}\")] struct Deep<T>(" + ty + ");"));
         const std::string text = to_string(expansion.tokens);
         EXPECT_EQ(expansion.refused, c.error != nullptr);
         if (c.error == nullptr) {

@@ -57,13 +57,12 @@ auto parse(std::vector<std::string_view> args) -> Expected<Command, UsageError> 
 }
 
 TEST(Tool, ArgumentsGiveOptions) {
-    const auto command = parse({"--crate", "--item", "A", "--item=b::B", "--no-provide", "--color",
-                                "never", "root.rs", "-", "--", "--odd.rs"});
+    const auto command = parse({"--crate", "--item", "A", "--item=b::B", "--color", "never",
+                                "root.rs", "-", "--", "--odd.rs"});
     ASSERT_TRUE(command.ok()) << command.error().message;
     const Options& options = command.value().options;
     EXPECT_EQ(command.value().action, Action::Run);
     EXPECT_TRUE(options.crate);
-    EXPECT_FALSE(options.provide);
     EXPECT_EQ(options.colour, ColourChoice::Never);
     EXPECT_EQ(options.items, (std::vector<std::string>{"A", "b::B"}));
     EXPECT_EQ(options.inputs, (std::vector<std::string>{"root.rs", "-", "--odd.rs"}));
@@ -81,7 +80,7 @@ TEST(Tool, BadArgumentsAreRefused) {
     const std::vector<RefusalCase> cases = {
         {.args = {"--frob", "x.rs"}, .message = "unknown option `--frob`"},
         {.args = {"-x", "x.rs"}, .message = "unknown option `-x`"},
-        {.args = {"--no-provide"}, .message = "no input given"},
+        {.args = {"--tokens"}, .message = "no input given"},
         {.args = {"x.rs", "--item"}, .message = "`--item` needs a value"},
         {.args = {"--color=sometimes", "x.rs"},
          .message = "`--color` takes `auto`, `always` or `never`, not `sometimes`"},

@@ -111,8 +111,7 @@ auto chosen_by(std::string_view choice, const ModuleItem& item) -> bool {
 }
 
 // Expands one item; prints the code to stdout and its errors to stderr.
-auto expand(const ModuleItem& placed, const Options& options, bool header, const Palette& palette)
-    -> int {
+auto expand(const ModuleItem& placed, bool header, const Palette& palette) -> int {
     const SourceFile& file = placed.file;
     const DeriveItem& item = placed.item;
     if (header) {
@@ -120,7 +119,7 @@ auto expand(const ModuleItem& placed, const Options& options, bool header, const
     }
     Expansion expansion;
     try {
-        expansion = derive_error(item.tokens, DeriveOptions{.provide = options.provide});
+        expansion = derive_error(item.tokens);
     } catch (const std::exception& fault) {
         // An engine bug: report it at the derive and go on with the others.
         std::cerr << render_diagnostic(
@@ -197,7 +196,7 @@ auto run(const Options& options, const Palette& palette) -> int {
             }
         }
         if (chosen) {
-            status = std::max(status, expand(item, options, headers, palette));
+            status = std::max(status, expand(item, headers, palette));
         }
     }
     for (std::size_t i = 0; i < options.items.size(); ++i) {

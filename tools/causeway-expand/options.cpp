@@ -21,7 +21,6 @@ options:
                   and module path of each item
   --item NAME     print only the items named NAME or at the module path NAME
                   (`ConfigError`, `config::error::ConfigError`); repeatable
-  --no-provide    leave out the `provide` methods, as on a stable compiler
   --tokens        print the inputs' tokens instead of expanding them
   --color WHEN    colour diagnostics: `auto` (when stderr is a terminal and
                   NO_COLOR is not set; the default), `always` or `never`
@@ -74,10 +73,6 @@ auto parse_args(std::span<const std::string_view> args) -> Expected<Command, Usa
         }
         if (arg == "-V" || arg == "--version") {
             return Command{.action = Action::Version, .options = {}};
-        }
-        if (arg == "--no-provide") {
-            options.provide = false;
-            continue;
         }
         if (arg == "--tokens") {
             options.tokens = true;

@@ -204,7 +204,6 @@
 //! when `RUST_BACKTRACE` or `RUST_LIB_BACKTRACE` asks for them.
 //!
 //! ```
-//! # #![cfg_attr(causeway_provide, feature(error_generic_member_access))]
 //! use causeway::Error;
 //! use std::backtrace::Backtrace;
 //!
@@ -222,14 +221,15 @@
 //!
 //! On stable Rust that is all: the backtrace is captured and stored, and you
 //! read the field yourself. Handing it out through `std::error::Error`
-//! needs the `provide` method, which is unstable. On a nightly compiler the
-//! derive detects the API and emits `provide` for every type with a
-//! backtrace field: the error offers its own backtrace to
-//! `std::error::request_ref::<Backtrace>`, and forwards the request to its
-//! source first, so the deepest backtrace is found. A crate built on
-//! nightly whose errors have backtrace fields must then enable the feature
-//! with `#![feature(error_generic_member_access)]`. `#[backtrace]` on the
-//! source field itself forwards the request to the source alone.
+//! needs the `provide` method, which is unstable. Where the compiler offers
+//! the API (nightly, and no flag such as `-Zallow-features=` that forbids
+//! it), every type with a backtrace field gets `provide`: the error offers
+//! its own backtrace to `std::error::request_ref::<Backtrace>`, and
+//! forwards the request to its source first, so the deepest backtrace is
+//! found. Your crate needs no feature gate for that, on any channel: only
+//! code that calls the unstable API itself, such as `request_ref`, enables
+//! `#![feature(error_generic_member_access)]`. `#[backtrace]` on the source
+//! field itself forwards the request to the source alone.
 //!
 //! ```
 //! # #![cfg_attr(causeway_provide, feature(error_generic_member_access))]
@@ -378,7 +378,11 @@
 //! ```
 
 #![no_std]
-#![cfg_attr(causeway_provide, feature(error_generic_member_access))]
+#![cfg_attr(
+    causeway_provide,
+    feature(allow_internal_unstable, error_generic_member_access),
+    allow(internal_features)
+)]
 
 #[cfg(feature = "std")]
 extern crate std;

@@ -131,6 +131,49 @@ pub trait DisplayField: Display {}
 #[cfg(not(feature = "std"))]
 impl<T: Display + ?Sized> DisplayField for T {}
 
+// The nightly provide API.
+//
+// Generated code writes every `provide` method as
+// `causeway::__private::provide! { self, request => { BODY } }`, with BODY
+// naming only the items below. Where this crate's build script finds the API
+// usable, the macro writes the method and, by `allow_internal_unstable`, lets
+// the API's names through, so that the crate using the derive needs no
+// feature gate of its own; everywhere else it writes nothing. `self` and
+// `request` come from the caller, so that BODY's `self` and `request` are
+// the method's own.
+
+/// Writes `fn provide` with BODY (a brace group) where the API is usable.
+#[cfg(causeway_provide)]
+#[doc(hidden)]
+#[macro_export]
+#[allow_internal_unstable(error_generic_member_access)]
+macro_rules! __causeway_provide {
+    ($self:tt, $request:ident => $body:tt) => {
+        fn provide<'_request>(
+            &'_request $self,
+            $request: &mut ::core::error::Request<'_request>,
+        ) $body
+    };
+}
+
+/// Writes nothing: the compiler, or the flags it runs with, leave the
+/// provide API out of reach.
+#[cfg(not(causeway_provide))]
+#[doc(hidden)]
+#[macro_export]
+macro_rules! __causeway_provide {
+    ($self:tt, $request:ident => $body:tt) => {};
+}
+
+pub use crate::__causeway_provide as provide;
+
+/// Offers `value` to `request` as a `&T`.
+#[cfg(causeway_provide)]
+#[inline]
+pub fn provide_ref<'a, T: ?Sized + 'static>(request: &mut core::error::Request<'a>, value: &'a T) {
+    request.provide_ref::<T>(value);
+}
+
 /// Hands a `provide` request on to a source field.
 ///
 /// Implemented for every error type, sized or not, so that a boxed trait
