@@ -19,8 +19,11 @@ auto source_arm(const Ident& name, const Variant& variant) -> TokenStream {
     if (variant.attrs.transparent) {
         CHECK(variant.fields.size() == 1);
         static const Template kForward(R"rust(
-            ::core::error::Error::source(transparent.as_dyn_error())
+            ::core::error::Error::source($TRANSPARENT.as_dyn_error())
         )rust");
+        // The binding is the pattern's own, reported at the keyword.
+        const Span keyword = variant.attrs.transparent->span;
+        const Ident binding = make_ident("transparent", Span::call_site_at(keyword));
         static const Template kTransparentArm(R"rust(
             $NAME::$VARIANT { $MEMBER: transparent } => $FORWARD,
         )rust");
@@ -29,7 +32,7 @@ auto source_arm(const Ident& name, const Variant& variant) -> TokenStream {
                          {"NAME", name},
                          {"VARIANT", variant.ident},
                          {"MEMBER", variant.fields.front().member},
-                         {"FORWARD", quote_spanned(variant.attrs.transparent->span, kForward, {})},
+                         {"FORWARD", quote_spanned(keyword, kForward, {{"TRANSPARENT", binding}})},
                      });
     }
     if (const Field* source = variant.source_field()) {

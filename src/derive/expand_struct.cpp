@@ -26,23 +26,25 @@ auto struct_provide_body(const Field* source, const Field& backtrace, const Toke
     if (source == nullptr) {
         return self_provide;
     }
-    // The forwarding points at the source field's member.
+    // The forwarding points at the source field's member; `self` only
+    // reports there (see self_at).
     const Span member = member_span(source->member);
+    const Ident self = self_at(member);
     TokenStream source_provide;
     if (type_is_option(*source->ty)) {
         static const Template kOptionSource(R"rust(
-            if let ::core::option::Option::Some(source) = &self.$SRC {
+            if let ::core::option::Option::Some(source) = &$SELF.$SRC {
                 source.causeway_provide($REQUEST);
             }
         )rust");
-        source_provide =
-            quote_spanned(member, kOptionSource, {{"SRC", source->member}, {"REQUEST", request}});
+        source_provide = quote_spanned(
+            member, kOptionSource, {{"SELF", self}, {"SRC", source->member}, {"REQUEST", request}});
     } else {
         static const Template kSource(R"rust(
-            self.$SRC.causeway_provide($REQUEST);
+            $SELF.$SRC.causeway_provide($REQUEST);
         )rust");
-        source_provide =
-            quote_spanned(member, kSource, {{"SRC", source->member}, {"REQUEST", request}});
+        source_provide = quote_spanned(
+            member, kSource, {{"SELF", self}, {"SRC", source->member}, {"REQUEST", request}});
     }
     static const Template kBody(R"rust(
         use causeway::__private::CausewayProvide as _;
@@ -66,21 +68,25 @@ auto struct_source_method(const Struct& input) -> std::optional<TokenStream> {
     if (input.attrs.transparent) {
         CHECK(input.fields.size() == 1);
         static const Template kTransparentSource(R"rust(
-            ::core::error::Error::source(self.$MEMBER.as_dyn_error())
+            ::core::error::Error::source($SELF.$MEMBER.as_dyn_error())
         )rust");
-        return source_method(quote_spanned(input.attrs.transparent->span, kTransparentSource,
-                                           {{"MEMBER", input.fields.front().member}}));
+        const Span keyword = input.attrs.transparent->span;
+        return source_method(
+            quote_spanned(keyword, kTransparentSource,
+                          {{"SELF", self_at(keyword)}, {"MEMBER", input.fields.front().member}}));
     }
     const Field* source_field = input.source_field();
     if (source_field == nullptr) {
         return std::nullopt;
     }
     static const Template kSourceAccess(R"rust(
-        self.$SRC $AS_REF.as_dyn_error()
+        $SELF.$SRC $AS_REF.as_dyn_error()
     )rust");
-    TokenStream access =
-        quote_spanned(source_field->source_span(), kSourceAccess,
-                      {{"SRC", source_field->member}, {"AS_REF", source_as_ref(*source_field)}});
+    const Span keyword = source_field->source_span();
+    TokenStream access = quote_spanned(keyword, kSourceAccess,
+                                       {{"SELF", self_at(keyword)},
+                                        {"SRC", source_field->member},
+                                        {"AS_REF", source_as_ref(*source_field)}});
     static const Template kSome(R"rust(
         ::core::option::Option::Some($SOURCE)
     )rust");
