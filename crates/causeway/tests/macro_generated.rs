@@ -104,14 +104,10 @@ pub struct Leaf;
 #[error("cause")]
 pub struct Cause(#[source] Leaf);
 
-/// The display and `source()` chain of an error.
-fn chain(err: &(dyn std::error::Error + 'static)) -> Vec<String> {
+/// What an error displays, then what its source displays.
+fn shown(err: &dyn std::error::Error) -> Vec<String> {
     let mut out = vec![err.to_string()];
-    let mut next = err.source();
-    while let Some(err) = next {
-        out.push(err.to_string());
-        next = err.source();
-    }
+    out.extend(err.source().map(ToString::to_string));
     out
 }
 
@@ -126,7 +122,7 @@ macro_rules! keyword_items {
 
         use causeway::Error;
 
-        use super::{chain, Cause, Leaf};
+        use super::{shown, Cause, Leaf};
 
         #[derive(Error, Debug)]
         $($transparent)*
@@ -163,14 +159,14 @@ macro_rules! keyword_items {
 
         pub fn check() {
             let cause = ["cause", "leaf"];
-            assert_eq!(chain(&Transparent { inner: Cause(Leaf) }), cause);
-            assert_eq!(chain(&TransparentTuple(Cause(Leaf))), cause);
-            assert_eq!(chain(&Named { inner: Leaf }), ["named", "leaf"]);
-            assert_eq!(chain(&Tuple::from(Leaf)), ["tuple: leaf", "leaf"]);
-            assert_eq!(chain(&Variants::Transparent(Cause(Leaf))), cause);
-            assert_eq!(chain(&Variants::TransparentNamed { inner: Cause(Leaf) }), cause);
-            assert_eq!(chain(&Variants::Named { inner: Leaf }), ["named", "leaf"]);
-            assert_eq!(chain(&Variants::from(Leaf)), ["tuple: leaf", "leaf"]);
+            assert_eq!(shown(&Transparent { inner: Cause(Leaf) }), cause);
+            assert_eq!(shown(&TransparentTuple(Cause(Leaf))), cause);
+            assert_eq!(shown(&Named { inner: Leaf }), ["named", "leaf"]);
+            assert_eq!(shown(&Tuple::from(Leaf)), ["tuple: leaf", "leaf"]);
+            assert_eq!(shown(&Variants::Transparent(Cause(Leaf))), cause);
+            assert_eq!(shown(&Variants::TransparentNamed { inner: Cause(Leaf) }), cause);
+            assert_eq!(shown(&Variants::Named { inner: Leaf }), ["named", "leaf"]);
+            assert_eq!(shown(&Variants::from(Leaf)), ["tuple: leaf", "leaf"]);
         }
     };
 }
