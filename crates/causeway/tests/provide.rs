@@ -127,6 +127,14 @@ macro_rules! forwarding_items {
         #[derive(Error, Debug)]
         #[error("macro optional")]
         struct MacroOptional($(#[$attr])* Option<Leaf>);
+
+        #[derive(Error, Debug)]
+        enum MacroEnum {
+            #[error("named")]
+            Named { $(#[$attr])* $field: Leaf },
+            #[error("optional")]
+            Optional($(#[$attr])* Option<Leaf>),
+        }
     };
 }
 
@@ -153,6 +161,11 @@ fn structs_provide_their_own_or_their_sources_backtrace() {
     assert_eq!(found(&from_macro), Some(&from_macro.inner.backtrace as *const _));
     let optional = MacroOptional(Some(leaf()));
     assert!(found(&optional).is_some());
+    let named = MacroEnum::Named { inner: leaf() };
+    if let MacroEnum::Named { inner } = &named {
+        assert_eq!(found(&named), Some(&inner.backtrace as *const _));
+    }
+    assert!(found(&MacroEnum::Optional(Some(leaf()))).is_some());
 }
 
 #[test]
