@@ -25,6 +25,8 @@ pub const CW_OK: c_int = 0;
 pub const CW_REFUSED: c_int = 1;
 pub const CW_INTERNAL: c_int = 2;
 
+pub const CW_SPAN_CALL_SITE_AT: u32 = 0x8000_0000;
+
 #[repr(C)]
 #[derive(Clone, Copy, Default)]
 pub struct CwToken {

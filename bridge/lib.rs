@@ -18,8 +18,8 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 
 use abi::{
     cw_derive_error, cw_free_output, CwInput, CwOutput, CwToken, CW_ALONE, CW_BRACE, CW_BRACKET,
-    CW_GROUP, CW_IDENT, CW_INTERNAL, CW_JOINT, CW_LITERAL, CW_NONE, CW_OK, CW_PARENTHESIS,
-    CW_PUNCT, CW_REFUSED,
+    CW_GROUP, CW_IDENT, CW_INTERNAL, CW_JOINT, CW_LITERAL, CW_NONE, CW_OK,
+    CW_PARENTHESIS, CW_PUNCT, CW_REFUSED, CW_SPAN_CALL_SITE_AT,
 };
 
 /// Derives `Display` and `std::error::Error` for a struct or enum, and `From`
@@ -139,7 +139,8 @@ fn expand(input: TokenStream) -> Result<TokenStream, String> {
 }
 
 /// The compiler's token trees as records in pre-order. Span id `n` names
-/// `spans[n - 1]`; id 0 is the call site.
+/// `spans[n - 1]`; id 0 is the call site. Ids stay below
+/// `CW_SPAN_CALL_SITE_AT`, which the engine sets on spans of its own.
 #[derive(Default)]
 struct Flattener {
     records: Vec<CwToken>,
@@ -150,7 +151,10 @@ struct Flattener {
 impl Flattener {
     fn span(&mut self, span: Span) -> Result<u32, String> {
         self.spans.push(span);
-        u32::try_from(self.spans.len()).map_err(|_| "too many tokens".to_owned())
+        u32::try_from(self.spans.len())
+            .ok()
+            .filter(|&id| id < CW_SPAN_CALL_SITE_AT)
+            .ok_or_else(|| "too many tokens".to_owned())
     }
 
     fn text(&mut self, record: &mut CwToken, text: &str) -> Result<(), String> {
@@ -335,15 +339,24 @@ impl Rebuilder<'_> {
         }
     }
 
+    /// The span of an output id: the call site, an input span, or the call
+    /// site located at an input span, which resolves names where the impl
+    /// is and reports at that span.
     fn span(&self, id: u32, index: usize) -> Result<Span, String> {
-        if id == 0 {
-            return Ok(Span::call_site());
+        let input = id & !CW_SPAN_CALL_SITE_AT;
+        let span = if input == 0 {
+            Span::call_site()
+        } else {
+            usize::try_from(input - 1)
+                .ok()
+                .and_then(|at| self.spans.get(at))
+                .copied()
+                .ok_or_else(|| bad(index, "span id"))?
+        };
+        if id & CW_SPAN_CALL_SITE_AT == 0 {
+            return Ok(span);
         }
-        usize::try_from(id - 1)
-            .ok()
-            .and_then(|at| self.spans.get(at))
-            .copied()
-            .ok_or_else(|| bad(index, "span id"))
+        Ok(Span::call_site().located_at(span))
     }
 
     fn text(&self, record: &CwToken, index: usize) -> Result<&str, String> {

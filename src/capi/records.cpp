@@ -27,6 +27,9 @@ static_assert(static_cast<int>(Delimiter::None) == CW_NONE);
 static_assert(static_cast<int>(Spacing::Alone) == CW_ALONE);
 static_assert(static_cast<int>(Spacing::Joint) == CW_JOINT);
 
+// Span ids travel as they are, the located bit included.
+static_assert(Span::kCallSiteAt == CW_SPAN_CALL_SITE_AT);
+
 // The record layout the bridge mirrors, field by field.
 static_assert(sizeof(cw_token) == 28 && alignof(cw_token) == 4);
 static_assert(offsetof(cw_token, kind) == 0 && offsetof(cw_token, delimiter) == 1 &&

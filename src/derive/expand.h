@@ -75,6 +75,11 @@ auto source_as_ref(const Field& source) -> TokenStream;
 auto backtrace_provide(const Field& field, const TokenStream& backtrace, const TokenStream& request)
     -> TokenStream;
 
+// `self` as the generated method's own, reported at `span`. A token at the
+// span of a user's keyword resolves where that keyword was written, which
+// for a keyword from a `macro_rules!` fragment is another `self`.
+auto self_at(Span span) -> Ident;
+
 // `{ a, b }`, `(_0, _1)` or `{}` for the fields of one struct or variant.
 auto fields_pat(const std::vector<Field>& fields) -> TokenStream;
 // `{ FROM: source, BT: ...capture(), }` for a From conversion.

@@ -20,14 +20,14 @@ auto source_arm(const Ident& name, const Variant& variant) -> TokenStream {
         CHECK(variant.fields.size() == 1);
         const Field& only = variant.fields.front();
         const Span transparent = variant.attrs.transparent->span;
-        static const Template kBinding(R"rust(transparent)rust");
         static const Template kForward(R"rust(
             ::core::error::Error::source($AS_DYN_ERROR)
         )rust");
         static const Template kTransparentArm(R"rust(
             $NAME::$VARIANT { $MEMBER: transparent } => $FORWARD,
         )rust");
-        TokenStream field = quote_spanned(transparent, kBinding, {});
+        // The binding is the pattern's own, reported at the keyword.
+        const Ident binding = make_ident("transparent", Span::call_site_at(transparent));
         return quote(
             kTransparentArm,
             {
@@ -36,8 +36,8 @@ auto source_arm(const Ident& name, const Variant& variant) -> TokenStream {
                 {"MEMBER", only.member},
                 {"FORWARD",
                  quote_spanned(transparent, kForward,
-                               {{"AS_DYN_ERROR",
-                                 as_dyn_error(only.ty->tokens, std::move(field), transparent)}})},
+                               {{"AS_DYN_ERROR", as_dyn_error(only.ty->tokens, into_tokens(binding),
+                                                              transparent)}})},
             });
     }
     if (const Field* source = variant.source_field()) {

@@ -288,6 +288,10 @@ auto from_impl(const ImplHeader& header, const TokenStream& constructor, const F
                             });
 }
 
+auto self_at(Span span) -> Ident {
+    return make_ident("self", Span::call_site_at(span));
+}
+
 auto fields_pat(const std::vector<Field>& fields) -> TokenStream {
     if (fields.empty()) {
         static const Template kUnit(R"rust({})rust");

@@ -26,30 +26,34 @@ auto struct_provide_body(const Field* source, const Field& backtrace, const Toke
     if (source == nullptr) {
         return self_provide;
     }
-    // The forwarding points at the source field's member. It reaches the
-    // source through the view that `source` takes, so that a source that is
-    // no error fails here exactly as it does there (one message).
+    // The forwarding points at the source field's member; `self` only
+    // reports there (see self_at). It reaches the source through the view
+    // that `source` takes, so that a source that is no error fails here
+    // exactly as it does there (one message).
     const Span member = member_span(source->member);
+    const Ident self = self_at(member);
     const TokenStream source_type = unoptional_type(*source->ty);
     TokenStream source_provide;
     if (type_is_option(*source->ty)) {
         static const Template kInner(R"rust(source)rust");
         static const Template kOptionSource(R"rust(
-            if let ::core::option::Option::Some(source) = &self.$SRC {
+            if let ::core::option::Option::Some(source) = &$SELF.$SRC {
                 $AS_DYN_ERROR.causeway_provide($REQUEST);
             }
         )rust");
         source_provide = quote_spanned(
             member, kOptionSource,
-            {{"SRC", source->member},
+            {{"SELF", self},
+             {"SRC", source->member},
              {"AS_DYN_ERROR", as_dyn_error(source_type, quote_spanned(member, kInner, {}), member)},
              {"REQUEST", request}});
     } else {
-        static const Template kPlace(R"rust(&self.$SRC)rust");
+        static const Template kPlace(R"rust(&$SELF.$SRC)rust");
         static const Template kSource(R"rust(
             $AS_DYN_ERROR.causeway_provide($REQUEST);
         )rust");
-        TokenStream field = quote_spanned(member, kPlace, {{"SRC", source->member}});
+        TokenStream field =
+            quote_spanned(member, kPlace, {{"SELF", self}, {"SRC", source->member}});
         source_provide =
             quote_spanned(member, kSource,
                           {{"AS_DYN_ERROR", as_dyn_error(source_type, std::move(field), member)},
@@ -78,11 +82,12 @@ auto struct_source_body(const Struct& input) -> std::optional<TokenStream> {
         CHECK(input.fields.size() == 1);
         const Field& only = input.fields.front();
         const Span transparent = input.attrs.transparent->span;
-        static const Template kPlace(R"rust(&self.$MEMBER)rust");
+        static const Template kPlace(R"rust(&$SELF.$MEMBER)rust");
         static const Template kTransparentSource(R"rust(
             ::core::error::Error::source($AS_DYN_ERROR)
         )rust");
-        TokenStream field = quote_spanned(transparent, kPlace, {{"MEMBER", only.member}});
+        TokenStream field = quote_spanned(
+            transparent, kPlace, {{"SELF", self_at(transparent)}, {"MEMBER", only.member}});
         return quote_spanned(
             transparent, kTransparentSource,
             {{"AS_DYN_ERROR", as_dyn_error(only.ty->tokens, std::move(field), transparent)}});
@@ -92,13 +97,16 @@ auto struct_source_body(const Struct& input) -> std::optional<TokenStream> {
         return std::nullopt;
     }
     const Span source = source_field->source_span();
-    static const Template kPlace(R"rust(&self.$SRC)rust");
-    static const Template kOptionPlace(R"rust(self.$SRC $AS_REF)rust");
-    TokenStream field = type_is_option(*source_field->ty)
-                            ? quote_spanned(source, kOptionPlace,
-                                            {{"SRC", source_field->member},
-                                             {"AS_REF", source_as_ref(*source_field)}})
-                            : quote_spanned(source, kPlace, {{"SRC", source_field->member}});
+    static const Template kPlace(R"rust(&$SELF.$SRC)rust");
+    static const Template kOptionPlace(R"rust($SELF.$SRC $AS_REF)rust");
+    TokenStream field =
+        type_is_option(*source_field->ty)
+            ? quote_spanned(source, kOptionPlace,
+                            {{"SELF", self_at(source)},
+                             {"SRC", source_field->member},
+                             {"AS_REF", source_as_ref(*source_field)}})
+            : quote_spanned(source, kPlace,
+                            {{"SELF", self_at(source)}, {"SRC", source_field->member}});
     static const Template kSome(R"rust(
         ::core::option::Option::Some($SOURCE)
     )rust");

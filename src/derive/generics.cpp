@@ -13,28 +13,29 @@ ParamsInScope::ParamsInScope(const syntax::Generics& generics) {
 }
 
 auto ParamsInScope::intersects(const syntax::Type& ty) const -> bool {
-    return crawl(*this, ty);
+    // Without parameters there is nothing to find, however deep the type.
+    return !param_names_.empty() && crawl(*this, ty);
 }
 
 auto crawl(const ParamsInScope& scope, const syntax::Type& ty) -> bool {
-    // Only path types are looked into: a parameter behind a reference,
-    // pointer, tuple or trait object needs no bound of its own.
-    if (ty.kind != syntax::Type::Kind::Path) {
-        return false;
-    }
-    if (!ty.qself) {
-        if (const Ident* ident = ty.path.get_ident(); ident && scope.contains(*ident)) {
-            return true;
-        }
-    }
-    for (const syntax::PathSegment& segment : ty.path.segments) {
-        if (segment.arguments.kind != syntax::PathArguments::Kind::AngleBracketed) {
+    const syntax::TypeTokens tokens(ty.tokens);
+    std::vector<syntax::TypeRange> pending{tokens.whole()};
+    while (!pending.empty()) {
+        const syntax::TypeShape shape = tokens.shape(pending.back());
+        pending.pop_back();
+        // Only path types are looked into: a parameter behind a reference,
+        // pointer, tuple or trait object needs no bound of its own.
+        if (shape.kind != syntax::TypeShape::Kind::Path) {
             continue;
         }
-        for (const syntax::GenericArgument& arg : segment.arguments.args) {
-            if (arg.kind == syntax::GenericArgument::Kind::Type && arg.ty &&
-                crawl(scope, *arg.ty)) {
-                return true;
+        if (shape.ident != nullptr && scope.contains(*shape.ident)) {
+            return true;
+        }
+        for (const std::vector<syntax::TypeShape::Argument>& arguments : shape.segments) {
+            for (const syntax::TypeShape::Argument& argument : arguments) {
+                if (argument.kind == syntax::TypeShape::Argument::Kind::Type) {
+                    pending.push_back(*argument.ty);
+                }
             }
         }
     }

@@ -29,8 +29,8 @@ private:
 };
 
 // Whether `ty` names one of the scope's type parameters, as itself or in a
-// type argument of its path. It recurses once per nested type argument: the
-// parser bounds that depth by kMaxTypeDepth.
+// type argument of its path. It reads the type's tokens level by level
+// with a stack, whatever the depth of the type.
 auto crawl(const ParamsInScope& scope, const syntax::Type& ty) -> bool;
 
 class InferredBounds {

@@ -155,6 +155,18 @@ TEST(CapiRecords, RoundTripKeepsEveryTokenAndSpan) {
     }
 }
 
+// A span located at an input span leaves as that id with the located bit.
+TEST(CapiRecords, LocatedSpansKeepTheirBit) {
+    TokenStream tokens;
+    tokens.push_back(make_ident("self", Span::call_site_at(Span{5})));
+    tokens.push_back(make_ident("x", Span{5}));
+    Output output;
+    to_output(tokens, output.out);
+    ASSERT_EQ(output.out.count, 2u);
+    EXPECT_EQ(output.out.tokens[0].span, 5 | CW_SPAN_CALL_SITE_AT);
+    EXPECT_EQ(output.out.tokens[1].span, 5u);
+}
+
 // A borrowed pool is viewed, not copied; a copied one outlives the caller's.
 TEST(CapiRecords, PoolTextIsBorrowedOrCopied) {
     RecordArray in = sample();

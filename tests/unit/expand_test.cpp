@@ -595,8 +595,10 @@ TEST(ImplStruct, SourceSpans) {
     // source, the type it is checked as at the field's own type (so that a
     // type that is no error is reported there); `.as_ref()?` and the
     // forwarding in provide at the field.
+    // `self` only reports there: it resolves at the call site.
     const Ident* self_token = find_ident(out, "self", 1);
     ASSERT_NE(self_token, nullptr);
+    EXPECT_EQ(self_token->span, Span::call_site_at(self_token->span.location()));
     EXPECT_TRUE(item->span_is(self_token->span, "source]"));
     const Ident* as_dyn_error = find_ident(out, "as_dyn_error");
     ASSERT_NE(as_dyn_error, nullptr);
@@ -614,6 +616,11 @@ TEST(ImplStruct, SourceSpans) {
     const Ident* causeway_provide = find_ident(out, "causeway_provide");
     ASSERT_NE(causeway_provide, nullptr);
     EXPECT_TRUE(item->span_is(causeway_provide->span, "cause"));
+    // `&self.cause` in provide: the call site located at the field.
+    const Ident* provide_self = find_ident(out, "self", 3);
+    ASSERT_NE(provide_self, nullptr);
+    EXPECT_EQ(provide_self->span, Span::call_site_at(provide_self->span.location()));
+    EXPECT_TRUE(item->span_is(provide_self->span, "cause"));
     // `request` is one call-site identifier wherever it stands.
     for (int i = 0; i < 3; ++i) {
         const Ident* request = find_ident(out, "request", i);
@@ -650,6 +657,8 @@ TEST(ImplStruct, TransparentForwardingCarriesTheKeywordSpan) {
         const Ident* token = find_ident(out, o.text, o.skip);
         ASSERT_NE(token, nullptr) << o.text;
         EXPECT_TRUE(item->span_is(token->span, "transparent")) << o.text;
+        // Only `self` resolves at the call site.
+        EXPECT_EQ(token->span == token->span.location(), o.text != "self") << o.text;
     }
     // The display forwarding `::core::fmt::Display::fmt(&self.0, __formatter)`
     // is written at the call site.
@@ -1044,9 +1053,12 @@ TEST(ImplEnum, SourceAndProvideSpans) {
     const Ident* forward = find_ident(out, "as_dyn_error", 1);
     ASSERT_NE(forward, nullptr);
     EXPECT_TRUE(item->span_is(forward->span, "transparent"));
+    // The binding's use resolves at the call site, as the pattern does.
     const Ident* transparent_use = find_ident(out, "transparent", 1);
     ASSERT_NE(transparent_use, nullptr);
     EXPECT_TRUE(item->span_is(transparent_use->span, "transparent"));
+    EXPECT_EQ(transparent_use->span, Span::call_site_at(transparent_use->span.location()));
+    EXPECT_EQ(forward->span, forward->span.location());
     const Ident* transparent_binding = find_ident(out, "transparent", 0);
     ASSERT_NE(transparent_binding, nullptr);
     EXPECT_EQ(transparent_binding->span, Span::call_site());

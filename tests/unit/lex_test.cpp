@@ -386,6 +386,9 @@ TEST(LexSpans, EveryTokenGetsItsSourceRange) {
         EXPECT_EQ(spanned(map, tree.span()), "/// d");
     }
     EXPECT_EQ(spanned(map, Span::call_site()), "<call site>");
+    // The call site located at a token is reported at the token.
+    EXPECT_EQ(spanned(map, Span::call_site_at(tokens[0].span())), "x");
+    EXPECT_EQ(Span::call_site_at(Span::call_site()), Span::call_site());
 }
 
 TEST(LexSpans, WithoutMapEverySpanIsCallSite) {

@@ -113,6 +113,34 @@ enum SourceNamedBacktrace {
     },
 }
 
+// The field names and the attributes as the caller's tokens: the forwarding
+// to the source, written at the field's name, must still read the method's
+// own `self`.
+macro_rules! forwarding_items {
+    ($field:ident $(#[$attr:meta])*) => {
+        #[derive(Error, Debug)]
+        #[error("macro")]
+        struct MacroForwards {
+            $(#[$attr])*
+            $field: Leaf,
+        }
+
+        #[derive(Error, Debug)]
+        #[error("macro optional")]
+        struct MacroOptional($(#[$attr])* Option<Leaf>);
+
+        #[derive(Error, Debug)]
+        enum MacroEnum {
+            #[error("named")]
+            Named { $(#[$attr])* $field: Leaf },
+            #[error("optional")]
+            Optional($(#[$attr])* Option<Leaf>),
+        }
+    };
+}
+
+forwarding_items!(inner #[source] #[backtrace]);
+
 fn found(err: &dyn std::error::Error) -> Option<*const Backtrace> {
     request_ref::<Backtrace>(err).map(ptr::from_ref)
 }
@@ -130,6 +158,15 @@ fn structs_provide_their_own_or_their_sources_backtrace() {
     assert_eq!(found(&same), Some(ptr::from_ref(&same.inner.backtrace)));
     let transparent = Transparent(leaf());
     assert_eq!(found(&transparent), None);
+    let from_macro = MacroForwards { inner: leaf() };
+    assert_eq!(found(&from_macro), Some(&from_macro.inner.backtrace as *const _));
+    let optional = MacroOptional(Some(leaf()));
+    assert!(found(&optional).is_some());
+    let named = MacroEnum::Named { inner: leaf() };
+    if let MacroEnum::Named { inner } = &named {
+        assert_eq!(found(&named), Some(&inner.backtrace as *const _));
+    }
+    assert!(found(&MacroEnum::Optional(Some(leaf()))).is_some());
 }
 
 #[test]
