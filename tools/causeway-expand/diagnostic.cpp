@@ -2,49 +2,15 @@
 
 #include <algorithm>
 
-#include "lex/literal.h"
-
 namespace causeway::tool {
 
 namespace {
-
-void find_in(const TokenStream& tokens, std::vector<CompileError>& out) {
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const TokenTree& tree = tokens[i];
-        if (tree.is_group()) {
-            find_in(tree.group().contents(), out);
-            continue;
-        }
-        if (!tree.is_ident("compile_error") || i + 2 >= tokens.size() ||
-            !tokens[i + 1].is_punct('!') || !tokens[i + 2].is_group()) {
-            continue;
-        }
-        const Group& body = tokens[i + 2].group();
-        if (body.delimiter != Delimiter::Brace || body.contents().size() != 1 ||
-            !body.contents()[0].is_literal()) {
-            continue;
-        }
-        const std::string_view text = body.contents()[0].literal().text;
-        out.push_back(CompileError{
-            .message = string_value(text).value_or(std::string(text)),
-            .start = tree.span(),
-            .end = body.span,
-        });
-        i += 2;
-    }
-}
 
 auto is_continuation_byte(char c) -> bool {
     return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
 }
 
 }  // namespace
-
-auto find_compile_errors(const TokenStream& tokens) -> std::vector<CompileError> {
-    std::vector<CompileError> errors;
-    find_in(tokens, errors);
-    return errors;
-}
 
 auto render_message(Level level, std::string_view message, const Palette& palette) -> std::string {
     const bool error = level == Level::Error;

@@ -135,13 +135,13 @@ auto expand(const ModuleItem& placed, const Options& options, bool header, const
         return kRefused;
     }
     std::cout << pretty_print(expansion.tokens) << "\n";
-    for (const CompileError& error : find_compile_errors(expansion.tokens)) {
-        const SourceMap::Range start = resolve(file.map(), error.start, item);
-        const SourceMap::Range end = resolve(file.map(), error.end, item);
+    if (expansion.error) {
+        const SourceMap::Range start = resolve(file.map(), expansion.error->start, item);
+        const SourceMap::Range end = resolve(file.map(), expansion.error->end, item);
         std::cerr << render_diagnostic(
             Diagnostic{
                 .level = Level::Error,
-                .message = error.message,
+                .message = expansion.error->message,
                 .file = file,
                 .range = {.begin = start.begin,
                           .end = end.end >= start.begin ? end.end : start.end},
