@@ -1,5 +1,6 @@
-// The command line of causeway-expand: its arguments and its colour choice.
-// The tool's behaviour on real inputs is in tests/golden/cli.
+// The command line of causeway-expand: its arguments and its colour choice;
+// the printer fed a few trees at a time. The tool's behaviour on real inputs
+// is in tests/golden/cli.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "colour.h"
+#include "lex/lexer.h"
 #include "options.h"
+#include "print.h"
 
 namespace causeway::tool {
 namespace {
@@ -92,6 +95,35 @@ TEST(Tool, BadArgumentsAreRefused) {
         const auto command = parse(c.args);
         ASSERT_FALSE(command.ok()) << c.message;
         EXPECT_EQ(command.error().message, c.message);
+    }
+}
+
+// The layout looks around each top-level tree (attributes, `::`, `->`,
+// bodies followed by `else` or an item, commas inside `<...>`), so trees
+// pushed one by one, or two at a time, print as the whole stream prints.
+TEST(Tool, StreamPrinterPrintsAsPrettyPrint) {
+    const std::string_view source = R"rust(
+        #![allow(x)] #[derive(Debug)] pub struct S<T: Fn() -> u8, U> where T: Clone, { t: T }
+        impl<T> ::core::fmt::Display for S<T> { fn f(&self) -> u8 { if a { 1 } else { 2 } } }
+        fn g() -> Vec<u8> { vec![] } 'a: loop {} x.0 . y; a != b, c => d
+        if c { 1 } else { 2 } match m {}.len();
+    )rust";
+    const auto tokens = lex(source, nullptr);
+    ASSERT_TRUE(tokens.ok());
+    const std::string whole = pretty_print(tokens.value());
+    for (const std::size_t step : {1, 2}) {
+        StreamPrinter printer;
+        std::string text;
+        for (std::size_t i = 0; i < tokens.value().size(); i += step) {
+            TokenStream some;
+            for (std::size_t j = i; j < i + step && j < tokens.value().size(); ++j) {
+                some.push_back(tokens.value()[j]);
+            }
+            printer.push(some);
+            text += printer.take();
+        }
+        text += printer.finish();
+        EXPECT_EQ(text, whole) << "trees pushed " << step << " at a time";
     }
 }
 

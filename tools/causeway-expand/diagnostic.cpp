@@ -22,7 +22,7 @@ auto render_message(Level level, std::string_view message, const Palette& palett
 }
 
 auto render_diagnostic(const Diagnostic& diagnostic, const Palette& palette) -> std::string {
-    const SourceMap& map = diagnostic.file.map();
+    const SourceMap map(diagnostic.file.text());
     const SourceMap::Range range = diagnostic.range;
     const SourceMap::LineColumn where = map.line_column(range.begin);
     const std::string line_number = std::to_string(where.line);

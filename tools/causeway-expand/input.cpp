@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <system_error>
@@ -21,8 +22,11 @@ auto last_error_reason(std::string_view fallback) -> ReadError {
 
 // Reads through `istream::read`, whose sentry turns a failing read of the
 // stream buffer into badbit instead of letting its exception escape.
-auto read_all(std::istream& in) -> Expected<std::string, ReadError> {
+// `expected_size` is reserved first: the text of a big file then takes its
+// size once, not the twice as much that growing it step by step may take.
+auto read_all(std::istream& in, std::size_t expected_size) -> Expected<std::string, ReadError> {
     std::string text;
+    text.reserve(expected_size);
     std::array<char, 1 << 16> buffer{};
     errno = 0;
     while (in) {
@@ -48,16 +52,19 @@ auto read_file(const std::filesystem::path& path) -> Expected<std::string, ReadE
     if (std::filesystem::is_directory(status)) {
         return ReadError{.reason = std::make_error_code(std::errc::is_a_directory).message()};
     }
+    std::error_code size_error;
+    const std::uintmax_t size =
+        std::filesystem::is_regular_file(status) ? std::filesystem::file_size(path, size_error) : 0;
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return last_error_reason("cannot open the file");
     }
-    return read_all(in);
+    return read_all(in, size_error ? 0 : static_cast<std::size_t>(size));
 }
 
 auto read_stdin() -> Expected<std::string, ReadError> {
-    return read_all(std::cin);
+    return read_all(std::cin, 0);
 }
 
 }  // namespace causeway::tool

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "base/expected.h"
-#include "lex/source_map.h"
 
 namespace causeway::tool {
 
@@ -25,25 +24,21 @@ auto read_file(const std::filesystem::path& path) -> Expected<std::string, ReadE
 // The whole of standard input.
 auto read_stdin() -> Expected<std::string, ReadError>;
 
-// One input's name as diagnostics and headers show it, its text and the
-// spans the lexer hands out for it. Not copyable or movable: the map views
-// the text in place.
+// One input's name as diagnostics and headers show it, and its text. Not
+// copyable or movable: span maps and tokens view the text in place.
 class SourceFile {
 public:
     SourceFile(std::string name, std::string text)
-        : name_(std::move(name)), text_(std::move(text)), map_(text_) {}
+        : name_(std::move(name)), text_(std::move(text)) {}
     SourceFile(const SourceFile&) = delete;
     auto operator=(const SourceFile&) -> SourceFile& = delete;
 
     auto name() const -> const std::string& { return name_; }
     auto text() const -> std::string_view { return text_; }
-    auto map() -> SourceMap& { return map_; }
-    auto map() const -> const SourceMap& { return map_; }
 
 private:
     std::string name_;
     std::string text_;
-    SourceMap map_;
 };
 
 }  // namespace causeway::tool

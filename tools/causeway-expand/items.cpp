@@ -118,6 +118,8 @@ void scan(const TokenStream& tokens, std::vector<DeriveItem>& out) {
                 .tokens = {},
                 .call_site_begin = path->begin,
                 .call_site_end = path->end,
+                .first = tokens[attrs_begin].span(),
+                .last = tokens[end - 1].span(),
             };
             for (std::size_t t = attrs_begin; t < end; ++t) {
                 if (t != *derive_at && t != *derive_at + 1) {
