@@ -3,8 +3,8 @@
 // Runs the derive on every item of the inputs that derives `Error` and
 // prints the generated code; compile errors also go to stderr as
 // diagnostics. Exit status: 0 when every item expanded, 1 when some item was
-// refused, 2 for usage errors, unreadable inputs and source that does not
-// lex. `options.cpp` holds the usage text.
+// refused, 2 for usage errors, unreadable inputs, source that does not lex
+// and memory that runs out. `options.cpp` holds the usage text.
 //
 // One FILE prints the expansions alone. Several inputs, or `--crate`, put a
 // header before each expansion: `// FILE: module::path::Name`.
@@ -100,6 +100,19 @@ auto resolve(const SourceMap& map, Span span, const DeriveItem& item) -> SourceM
         return SourceMap::Range{.begin = begin->begin, .end = end->end};
     }
     return SourceMap::Range{.begin = 0, .end = 0};
+}
+
+// Prints the message that ends a run. The memory that ran out is free again
+// once the run has unwound, but should the message not fit either, it goes
+// out plain.
+void report_failure(std::string_view message, std::string_view detail, const Palette& palette) {
+    std::cout.flush();
+    try {
+        std::cerr << render_message(Level::Error, std::string(message) + std::string(detail),
+                                    palette);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "error: " << message << detail << "\n";
+    }
 }
 
 // Whether `--item` chose `item`: by its name or its module path, with or
@@ -243,7 +256,7 @@ auto expand_chosen(const Options& options, const ModuleTree& tree, bool headers,
 
 // Reads and walks every input first, so that the walk's diagnostics come
 // before any item's, then prints item by item.
-auto run(const Options& options, const Palette& palette) -> int {
+auto run_inputs(const Options& options, const Palette& palette) -> int {
     ModuleTree tree;
     const int status = load_inputs(options, tree, palette);
     const bool headers = options.crate || options.inputs.size() > 1;
@@ -252,6 +265,20 @@ auto run(const Options& options, const Palette& palette) -> int {
         return status;
     }
     return std::max(status, expand_chosen(options, tree, headers, palette));
+}
+
+// Runs the inputs; memory that runs out, wherever it does, ends the run
+// with one message, as does a broken invariant of the tool.
+auto run(const Options& options, const Palette& palette) -> int {
+    try {
+        return run_inputs(options, palette);
+    } catch (const std::bad_alloc&) {
+        report_failure("out of memory: the inputs need more than this process may allocate", "",
+                       palette);
+    } catch (const std::exception& fault) {
+        report_failure("internal error in causeway-expand: ", fault.what(), palette);
+    }
+    return kUsage;
 }
 
 }  // namespace

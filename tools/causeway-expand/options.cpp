@@ -29,7 +29,8 @@ options:
   -V, --version   print the version
 
 exit status: 0 when every item expanded, 1 when some item was refused, 2 for
-usage errors, unreadable inputs and source that does not lex
+usage errors, unreadable inputs, source that does not lex and memory that
+runs out
 )";
 
 constexpr std::string_view kVersion = "causeway-expand " CAUSEWAY_VERSION "\n";

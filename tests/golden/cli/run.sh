@@ -22,16 +22,22 @@ failures=0
 cases=0
 
 # check NAME [ARG...]: runs the tool with ARGs in the current directory, with
-# stdin from $STDIN (default /dev/null) and through the command in $AS_USER
-# (default none), and compares or updates NAME.txt. A hang is a failure, not
-# a stuck test run.
+# stdin from $STDIN (default /dev/null), through the command in $AS_USER
+# (default none) and under an address-space limit of $MEMORY_KB (default
+# none), and compares or updates NAME.txt. A hang is a failure, not a stuck
+# test run.
 check() {
     local name="$1"
     shift
     local expected="$here/expected/$name.txt"
     cases=$((cases + 1))
-    # shellcheck disable=SC2086 # AS_USER is a command and its words.
-    timeout 20 ${AS_USER:-} "$expand" "$@" <"${STDIN:-/dev/null}" >"$tmp/stdout" 2>"$tmp/stderr"
+    (
+        if [[ -n "${MEMORY_KB:-}" ]]; then
+            ulimit -v "$MEMORY_KB"
+        fi
+        # shellcheck disable=SC2086 # AS_USER is a command and its words.
+        exec timeout 20 ${AS_USER:-} "$expand" "$@"
+    ) <"${STDIN:-/dev/null}" >"$tmp/stdout" 2>"$tmp/stderr"
     local status=$?
     {
         echo "\$ causeway-expand $*${STDIN:+ < $STDIN}"
@@ -106,6 +112,22 @@ for ((k = 0; k < 15; k++)); do
 done
 : >f15.rs
 check module_limit --crate f0.rs
+
+# Memory that runs out is one message and exit status 2: one item of two
+# million variants needs far more than 200 MB. A build that cannot even start
+# under the limit (the address sanitizer reserves terabytes) skips the case.
+{
+    echo '#[derive(Error)]'
+    echo 'enum Huge {'
+    yes '#[error("{0}")] V(u8),' | head -n 2000000
+    echo '}'
+} >huge.rs
+if (ulimit -v 200000 && "$expand" --version >/dev/null 2>&1); then
+    MEMORY_KB=200000 check out_of_memory huge.rs
+else
+    echo "skip out_of_memory: causeway-expand does not start under a 200 MB address limit"
+fi
+rm huge.rs
 
 # A file without read permission. Root reads it all the same, so root runs
 # this case as nobody.
