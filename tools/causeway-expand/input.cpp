@@ -1,5 +1,6 @@
 #include "input.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -65,6 +66,31 @@ auto read_file(const std::filesystem::path& path) -> Expected<std::string, ReadE
 
 auto read_stdin() -> Expected<std::string, ReadError> {
     return read_all(std::cin, 0);
+}
+
+auto SourceFile::locate(std::size_t offset) const -> Location {
+    offset = std::min(offset, text_.size());
+    if (offset < located_) {
+        // Back to the start of the line, or of the text.
+        const bool same_line = offset >= location_.line_begin;
+        located_ = same_line ? location_.line_begin : 0;
+        location_ =
+            same_line
+                ? Location{.line = location_.line, .column = 1, .line_begin = location_.line_begin}
+                : Location{};
+    }
+    for (; located_ < offset; ++located_) {
+        const auto byte = static_cast<unsigned char>(text_[located_]);
+        if (byte == '\n') {
+            ++location_.line;
+            location_.column = 1;
+            location_.line_begin = located_ + 1;
+        } else if ((byte & 0xc0) != 0x80) {
+            // Continuation bytes of UTF-8 do not start a new character.
+            ++location_.column;
+        }
+    }
+    return location_;
 }
 
 }  // namespace causeway::tool

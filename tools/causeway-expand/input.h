@@ -1,6 +1,7 @@
 // Reading the tool's inputs: files, and stdin for `-`.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -24,6 +25,14 @@ auto read_file(const std::filesystem::path& path) -> Expected<std::string, ReadE
 // The whole of standard input.
 auto read_stdin() -> Expected<std::string, ReadError>;
 
+// Where a byte offset of a text lies: its line and column, 1-based, the
+// column counted in characters; and the offset where its line begins.
+struct Location {
+    std::size_t line = 1;
+    std::size_t column = 1;
+    std::size_t line_begin = 0;
+};
+
 // One input's name as diagnostics and headers show it, and its text. Not
 // copyable or movable: span maps and tokens view the text in place.
 class SourceFile {
@@ -36,9 +45,17 @@ public:
     auto name() const -> const std::string& { return name_; }
     auto text() const -> std::string_view { return text_; }
 
+    // The location of `offset` (of the text's end, past it). Diagnostics
+    // come in file order, mostly, so the scan goes on from the offset asked
+    // for last: the locations of a file cost one pass over it, not one each.
+    auto locate(std::size_t offset) const -> Location;
+
 private:
     std::string name_;
     std::string text_;
+    // The offset asked for last and its location.
+    mutable std::size_t located_ = 0;
+    mutable Location location_;
 };
 
 }  // namespace causeway::tool

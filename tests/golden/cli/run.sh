@@ -113,6 +113,23 @@ done
 : >f15.rs
 check module_limit --crate f0.rs
 
+# A long line shows as a window around the span, with `...` where it is
+# cut; long indentation is cut too, and a span longer than two windows shows
+# its two ends. Control characters show as their pictures, a tab as four
+# spaces, a text direction control as U+FFFD and a zero-width joiner not at
+# all.
+x300=$(printf '%300s' '' | tr ' ' x)
+{
+    printf 'const A: &str = "%s"; #[derive(Error)] union Middle { a: u8 } const B: &str = "%s";\n' \
+        "$x300" "$x300"
+    printf '%40s#[derive(Error)] union Indented { a: u8 }\n' ''
+    printf '#[derive(Error)] union Long { a: u8, /* %s */ }\n' "$x300"
+} >long_lines.rs
+check long_lines long_lines.rs
+printf '/* \0 \r \x1b \x7f \t \xe2\x80\xae \xe2\x80\x8d */ #[derive(Error)] union Control { a: u8 }\n' \
+    >control.rs
+check control_characters control.rs
+
 # Memory that runs out is one message and exit status 2: one item of two
 # million variants needs far more than 200 MB. A build that cannot even start
 # under the limit (the address sanitizer reserves terabytes) skips the case.
