@@ -132,19 +132,21 @@ check control_characters control.rs
 
 # Memory that runs out is one message and exit status 2: one item of two
 # million variants needs far more than 200 MB. A build that cannot even start
-# under the limit (the address sanitizer reserves terabytes) skips the case.
-{
-    echo '#[derive(Error)]'
-    echo 'enum Huge {'
-    yes '#[error("{0}")] V(u8),' | head -n 2000000
-    echo '}'
-} >huge.rs
-if (ulimit -v 200000 && "$expand" --version >/dev/null 2>&1); then
+# under the limit (the address sanitizer reserves terabytes) skips the case;
+# `&& true` keeps the probe's subshell from turning into the tool, so that
+# the shell reports its abort into /dev/null.
+if (ulimit -v 200000 && "$expand" --version && true) >/dev/null 2>&1; then
+    {
+        echo '#[derive(Error)]'
+        echo 'enum Huge {'
+        yes '#[error("{0}")] V(u8),' | head -n 2000000
+        echo '}'
+    } >huge.rs
     MEMORY_KB=200000 check out_of_memory huge.rs
+    rm huge.rs
 else
     echo "skip out_of_memory: causeway-expand does not start under a 200 MB address limit"
 fi
-rm huge.rs
 
 # A file without read permission. Root reads it all the same, so root runs
 # this case as nobody.
