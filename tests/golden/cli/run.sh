@@ -77,6 +77,8 @@ check directory crate
 check missing_file no/such/file.rs
 check not_utf8 inputs/not_utf8.rs
 check lex_error inputs/unclosed.rs
+# Items before the fault are not expanded either.
+check late_lex_error inputs/late_lex_error.rs
 
 # Several inputs in order, stdin among them, with a header before each item;
 # an unreadable one does not stop the others.
