@@ -7,9 +7,14 @@ namespace causeway::derive {
 auto derive(const syntax::DeriveInput& input) -> Expansion {
     auto expanded = try_expand(input);
     if (!expanded.ok()) {
-        return Expansion{.tokens = fallback(input, expanded.error()), .refused = true};
+        return Expansion{
+            .tokens = fallback(input, expanded.error()),
+            .refused = true,
+            .error = expanded.error(),
+        };
     }
-    return Expansion{.tokens = std::move(expanded).value(), .refused = false};
+    return Expansion{
+        .tokens = std::move(expanded).value(), .refused = false, .error = std::nullopt};
 }
 
 auto try_expand(const syntax::DeriveInput& input) -> Result<TokenStream> {

@@ -10,16 +10,19 @@ namespace causeway {
 auto derive_error(const TokenStream& input) -> Expansion {
     // Deeper nesting is refused before anything walks the trees recursively.
     if (const Group* deep = find_group_deeper_than(input, kMaxNesting)) {
+        Error error = Error::new_at(deep->span_open, nesting_too_deep_message());
         return Expansion{
-            .tokens = Error::new_at(deep->span_open, nesting_too_deep_message()).to_compile_error(),
-            .refused = true,
-        };
+            .tokens = error.to_compile_error(), .refused = true, .error = std::move(error)};
     }
     const TokenBuffer buffer(input);
     ParseStream stream(buffer.begin());
     auto parsed = syntax::parse_derive_input(stream);
     if (!parsed.ok()) {
-        return Expansion{.tokens = parsed.error().to_compile_error(), .refused = true};
+        return Expansion{
+            .tokens = parsed.error().to_compile_error(),
+            .refused = true,
+            .error = parsed.error(),
+        };
     }
     return derive::derive(parsed.value());
 }

@@ -1,6 +1,9 @@
 // The derive's entry: one item's tokens in, the generated tokens out.
 #pragma once
 
+#include <optional>
+
+#include "parse/error.h"
 #include "token/token.h"
 
 namespace causeway {
@@ -9,6 +12,9 @@ struct Expansion {
     TokenStream tokens;
     // The item was refused: `tokens` hold its compile error.
     bool refused = false;
+    // Set exactly when refused: the error that `tokens` hold as
+    // `compile_error!`, for callers that report it themselves.
+    std::optional<Error> error;
 };
 
 // Parses the item and runs the derive. A parse failure gives the parser's

@@ -26,4 +26,21 @@ struct LexError {
 // recurses.
 auto lex(std::string_view source, SourceMap* map) -> Expected<TokenStream, LexError>;
 
+// One step of lexing `source` a tree at a time, so that a caller can drop
+// each tree before lexing the next: the trees `lex` gives at the top level,
+// from byte `offset` on. `end` is where the next step starts.
+struct LexedTrees {
+    // One tree; the two of a lifetime (`'` and its name); or the attribute
+    // trees of a run of doc comments. None at the end of the source.
+    TokenStream trees;
+    std::size_t end;
+};
+
+// Lexes the top-level trees that start at `offset` or after it, as above.
+// At offset 0 the whole source is checked for UTF-8 and a BOM and a shebang
+// are skipped, as by `lex`; any other offset must be where a tree that `lex`
+// gives begins or ends, which the caller knows from an earlier pass.
+auto lex_next(std::string_view source, std::size_t offset, SourceMap* map)
+    -> Expected<LexedTrees, LexError>;
+
 }  // namespace causeway

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "derive/ast.h"
+#include "derive/lib.h"
 #include "item_fixture.h"
 
 namespace causeway::derive {
@@ -1100,6 +1101,39 @@ TEST(ImplEnum, TransparentDisplayLocalCarriesTheMemberSpan) {
         ASSERT_NE(local, nullptr) << i;
         EXPECT_TRUE(item->span_is(local->span, "transparent")) << i;
     }
+}
+
+// A refused item's expansion carries its error beside the tokens, which hold
+// the same error as `compile_error!`: from the parser, and from the model and
+// validation (before the placeholder impls).
+TEST(DeriveError, ARefusedItemCarriesItsError) {
+    struct Case {
+        std::string item;
+        std::string message;
+        // The source text the error covers.
+        std::string covered;
+    };
+    const Case cases[] = {
+        {.item = "struct E { a: u8 b: u8 }", .message = "expected `,`", .covered = "b"},
+        {.item = "#[error(\"x\")] #[error(\"y\")] struct E;",
+         .message = "only one #[error(...)] attribute is allowed",
+         .covered = "#[error(\"y\")]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const fixture::Source source(c.item);
+        const Expansion expansion = derive_error(source.tokens);
+        ASSERT_TRUE(expansion.refused);
+        ASSERT_TRUE(expansion.error.has_value());
+        EXPECT_EQ(expansion.error->message, c.message);
+        EXPECT_EQ(source.covered(*expansion.error), c.covered);
+        const std::string compile_error = to_string(expansion.error->to_compile_error());
+        EXPECT_EQ(to_string(expansion.tokens).substr(0, compile_error.size()), compile_error);
+    }
+    const fixture::Source clean("#[error(\"x\")] struct E;");
+    const Expansion expansion = derive_error(clean.tokens);
+    EXPECT_FALSE(expansion.refused);
+    EXPECT_FALSE(expansion.error.has_value());
 }
 
 }  // namespace

@@ -99,6 +99,10 @@ TEST(Nesting, DeriveErrorExpandsUpToTheLimitAndRefusesBeyond) {
         for (const TokenTree& tree : expansion.tokens) {
             EXPECT_EQ(tree.span(), too_deep);
         }
+        ASSERT_TRUE(expansion.error.has_value());
+        EXPECT_EQ(expansion.error->message, nesting_too_deep_message());
+        EXPECT_EQ(expansion.error->start, too_deep);
+        EXPECT_EQ(expansion.error->end, too_deep);
     }
 }
 
