@@ -4,10 +4,10 @@
   causeway     `#[derive(Error, Debug)]` from causeway, with `#[error]`, `#[source]`,
                `#[from]` and `#[error(transparent)]`.
   hand         the same types with `#[derive(Debug)]` only, followed by the impls that
-               `causeway-expand --no-provide` prints for them: the derive's own output,
-               written out by hand. It depends on a local copy of the runtime's
-               `__private` module (a crate named `causeway` holding nothing else), so
-               no procedural macro is built or run: the cost floor.
+               `causeway-expand` prints for them (`--no-provide` where the tool has it):
+               the derive's own output, written out by hand. It depends on a local copy
+               of the runtime's `__private` module (a crate named `causeway` holding
+               nothing else), so no procedural macro is built or run: the cost floor.
   derive_more  derive_more 0.99's `Display`, `Error` and `From` derives, with the same
                Display output (`#[display(fmt = "...", args)]`), served from Debian's
                local registry directory by a crate-local `.cargo/config.toml`.
@@ -601,6 +601,22 @@ publish = false
 """
 
 
+def stable_expansion_flags(expand: str) -> List[str]:
+    """The tool's flags for the expansion a stable compiler gets: `--no-provide`
+    where the tool has it (a tool without it leaves the decision to the runtime)."""
+    help_run = subprocess.run([expand, "--help"], capture_output=True, text=True)
+    return ["--no-provide"] if "--no-provide" in help_run.stdout + help_run.stderr else []
+
+
+def copy_private_module(source_dir: str, target_dir: str) -> None:
+    """Copies the runtime's `__private` module: private.rs, and its private/
+    directory of submodules when it has one."""
+    shutil.copyfile(os.path.join(source_dir, "private.rs"), os.path.join(target_dir, "private.rs"))
+    submodules = os.path.join(source_dir, "private")
+    if os.path.isdir(submodules):
+        shutil.copytree(submodules, os.path.join(target_dir, "private"), dirs_exist_ok=True)
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     here = os.path.dirname(os.path.abspath(__file__))
@@ -655,7 +671,8 @@ offline = true
         print("gen_crate: no causeway-expand given, hand flavour skipped", file=sys.stderr)
         return 0
     causeway_lib = os.path.join(out, "causeway", "src/lib.rs")
-    run = subprocess.run([args.expand, "--no-provide", causeway_lib], capture_output=True, text=True)
+    run = subprocess.run([args.expand, *stable_expansion_flags(args.expand), causeway_lib],
+                         capture_output=True, text=True)
     if run.returncode != 0:
         sys.stderr.write(run.stderr[:4000])
         print(f"gen_crate: causeway-expand exited with {run.returncode}", file=sys.stderr)
@@ -689,8 +706,7 @@ publish = false
 #[path = "private.rs"]
 pub mod __private;
 """)
-    shutil.copyfile(os.path.join(workspace, "crates/causeway/src/private.rs"),
-                    os.path.join(runtime, "src/private.rs"))
+    copy_private_module(os.path.join(workspace, "crates/causeway/src"), os.path.join(runtime, "src"))
     return 0
 
 
