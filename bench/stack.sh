@@ -167,19 +167,24 @@ record_build() {
 }
 
 # count_instructions DIR CMD...: runs CMD under cachegrind (instruction counts
-# only, every child process followed); DIR/instructions gets the total.
+# only, every child process followed); DIR/instructions gets the total when
+# CMD succeeds.
 count_instructions() {
     local dir=$1
     shift
-    valgrind --tool=cachegrind --cache-sim=no --branch-sim=no --trace-children=yes \
-        --cachegrind-out-file="$dir/cachegrind.%p" "$@" >/dev/null 2>"$dir/valgrind.log"
+    if ! valgrind --tool=cachegrind --cache-sim=no --branch-sim=no --trace-children=yes \
+        --cachegrind-out-file="$dir/cachegrind.%p" "$@" >/dev/null 2>"$dir/valgrind.log"; then
+        log "failed under valgrind: $*; see $dir/valgrind.log"
+        return 1
+    fi
     awk '/^summary:/ { total += $2 } END { printf "%.0f\n", total }' "$dir"/cachegrind.* \
         >"$dir/instructions"
 }
 
 # replay_compiles DIR: runs every recorded compile (`-c`) again under
-# cachegrind, all at once, one directory each; DIR/units and DIR/instructions get the
-# number of compiles and their total, DIR/flags the first one's flags.
+# cachegrind, all at once, one directory each; DIR/units and
+# DIR/instructions get the number of compiles and their total, DIR/flags the
+# first one's flags.
 replay_compiles() {
     local dir=$1 record index=0 fields
     for record in "$dir"/command.*; do
@@ -195,7 +200,9 @@ replay_compiles() {
     done
     echo "$index" >"$dir/units"
     wait
-    cat "$dir"/compile.*/instructions 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }' \
+    # A compile that failed under valgrind leaves no count, and so no total.
+    (($(compgen -G "$dir/compile.*/instructions" | wc -l) == index)) || return 0
+    cat "$dir"/compile.*/instructions | awk '{ s += $1 } END { printf "%.0f\n", s }' \
         >"$dir/instructions"
 }
 
@@ -297,8 +304,11 @@ paired_ratio() {
     awk -v m="$(median "$tmp" "$3")" 'BEGIN { if (m == "nan") print "-"; else printf "%.2f", m }'
     rm -f "$tmp"
 }
-# giga N: instructions in G.
-giga() { awk -v n="$1" 'BEGIN { printf "%.2f G", n / 1e9 }'; }
+# instructions DIR: the count in DIR, in G ("-" without one).
+instructions() {
+    [[ -s $1/instructions ]] || { echo -; return; }
+    awk '{ printf "%.2f G", $1 / 1e9 }' "$1/instructions"
+}
 
 if ((MARGINAL)); then
     for jobs in j1 jN; do
@@ -312,8 +322,10 @@ locked_version() {
     awk -v name="$1" '$1 == "name" && $3 == "\"" name "\"" { getline; gsub("\"", "", $3); print $3; exit }' \
         "$OUT/graphs/$2/Cargo.lock"
 }
+# The commit, and the top-level paths with uncommitted changes, if any.
 tree=$(git -C "$ROOT" rev-parse --short HEAD)
-[[ -z $(git -C "$ROOT" status --porcelain --untracked-files=no) ]] || tree="$tree with uncommitted changes"
+changed=$(git -C "$ROOT" status --porcelain --untracked-files=no | cut -c4- | cut -d/ -f1 | sort -u | tr '\n' ' ')
+[[ -z $changed ]] || tree="$tree (uncommitted changes in ${changed% })"
 load=$(sort -g "$RESULTS/load" | awk '{ v[NR] = $1 } END { printf "%s / %s / %s", v[1], v[int((NR + 1) / 2)], v[NR] }')
 
 {
@@ -375,18 +387,20 @@ load=$(sort -g "$RESULTS/load" | awk '{ v[NR] = $1 } END { printf "%s / %s / %s"
             for jobs in j1 jN; do
                 dir=$OUT/instructions/$family.$jobs
                 printf '%-22s %6s %14s  %s\n' "$(family_label "$family") $([[ $jobs == j1 ]] && echo "-j1" || echo "default jobs")" \
-                    "$(cat "$dir/units")" "$(giga "$(cat "$dir/instructions")")" "$(cat "$dir/flags" 2>/dev/null)"
+                    "$(cat "$dir/units")" "$(instructions "$dir")" "$(cat "$dir/flags" 2>/dev/null)"
             done
         done
         echo
     fi
     if ((VALGRIND)); then
         echo "whole stack build -j1, instructions (cachegrind; cargo and all it ran)"
-        base=$(cat "$OUT/instructions/stack.derive_more/instructions")
-        printf '%-22s %14s\n' derive_more "$(giga "$base")"
+        base=$OUT/instructions/stack.derive_more
+        printf '%-22s %14s\n' derive_more "$(instructions "$base")"
         for family in "${FAMILIES[@]}"; do
-            value=$(cat "$OUT/instructions/stack.causeway.$family/instructions")
-            printf '%-22s %14s  ratio %s\n' "causeway $(family_label "$family")" "$(giga "$value")" "$(ratio "$value" "$base")"
+            dir=$OUT/instructions/stack.causeway.$family
+            printf '%-22s %14s  ratio %s\n' "causeway $(family_label "$family")" "$(instructions "$dir")" \
+                "$(ratio "$(cat "$dir/instructions" 2>/dev/null || echo nan)" \
+                    "$(cat "$base/instructions" 2>/dev/null || echo nan)")"
         done
         echo
     fi
