@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# The env and jobs arguments are words to split:
+# shellcheck disable=SC2046
 # What the derive stack costs a user's clean build, causeway against
 # derive_more 0.99, both served as a registry serves them: this tree's crates
 # from `cargo package`, unpacked into a local directory source beside Debian's
@@ -43,7 +45,7 @@ fi
 RUNS=${RUNS:-5}
 CHECK_N=${CHECK_N:-1000}
 INSTRUCTIONS=${INSTRUCTIONS:-1}
-FAMILIES=(${FAMILIES:-gnu clang})
+read -ra FAMILIES <<<"${FAMILIES:-gnu clang}"
 MARGINAL=${MARGINAL:-1}
 VALGRIND=${VALGRIND:-0}
 SEED=${SEED:-1}
@@ -130,10 +132,10 @@ fi
 
 # A build is GRAPH or GRAPH.FAMILY (GRAPH holds causeway); jobs are j1 or jN
 # (cargo's default).
-jobs_flag() { [[ $1 == j1 ]] && echo -j1 || true; }
+jobs_flag() { if [[ $1 == j1 ]]; then echo -j1; fi; }
 build_env() {
     local family=${1#*.}
-    [[ $family == "$1" ]] && echo -u CXX || family_env "$family"
+    if [[ $family == "$1" ]]; then echo -u CXX; else family_env "$family"; fi
 }
 
 # cold_build BUILD JOBS: one timed cold build, appended to its results.
@@ -351,6 +353,7 @@ load=$(sort -g "$RESULTS/load" | awk '{ v[NR] = $1 } END { printf "%s / %s / %s"
     figure_rows() {
         local key jobs column family value base
         echo "$1"
+        # shellcheck disable=SC2059 # the format is built above
         printf "$header\n" "" "$3" "${labels[@]}"
         for jobs in j1 jN; do
             for column in 2 1; do

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers shared by the compile-time benchmarks (compare.sh, stack.sh):
 # prerequisites, timed commands, medians and ratios, and the timed checks of
 # gen_crate.py's crates. Sourced, not run; the caller sets `set -euo pipefail`.
