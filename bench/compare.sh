@@ -33,28 +33,12 @@ TP_RUNS=${TP_RUNS:-3}
 SEED=${SEED:-1}
 VERIFY=${VERIFY:-1}
 
-BENCH=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-ROOT=$(dirname "$BENCH")
+source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
 OUT=$BENCH/out
 FLAVOURS=(causeway hand derive_more)
 
-log() { printf '== %s\n' "$*" >&2; }
-
-# Prerequisites: GNU time, derive_more from Debian, the expansion tool.
-if [[ ! -x /usr/bin/time ]]; then
-    log "installing GNU time"
-    apt-get install -y time >/dev/null
-fi
-if ! compgen -G '/usr/share/cargo/registry/derive_more-0.99*' >/dev/null; then
-    log "installing derive_more 0.99 (librust-derive-more-dev)"
-    apt-get install -y librust-derive-more-dev >/dev/null
-fi
-EXPAND=${CAUSEWAY_EXPAND:-$ROOT/build/release/causeway-expand}
-if [[ ! -x $EXPAND ]]; then
-    log "building causeway-expand (release preset)"
-    (cd "$ROOT" && cmake --preset release >/dev/null &&
-        cmake --build --preset release --target causeway-expand >/dev/null)
-fi
+require_debian_crate 'derive_more-0.99*' librust-derive-more-dev
+find_expand
 NIGHTLY=0
 if ((TP_RUNS > 0)) && rustc +nightly --version >/dev/null 2>&1; then
     NIGHTLY=1
@@ -72,56 +56,6 @@ stack_package() {
     hand) echo causeway ;;       # the local copy of the runtime's __private module
     derive_more) echo derive_more ;; # derive_more, syn, quote, proc-macro2, unicode-ident
     esac
-}
-
-# timed FILE CMD...: runs CMD quietly, appends "wall cpu" to FILE; CMD's
-# standard output is left in $STDOUT_FILE.
-STDOUT_FILE=$(mktemp)
-trap 'rm -f "$STDOUT_FILE"' EXIT
-timed() {
-    local file=$1 raw
-    shift
-    raw=$(mktemp)
-    if ! /usr/bin/time -o "$raw" -f '%e %U %S' "$@" >"$STDOUT_FILE" 2>"$raw.err"; then
-        cat "$raw.err" >&2
-        rm -f "$raw" "$raw.err"
-        return 1
-    fi
-    awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' "$raw" >>"$file"
-    rm -f "$raw" "$raw.err"
-}
-
-# check_runs FILE [VAR=VALUE...]: RUNS timed checks of the touched user crate.
-# A run in which cargo rebuilt anything but the user crate (the engine's
-# sources changed under the build script's rerun-if-changed, say) measures
-# that rebuild, not the check: it is dropped and run again.
-check_runs() {
-    local file=$1 kept=0 tries=0 sample
-    shift
-    sample=$(mktemp)
-    while ((kept < RUNS && tries < 3 * RUNS)); do
-        tries=$((tries + 1))
-        touch src/lib.rs
-        : >"$sample"
-        timed "$sample" env "$@" cargo check -q --message-format=json
-        if grep '"reason":"compiler-artifact"' "$STDOUT_FILE" | grep '"fresh":false' |
-            grep -vq '#bench_'; then
-            log "  dropped a run that rebuilt the derive stack"
-            continue
-        fi
-        cat "$sample" >>"$file"
-        kept=$((kept + 1))
-    done
-    rm -f "$sample"
-}
-
-# median FILE COLUMN: the median of one column ("nan" without runs).
-median() {
-    [[ -f $1 ]] || { echo nan; return; }
-    sort -g -k"$2","$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END {
-        if (NR == 0) { print "nan"; exit }
-        if (NR % 2) { print v[(NR + 1) / 2] } else { printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }
-    }'
 }
 
 RESULTS=$OUT/results
@@ -210,7 +144,6 @@ for flavour in "${FLAVOURS[@]}"; do
     V[$flavour.lines]=$(wc -l <"$OUT/$flavour/src/lib.rs")
 done
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "nan" || b == "nan" || b == 0) print "-"; else printf "%.2f", a / b }'; }
 
 echo
 echo "N=$N types (seed $SEED); $(nproc) cores; $(rustc --version)"
