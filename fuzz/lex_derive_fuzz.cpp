@@ -1,8 +1,10 @@
 // Arbitrary bytes through the lexer, and whatever lexes through the derive as
-// one item (an even length in provide mode). A failed CHECK surfaces as an
-// uncaught exception, which stops the run like a crash.
+// one item (an even length in provide mode). A failed CHECK (a Fault) stops
+// the run like a crash.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "derive/lib.h"
@@ -16,6 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const bool provide = size % 2 == 0;
-    (void)causeway::derive_error(tokens.value(), causeway::DeriveOptions{.provide = provide});
+    const auto expansion =
+        causeway::derive_error(tokens.value(), causeway::DeriveOptions{.provide = provide});
+    if (!expansion.ok()) {
+        std::fprintf(stderr, "lex_derive_fuzz: internal error: %s\n",
+                     expansion.error().message.c_str());
+        std::abort();
+    }
     return 0;
 }

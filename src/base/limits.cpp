@@ -2,8 +2,8 @@
 
 namespace causeway {
 
-auto nesting_too_deep_message() -> std::string {
-    return "delimiters nested too deeply (more than " + std::to_string(kMaxNesting) + " levels)";
+auto nesting_too_deep_message() -> String {
+    return "delimiters nested too deeply (more than " + decimal(kMaxNesting) + " levels)";
 }
 
 }  // namespace causeway

@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+
+#include "base/string.h"
 
 namespace causeway {
 
@@ -23,6 +24,6 @@ namespace causeway {
 inline constexpr std::size_t kMaxNesting = 2048;
 
 // "delimiters nested too deeply (more than 2048 levels)"
-auto nesting_too_deep_message() -> std::string;
+auto nesting_too_deep_message() -> String;
 
 }  // namespace causeway

@@ -4,15 +4,12 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <new>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "base/check.h"
 #include "base/limits.h"
+#include "base/option.h"
+#include "base/string.h"
+#include "base/vec.h"
 #include "lex/unescape.h"
 
 namespace causeway {
@@ -44,7 +41,7 @@ static_assert(sizeof(cw_output) == 4 * kWord && offsetof(cw_output, count) == kW
 // An identifier's text: ASCII letters, digits and `_` (not starting with a
 // digit), or non-ASCII characters, which the compiler has checked already.
 // Plain ASCII text, the usual case, is not scanned a second time.
-auto is_ident_text(std::string_view text) -> bool {
+auto is_ident_text(Str text) -> bool {
     const char* chars = text.data();
     const std::size_t size = text.size();
     if (size == 0 || (chars[0] >= '0' && chars[0] <= '9')) {
@@ -66,11 +63,11 @@ auto is_ident_text(std::string_view text) -> bool {
 
 // The text of an identifier or literal record; nothing when it does not lie
 // in the pool.
-auto pool_text(const cw_input& in, const cw_token& record) -> std::optional<std::string_view> {
+auto pool_text(const cw_input& in, const cw_token& record) -> Option<Str> {
     if (record.offset > in.pool_len || record.len > in.pool_len - record.offset) {
-        return std::nullopt;
+        return None;
     }
-    return std::string_view(in.pool + record.offset, record.len);
+    return Str(in.pool + record.offset, record.len);
 }
 
 // How many trees records [begin, end) hold at their own level, so that each
@@ -84,16 +81,16 @@ auto direct_trees(const cw_token* tokens, std::size_t begin, std::size_t end) ->
     return count;
 }
 
-auto malformed(std::string message) -> RecordsError {
+auto malformed(String message) -> RecordsError {
     return RecordsError{
         .kind = RecordsError::Kind::Malformed,
-        .message = std::move(message),
+        .message = move(message),
         .span = {},
     };
 }
 
-auto malformed(std::size_t index, std::string_view what) -> RecordsError {
-    return malformed("malformed token record " + std::to_string(index) + ": " + std::string(what));
+auto malformed(std::size_t index, Str what) -> RecordsError {
+    return malformed("malformed token record " + decimal(index) + ": " + String(what));
 }
 
 // Appends the identifier, punctuation or literal of record `index` to `out`,
@@ -104,7 +101,7 @@ auto read_leaf(const cw_input& in, const Text& pool, std::size_t index, TokenStr
     const Span span{record.span};
     switch (record.kind) {
         case CW_IDENT: {
-            const std::optional<std::string_view> text = pool_text(in, record);
+            const Option<Str> text = pool_text(in, record);
             if (!text) {
                 return malformed(index, "text outside the string pool");
             }
@@ -112,7 +109,7 @@ auto read_leaf(const cw_input& in, const Text& pool, std::size_t index, TokenStr
                 return malformed(index, "invalid identifier");
             }
             out.push_back(Ident{
-                .text = record.raw == 1 ? Text("r#" + std::string(*text))
+                .text = record.raw == 1 ? Text("r#" + String(*text))
                                         : pool.substr(record.offset, record.len),
                 .span = span,
             });
@@ -133,7 +130,7 @@ auto read_leaf(const cw_input& in, const Text& pool, std::size_t index, TokenStr
             return Unit{};
         }
         case CW_LITERAL: {
-            const std::optional<std::string_view> text = pool_text(in, record);
+            const Option<Str> text = pool_text(in, record);
             if (!text) {
                 return malformed(index, "text outside the string pool");
             }
@@ -161,7 +158,7 @@ auto from_records(const cw_input& in, PoolText holding) -> Records {
         return malformed("malformed token records: the string pool is missing");
     }
     // Every identifier and literal views this one text.
-    const std::string_view whole(in.pool, in.pool_len);
+    const Str whole(in.pool, in.pool_len);
     const Text pool = holding == PoolText::Borrow ? Text::borrowed(whole) : Text(whole);
     struct Frame {
         // One past the frame's last record.
@@ -172,7 +169,7 @@ auto from_records(const cw_input& in, PoolText holding) -> Records {
         Span span_close;
         TokenStream tokens;
     };
-    std::vector<Frame> stack;
+    Vec<Frame> stack;
     stack.push_back(Frame{
         .end = in.count,
         .delimiter = Delimiter::None,
@@ -188,10 +185,10 @@ auto from_records(const cw_input& in, PoolText holding) -> Records {
             if (stack.size() == 1) {
                 break;
             }
-            Frame done = std::move(stack.back());
+            Frame done = move(stack.back());
             stack.pop_back();
-            stack.back().tokens.push_back(make_group(done.delimiter, std::move(done.tokens),
-                                                     done.span, done.span_open, done.span_close));
+            stack.back().tokens.push_back(make_group(done.delimiter, move(done.tokens), done.span,
+                                                     done.span_open, done.span_close));
             continue;
         }
         const std::size_t index = i;
@@ -225,10 +222,12 @@ auto from_records(const cw_input& in, PoolText holding) -> Records {
         });
         stack.back().tokens.reserve(direct_trees(in.tokens, i, i + record.len));
     }
-    return std::move(stack.back().tokens);
+    return move(stack.back().tokens);
 }
 
 namespace {
+
+constexpr std::size_t kMaxU32 = 0xffffffff;
 
 // Grows a malloc'd buffer of `size` bytes in use to hold `needed` more,
 // doubling its capacity.
@@ -236,12 +235,14 @@ void reserve_bytes(void*& buffer, std::size_t size, std::size_t& capacity, std::
     if (needed <= capacity - size) {
         return;
     }
-    CHECK(needed <= std::numeric_limits<std::size_t>::max() / 2 - size);
+    if (needed > static_cast<std::size_t>(-1) / 2 - size) {
+        out_of_memory();
+    }
     std::size_t grown = capacity < 4096 ? 4096 : capacity * 2;
     grown = grown < size + needed ? size + needed : grown;
     void* moved = std::realloc(buffer, grown);
     if (moved == nullptr) {
-        throw std::bad_alloc();
+        out_of_memory();
     }
     buffer = moved;
     capacity = grown;
@@ -273,14 +274,15 @@ public:
         return count_++;
     }
 
-    // Appends `text` to the pool, where `record` refers to it.
-    void add_text(cw_token& record, std::string_view text) {
-        CHECK(pool_len_ <= std::numeric_limits<std::uint32_t>::max());
-        CHECK(text.size() <= std::numeric_limits<std::uint32_t>::max() - pool_len_);
+    // Appends `text` to the pool, where `record` refers to it. The pool's
+    // offsets are 32 bits.
+    auto add_text(cw_token& record, Str text) -> Expected<Unit, Fault> {
+        CHECK(pool_len_ <= kMaxU32);
+        CHECK(text.size() <= kMaxU32 - pool_len_);
         record.offset = static_cast<std::uint32_t>(pool_len_);
         record.len = static_cast<std::uint32_t>(text.size());
         if (text.empty()) {
-            return;
+            return Unit{};
         }
         if (text.size() > pool_capacity_ - pool_len_) {
             void* buffer = pool_;
@@ -289,6 +291,7 @@ public:
         }
         std::memcpy(pool_ + pool_len_, text.data(), text.size());
         pool_len_ += text.size();
+        return Unit{};
     }
 
     auto count() const -> std::size_t { return count_; }
@@ -311,22 +314,22 @@ private:
 };
 
 // Flattens `tokens` into records in pre-order, with an explicit stack.
-void to_records(const TokenStream& tokens, Builder& builder) {
-    constexpr std::size_t kNoRecord = std::numeric_limits<std::size_t>::max();
+auto to_records(const TokenStream& tokens, Builder& builder) -> Expected<Unit, Fault> {
+    constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
     struct Frame {
         const TokenStream* stream;
         std::size_t next;
         // The index of the group record whose contents this frame walks.
         std::size_t record;
     };
-    std::vector<Frame> stack;
+    Vec<Frame> stack;
     stack.push_back(Frame{.stream = &tokens, .next = 0, .record = kNoRecord});
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.next == top.stream->size()) {
             if (top.record != kNoRecord) {
                 const std::size_t inside = builder.count() - top.record - 1;
-                CHECK(inside <= std::numeric_limits<std::uint32_t>::max());
+                CHECK(inside <= kMaxU32);
                 builder.record(top.record).len = static_cast<std::uint32_t>(inside);
             }
             stack.pop_back();
@@ -351,7 +354,7 @@ void to_records(const TokenStream& tokens, Builder& builder) {
             record.kind = CW_IDENT;
             record.span = ident.span.id;
             record.raw = ident.is_raw() ? 1 : 0;
-            builder.add_text(record, ident.unraw());
+            TRY(builder.add_text(record, ident.unraw()));
         } else if (tree.is_punct()) {
             const Punct& punct = tree.punct();
             record.kind = CW_PUNCT;
@@ -362,18 +365,20 @@ void to_records(const TokenStream& tokens, Builder& builder) {
             const Literal& literal = tree.literal();
             record.kind = CW_LITERAL;
             record.span = literal.span.id;
-            builder.add_text(record, literal.text);
+            TRY(builder.add_text(record, literal.text));
         }
         builder.add(record);
     }
+    return Unit{};
 }
 
 }  // namespace
 
-void to_output(const TokenStream& tokens, cw_output& out) {
+auto to_output(const TokenStream& tokens, cw_output& out) -> Expected<Unit, Fault> {
     Builder builder;
-    to_records(tokens, builder);
+    TRY(to_records(tokens, builder));
     builder.publish(out);
+    return Unit{};
 }
 
 }  // namespace causeway

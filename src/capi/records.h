@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "base/expected.h"
+#include "base/string.h"
 #include "causeway/engine.h"
 #include "token/token.h"
 
@@ -18,7 +18,7 @@ namespace causeway {
 struct RecordsError {
     enum class Kind : std::uint8_t { Malformed, TooDeep };
     Kind kind = Kind::Malformed;
-    std::string message;
+    String message;
     // TooDeep: the span of that opening delimiter.
     Span span;
 };
@@ -35,7 +35,8 @@ auto from_records(const cw_input& in, PoolText holding = PoolText::Copy) -> Reco
 
 // Fills `out` with `tokens` as records in pre-order, in malloc'd buffers that
 // cw_free_output releases; raw identifiers lose their `r#` to the raw flag.
-// Throws std::bad_alloc when memory runs out.
-void to_output(const TokenStream& tokens, cw_output& out);
+// A Fault when the stream does not fit in records (text or groups beyond
+// their 32-bit lengths).
+auto to_output(const TokenStream& tokens, cw_output& out) -> Expected<Unit, Fault>;
 
 }  // namespace causeway

@@ -1,10 +1,10 @@
 // The generator for enums: `source` and `provide` as matches over the
 // variants, a display impl with one arm per variant, and one From impl per
 // variant that converts.
-#include <optional>
-#include <utility>
 
 #include "base/check.h"
+#include "base/option.h"
+#include "base/vec.h"
 #include "derive/expand.h"
 #include "derive/generics.h"
 #include "derive/span.h"
@@ -15,7 +15,7 @@ namespace causeway::derive {
 namespace {
 
 // The source arm of one variant.
-auto source_arm(const Ident& name, const Variant& variant) -> TokenStream {
+auto source_arm(const Ident& name, const Variant& variant) -> Result<TokenStream> {
     if (variant.attrs.transparent) {
         CHECK(variant.fields.size() == 1);
         static const Template kForward(R"rust(
@@ -54,9 +54,9 @@ auto source_arm(const Ident& name, const Variant& variant) -> TokenStream {
 
 // Forwards the request to the `source` binding, at the source member's span;
 // the binding itself and `request` stay at the call site.
-auto source_provide(const Field& source, const TokenStream& request) -> TokenStream {
+auto source_provide(const Field& source, const TokenStream& request) -> Result<TokenStream> {
     static const Template kSourceBinding(R"rust(source)rust");
-    const TokenStream binding = quote(kSourceBinding, {});
+    TRY_ASSIGN(const TokenStream binding, quote(kSourceBinding, {}));
     const Span member = member_span(source.member);
     if (type_is_option(*source.ty)) {
         static const Template kOptionSource(R"rust(
@@ -73,15 +73,16 @@ auto source_provide(const Field& source, const TokenStream& request) -> TokenStr
 }
 
 // Offers the `backtrace` binding to the request.
-auto self_provide(const Field& backtrace, const TokenStream& request) -> TokenStream {
+auto self_provide(const Field& backtrace, const TokenStream& request) -> Result<TokenStream> {
     static const Template kBinding(R"rust(backtrace)rust");
-    return backtrace_provide(backtrace, quote(kBinding, {}), request);
+    TRY_ASSIGN(const TokenStream binding, quote(kBinding, {}));
+    return backtrace_provide(backtrace, binding, request);
 }
 
 // The provide arm of one variant: forward to its source, offer its
 // backtrace, or do nothing.
 auto provide_arm(const Ident& name, const Variant& variant, const TokenStream& request)
-    -> TokenStream {
+    -> Result<TokenStream> {
     const Field* backtrace = variant.backtrace_field();
     const Field* source = variant.source_field();
     if (backtrace == nullptr) {
@@ -140,10 +141,10 @@ auto provide_arm(const Ident& name, const Variant& variant, const TokenStream& r
 }
 
 // The display arm of one variant.
-auto display_arm(const Ident& name, const Variant& variant) -> TokenStream {
+auto display_arm(const Ident& name, const Variant& variant) -> Result<TokenStream> {
     TokenStream body;
     if (variant.attrs.display) {
-        body = into_tokens(*variant.attrs.display);
+        TRY_ASSIGN(body, display_tokens(*variant.attrs.display));
     } else {
         // Validation leaves only transparent variants without a display record.
         CHECK(variant.attrs.transparent && variant.fields.size() == 1);
@@ -153,7 +154,7 @@ auto display_arm(const Ident& name, const Variant& variant) -> TokenStream {
         static const Template kForward(R"rust(
             ::core::fmt::Display::fmt($ONLY, __formatter)
         )rust");
-        body = quote(kForward, {{"ONLY", only}});
+        TRY_ASSIGN(body, quote(kForward, {{"ONLY", only}}));
     }
     static const Template kArm(R"rust(
         $NAME::$VARIANT $PAT => $BODY,
@@ -162,13 +163,13 @@ auto display_arm(const Ident& name, const Variant& variant) -> TokenStream {
                            {"NAME", name},
                            {"VARIANT", variant.ident},
                            {"PAT", fields_pat(variant.fields)},
-                           {"BODY", std::move(body)},
+                           {"BODY", move(body)},
                        });
 }
 
 // What one variant's display formats: the fields of its format string, or
 // the only field of a transparent variant.
-auto display_traits(const Variant& variant) -> const FieldTraits& {
+auto display_traits(const Variant& variant) -> FieldTraits {
     if (variant.attrs.display) {
         return variant.attrs.display->field_traits;
     }
@@ -176,76 +177,86 @@ auto display_traits(const Variant& variant) -> const FieldTraits& {
 }
 
 // `#[allow(deprecated)] match self { ARMS }`, the body of `source` and `provide`.
-auto match_self(std::vector<TokenStream> arms) -> TokenStream {
+auto match_self(Vec<TokenStream> arms) -> Result<TokenStream> {
     static const Template kMatch(R"rust(
         #[allow(deprecated)]
         match self {
             $($ARMS)*
         }
     )rust");
-    return quote(kMatch, {{"ARMS", std::move(arms)}});
+    return quote(kMatch, {{"ARMS", move(arms)}});
 }
 
 // The bounds of the error impl: those of the fields `source` reads, in
 // variant order.
-auto enum_error_bounds(const Enum& input) -> InferredBounds {
+auto enum_error_bounds(const Enum& input) -> Result<InferredBounds> {
     InferredBounds bounds;
     for (const Variant& variant : input.variants) {
-        insert_source_bounds(bounds, variant);
+        TRY(insert_source_bounds(bounds, variant));
     }
     return bounds;
 }
 
 // `fn source` as a match over the variants; none when no variant has a
 // source or is transparent.
-auto enum_source_method(const Enum& input) -> std::optional<TokenStream> {
+auto enum_source_method(const Enum& input) -> Result<Option<TokenStream>> {
     if (!input.has_source()) {
-        return std::nullopt;
+        return Option<TokenStream>();
     }
-    std::vector<TokenStream> arms;
+    Vec<TokenStream> arms;
     arms.reserve(input.variants.size());
     for (const Variant& variant : input.variants) {
-        arms.push_back(source_arm(input.ident, variant));
+        TRY_ASSIGN(TokenStream arm, source_arm(input.ident, variant));
+        arms.push_back(move(arm));
     }
-    return source_method(match_self(std::move(arms)));
+    TRY_ASSIGN(TokenStream body, match_self(move(arms)));
+    TRY_ASSIGN(TokenStream method, source_method(move(body)));
+    return Option<TokenStream>(move(method));
 }
 
 // `fn provide` as a match over the variants, only where the compiler offers
 // the provide API and some variant has a backtrace.
 auto enum_provide_method(const Enum& input, const DeriveOptions& options)
-    -> std::optional<TokenStream> {
+    -> Result<Option<TokenStream>> {
     if (!options.provide || !input.has_backtrace()) {
-        return std::nullopt;
+        return Option<TokenStream>();
     }
     const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
-    std::vector<TokenStream> arms;
+    Vec<TokenStream> arms;
     arms.reserve(input.variants.size());
     for (const Variant& variant : input.variants) {
-        arms.push_back(provide_arm(input.ident, variant, request));
+        TRY_ASSIGN(TokenStream arm, provide_arm(input.ident, variant, request));
+        arms.push_back(move(arm));
     }
-    return provide_method(request, match_self(std::move(arms)));
+    TRY_ASSIGN(TokenStream body, match_self(move(arms)));
+    TRY_ASSIGN(TokenStream method, provide_method(request, move(body)));
+    return Option<TokenStream>(move(method));
 }
 
 // The Display impl with one arm per variant, bounded by the traits of the
 // fields the arms format, in variant order; empty when no variant displays.
-auto enum_display_impl(const Enum& input, const ImplHeader& header) -> TokenStream {
+auto enum_display_impl(const Enum& input, const ImplHeader& header) -> Result<TokenStream> {
     if (!input.has_display()) {
         return TokenStream();
     }
     InferredBounds bounds;
     bool uses_as_display = false;
-    std::vector<TokenStream> arms;
+    Vec<TokenStream> arms;
     arms.reserve(input.variants.size());
     for (const Variant& variant : input.variants) {
         uses_as_display =
             uses_as_display || (variant.attrs.display && variant.attrs.display->calls_as_display);
-        insert_display_bounds(bounds, variant.fields, display_traits(variant));
-        arms.push_back(display_arm(input.ident, variant));
+        TRY(insert_display_bounds(bounds, variant.fields, display_traits(variant)));
+        TRY_ASSIGN(TokenStream arm, display_arm(input.ident, variant));
+        arms.push_back(move(arm));
     }
     // `match *self {}` on an enum without variants: matching the reference
     // itself would not be exhaustive.
     static const Template kDeref(R"rust(*)rust");
-    TokenStream deref = input.variants.empty() ? quote(kDeref, {}) : TokenStream();
+    TokenStream deref;
+    if (input.variants.empty()) {
+        TRY_ASSIGN(deref, quote(kDeref, {}));
+    }
     static const Template kBody(R"rust(
         $USE_AS_DISPLAY
         #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]
@@ -253,24 +264,26 @@ auto enum_display_impl(const Enum& input, const ImplHeader& header) -> TokenStre
             $($DISPLAY_ARMS)*
         }
     )rust");
-    TokenStream body = quote(kBody, {
-                                        {"USE_AS_DISPLAY", use_as_display(uses_as_display)},
-                                        {"DEREF", std::move(deref)},
-                                        {"DISPLAY_ARMS", std::move(arms)},
-                                    });
-    return display_impl(header, bounds, TokenStream(), std::move(body));
+    TRY_ASSIGN(TokenStream body,
+               quote(kBody, {
+                                {"USE_AS_DISPLAY", use_as_display(uses_as_display)},
+                                {"DEREF", move(deref)},
+                                {"DISPLAY_ARMS", move(arms)},
+                            }));
+    return display_impl(header, bounds, TokenStream(), move(body));
 }
 
 // One From impl per converting variant.
-auto enum_from_impls(const Enum& input, const ImplHeader& header) -> std::vector<TokenStream> {
+auto enum_from_impls(const Enum& input, const ImplHeader& header) -> Result<Vec<TokenStream>> {
     static const Template kVariantPath(R"rust($NAME::$VARIANT)rust");
-    std::vector<TokenStream> from_impls;
+    Vec<TokenStream> from_impls;
     for (const Variant& variant : input.variants) {
         if (const Field* from_field = variant.from_field()) {
-            const TokenStream constructor =
-                quote(kVariantPath, {{"NAME", input.ident}, {"VARIANT", variant.ident}});
-            from_impls.push_back(
-                from_impl(header, constructor, *from_field, variant.distinct_backtrace_field()));
+            TRY_ASSIGN(const TokenStream constructor,
+                       quote(kVariantPath, {{"NAME", input.ident}, {"VARIANT", variant.ident}}));
+            TRY_ASSIGN(TokenStream from, from_impl(header, constructor, *from_field,
+                                                   variant.distinct_backtrace_field()));
+            from_impls.push_back(move(from));
         }
     }
     return from_impls;
@@ -278,20 +291,23 @@ auto enum_from_impls(const Enum& input, const ImplHeader& header) -> std::vector
 
 }  // namespace
 
-auto impl_enum(Enum input, const DeriveOptions& options) -> TokenStream {
+auto impl_enum(Enum input, const DeriveOptions& options) -> Result<TokenStream> {
     const ImplHeader header(input.ident, *input.generics);
+    TRY_ASSIGN(InferredBounds error_bounds, enum_error_bounds(input));
+    TRY_ASSIGN(const Option<TokenStream> source, enum_source_method(input));
+    TRY_ASSIGN(const Option<TokenStream> provide, enum_provide_method(input, options));
+    TRY_ASSIGN(Vec<TokenStream> from_impls, enum_from_impls(input, header));
     static const Template kImpls(R"rust(
         $ERROR_IMPL
         $DISPLAY_IMPL
         $($FROM_IMPLS)*
     )rust");
-    return quote(kImpls, {
-                             {"ERROR_IMPL", error_impl(header, enum_error_bounds(input),
-                                                       enum_source_method(input),
-                                                       enum_provide_method(input, options))},
-                             {"DISPLAY_IMPL", enum_display_impl(input, header)},
-                             {"FROM_IMPLS", enum_from_impls(input, header)},
-                         });
+    return quote(kImpls,
+                 {
+                     {"ERROR_IMPL", error_impl(header, move(error_bounds), source, provide)},
+                     {"DISPLAY_IMPL", enum_display_impl(input, header)},
+                     {"FROM_IMPLS", move(from_impls)},
+                 });
 }
 
 }  // namespace causeway::derive

@@ -2,10 +2,11 @@
 // output: the error, Display and From impls, the `source` and `provide`
 // methods, the bounds they infer, field patterns, the body of a From
 // conversion, the AsDisplay import and the Option type tests.
-#include <string>
-#include <utility>
 
 #include "base/check.h"
+#include "base/option.h"
+#include "base/string.h"
+#include "base/vec.h"
 #include "derive/expand.h"
 #include "derive/span.h"
 #include "quote/quote.h"
@@ -19,11 +20,11 @@ ImplHeader::ImplHeader(const Ident& name, const syntax::Generics& generics)
       ty_generics(syntax::ty_generics(generics)) {}
 
 auto error_impl(const ImplHeader& header, InferredBounds bounds,
-                const std::optional<TokenStream>& source_method,
-                const std::optional<TokenStream>& provide_method) -> TokenStream {
+                const Option<TokenStream>& source_method, const Option<TokenStream>& provide_method)
+    -> Result<TokenStream> {
     if (header.generics.has_type_params()) {
         static const Template kSelf(R"rust(Self)rust");
-        const TokenStream self_type = quote(kSelf, {});
+        TRY_ASSIGN(const TokenStream self_type, quote(kSelf, {}));
         bounds.insert(self_type, Trait::Debug);
         bounds.insert(self_type, Trait::Display);
     }
@@ -47,7 +48,7 @@ auto error_impl(const ImplHeader& header, InferredBounds bounds,
 }
 
 auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
-                  const TokenStream& fmt_attrs, TokenStream body) -> TokenStream {
+                  const TokenStream& fmt_attrs, TokenStream body) -> Result<TokenStream> {
     static const Template kDisplayImpl(R"rust(
         #[allow(unused_qualifications)]
         #[automatically_derived]
@@ -65,27 +66,27 @@ auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
                      {"TY_GENERICS", header.ty_generics},
                      {"DISPLAY_WHERE_CLAUSE", bounds.augment_where_clause(header.generics)},
                      {"FMT_ATTRS", fmt_attrs},
-                     {"DISPLAY_BODY", std::move(body)},
+                     {"DISPLAY_BODY", move(body)},
                  });
 }
 
-auto source_method(TokenStream body) -> TokenStream {
+auto source_method(TokenStream body) -> Result<TokenStream> {
     static const Template kSourceMethod(R"rust(
         fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
             use causeway::__private::AsDynError as _;
             $SOURCE_BODY
         }
     )rust");
-    return quote(kSourceMethod, {{"SOURCE_BODY", std::move(body)}});
+    return quote(kSourceMethod, {{"SOURCE_BODY", move(body)}});
 }
 
-auto provide_method(const TokenStream& request, TokenStream body) -> TokenStream {
+auto provide_method(const TokenStream& request, TokenStream body) -> Result<TokenStream> {
     static const Template kProvideMethod(R"rust(
         fn provide<'_request>(&'_request self, $REQUEST: &mut ::core::error::Request<'_request>) {
             $PROVIDE_BODY
         }
     )rust");
-    return quote(kProvideMethod, {{"REQUEST", request}, {"PROVIDE_BODY", std::move(body)}});
+    return quote(kProvideMethod, {{"REQUEST", request}, {"PROVIDE_BODY", move(body)}});
 }
 
 namespace {
@@ -93,35 +94,38 @@ namespace {
 // The one generic body of both insert_source_bounds: structs and variants
 // spell their attributes and fields alike.
 template <class Item>
-void insert_item_source_bounds(InferredBounds& bounds, const Item& item) {
+auto insert_item_source_bounds(InferredBounds& bounds, const Item& item) -> Status {
     if (item.attrs.transparent) {
         CHECK(item.fields.size() == 1);
         const Field& only = item.fields.front();
         if (only.mentions_type_param) {
             static const Template kError(R"rust(::core::error::Error)rust");
-            bounds.insert(*only.ty, quote(kError, {}));
+            TRY_ASSIGN(TokenStream bound, quote(kError, {}));
+            bounds.insert(into_tokens(*only.ty), move(bound));
         }
-        return;
+        return Unit{};
     }
     const Field* source = item.source_field();
     if (source != nullptr && source->mentions_type_param) {
         static const Template kErrorStatic(R"rust(::core::error::Error + 'static)rust");
-        bounds.insert(unoptional_type(*source->ty), quote(kErrorStatic, {}));
+        TRY_ASSIGN(TokenStream bound, quote(kErrorStatic, {}));
+        bounds.insert(unoptional_type(*source->ty), move(bound));
     }
+    return Unit{};
 }
 
 }  // namespace
 
-void insert_source_bounds(InferredBounds& bounds, const Struct& item) {
-    insert_item_source_bounds(bounds, item);
+auto insert_source_bounds(InferredBounds& bounds, const Struct& item) -> Status {
+    return insert_item_source_bounds(bounds, item);
 }
 
-void insert_source_bounds(InferredBounds& bounds, const Variant& item) {
-    insert_item_source_bounds(bounds, item);
+auto insert_source_bounds(InferredBounds& bounds, const Variant& item) -> Status {
+    return insert_item_source_bounds(bounds, item);
 }
 
-void insert_display_bounds(InferredBounds& bounds, const std::vector<Field>& fields,
-                           const FieldTraits& traits) {
+auto insert_display_bounds(InferredBounds& bounds, const Vec<Field>& fields,
+                           const FieldTraits& traits) -> Status {
     for (const auto& [position, trait] : traits) {
         CHECK(position < fields.size());
         const Field& field = fields[position];
@@ -129,9 +133,10 @@ void insert_display_bounds(InferredBounds& bounds, const std::vector<Field>& fie
             bounds.insert(*field.ty, trait);
         }
     }
+    return Unit{};
 }
 
-auto source_as_ref(const Field& source) -> TokenStream {
+auto source_as_ref(const Field& source) -> Result<TokenStream> {
     if (!type_is_option(*source.ty)) {
         return TokenStream();
     }
@@ -140,7 +145,7 @@ auto source_as_ref(const Field& source) -> TokenStream {
 }
 
 auto backtrace_provide(const Field& field, const TokenStream& backtrace, const TokenStream& request)
-    -> TokenStream {
+    -> Result<TokenStream> {
     if (type_is_option(*field.ty)) {
         static const Template kOptionBacktrace(R"rust(
             if let ::core::option::Option::Some(backtrace) = $BACKTRACE {
@@ -156,7 +161,7 @@ auto backtrace_provide(const Field& field, const TokenStream& backtrace, const T
 }
 
 auto from_impl(const ImplHeader& header, const TokenStream& constructor, const Field& from_field,
-               const Field* backtrace_field) -> TokenStream {
+               const Field* backtrace_field) -> Result<TokenStream> {
     static const Template kFromImpl(R"rust(
         #[allow(unused_qualifications)]
         #[automatically_derived]
@@ -178,7 +183,7 @@ auto from_impl(const ImplHeader& header, const TokenStream& constructor, const F
                             });
 }
 
-auto fields_pat(const std::vector<Field>& fields) -> TokenStream {
+auto fields_pat(const Vec<Field>& fields) -> Result<TokenStream> {
     if (fields.empty()) {
         static const Template kUnit(R"rust({})rust");
         return quote(kUnit, {});
@@ -199,52 +204,51 @@ auto fields_pat(const std::vector<Field>& fields) -> TokenStream {
             to_tokens(member, list);
             continue;
         }
-        list.push_back(make_ident("_" + std::to_string(member.index), member_span(member)));
+        list.push_back(make_ident("_" + decimal(member.index), member_span(member)));
     }
     if (named) {
         static const Template kNamed(R"rust({ $MEMBERS })rust");
-        return quote(kNamed, {{"MEMBERS", std::move(list)}});
+        return quote(kNamed, {{"MEMBERS", move(list)}});
     }
     static const Template kPositional(R"rust(( $VARS ))rust");
-    return quote(kPositional, {{"VARS", std::move(list)}});
+    return quote(kPositional, {{"VARS", move(list)}});
 }
 
-auto from_initializer(const Field& from_field, const Field* backtrace_field) -> TokenStream {
+auto from_initializer(const Field& from_field, const Field* backtrace_field)
+    -> Result<TokenStream> {
     TokenStream source;
     if (type_is_option(*from_field.ty)) {
         static const Template kSomeSource(R"rust(
             $FROM_MEMBER: ::core::option::Option::Some(source),
         )rust");
-        source = quote(kSomeSource, {{"FROM_MEMBER", from_field.member}});
+        TRY_ASSIGN(source, quote(kSomeSource, {{"FROM_MEMBER", from_field.member}}));
     } else {
         static const Template kSource(R"rust(
             $FROM_MEMBER: source,
         )rust");
-        source = quote(kSource, {{"FROM_MEMBER", from_field.member}});
+        TRY_ASSIGN(source, quote(kSource, {{"FROM_MEMBER", from_field.member}}));
     }
     TokenStream backtrace;
     if (backtrace_field != nullptr && type_is_option(*backtrace_field->ty)) {
         static const Template kSomeCapture(R"rust(
             $BT_MEMBER: ::core::option::Option::Some(std::backtrace::Backtrace::capture()),
         )rust");
-        backtrace = quote(kSomeCapture, {{"BT_MEMBER", backtrace_field->member}});
+        TRY_ASSIGN(backtrace, quote(kSomeCapture, {{"BT_MEMBER", backtrace_field->member}}));
     } else if (backtrace_field != nullptr) {
         static const Template kCapture(R"rust(
             $BT_MEMBER: ::core::convert::From::from(std::backtrace::Backtrace::capture()),
         )rust");
-        backtrace = quote(kCapture, {{"BT_MEMBER", backtrace_field->member}});
+        TRY_ASSIGN(backtrace, quote(kCapture, {{"BT_MEMBER", backtrace_field->member}}));
     }
     static const Template kInitializer(R"rust({ $SOURCE $BACKTRACE })rust");
-    return quote(kInitializer,
-                 {{"SOURCE", std::move(source)}, {"BACKTRACE", std::move(backtrace)}});
+    return quote(kInitializer, {{"SOURCE", move(source)}, {"BACKTRACE", move(backtrace)}});
 }
 
-auto transparent_field_traits() -> const FieldTraits& {
-    static const FieldTraits kOnlyField = {{0, Trait::Display}};
-    return kOnlyField;
+auto transparent_field_traits() -> FieldTraits {
+    return FieldTraits{{.position = 0, .trait = Trait::Display}};
 }
 
-auto use_as_display(bool uses_as_display) -> TokenStream {
+auto use_as_display(bool uses_as_display) -> Result<TokenStream> {
     if (!uses_as_display) {
         return TokenStream();
     }

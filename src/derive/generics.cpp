@@ -1,5 +1,6 @@
 #include "derive/generics.h"
 
+#include "base/string.h"
 #include "derive/type_key.h"
 
 namespace causeway::derive {
@@ -7,7 +8,7 @@ namespace causeway::derive {
 ParamsInScope::ParamsInScope(const syntax::Generics& generics) {
     for (const syntax::GenericParam& param : generics.params) {
         if (param.kind == syntax::GenericParam::Kind::Type && param.ident) {
-            param_names_.insert(std::string(param.ident->text));
+            param_names_.insert(String(param.ident->text));
         }
     }
 }
@@ -42,32 +43,31 @@ auto crawl(const ParamsInScope& scope, const syntax::Type& ty) -> bool {
 }
 
 void InferredBounds::insert(TokenStream ty, TokenStream bound) {
-    auto [entry, is_new_type] = bounds_by_type_.try_emplace(type_key(ty));
+    auto [bounds, is_new_type] = bounds_by_type_.insert(type_key(ty), Bounds());
     if (is_new_type) {
-        types_in_order_.push_back(std::move(ty));
+        types_in_order_.push_back(move(ty));
     }
-    Bounds& bounds = entry->second;
-    if (!bounds.texts.insert(type_key(bound)).second) {
+    if (!bounds.texts.insert(type_key(bound))) {
         return;
     }
     if (!bounds.tokens.empty()) {
         bounds.tokens.push_back(
             Punct{.ch = '+', .spacing = Spacing::Alone, .span = Span::call_site()});
     }
-    bounds.tokens.extend(std::move(bound));
+    bounds.tokens.extend(move(bound));
 }
 
 auto InferredBounds::augment_where_clause(const syntax::Generics& generics) const
-    -> syntax::WhereClause {
+    -> Result<syntax::WhereClause> {
     syntax::WhereClause where_clause = generics.where_clause.value_or(
         syntax::WhereClause{.where_span = Span::call_site(), .predicates = {}});
     for (const TokenStream& ty : types_in_order_) {
         TokenStream predicate = ty;
         predicate.push_back(Punct{.ch = ':', .spacing = Spacing::Alone, .span = Span::call_site()});
-        const auto entry = bounds_by_type_.find(type_key(ty));
-        CHECK(entry != bounds_by_type_.end());
-        predicate.extend(entry->second.tokens);
-        syntax::push_predicate(where_clause, std::move(predicate));
+        const Bounds* bounds = bounds_by_type_.find(type_key(ty));
+        CHECK(bounds != nullptr);
+        predicate.extend(bounds->tokens);
+        syntax::push_predicate(where_clause, move(predicate));
     }
     return where_clause;
 }

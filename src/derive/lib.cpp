@@ -7,7 +7,8 @@
 
 namespace causeway {
 
-auto derive_error(const TokenStream& input, const DeriveOptions& options) -> Expansion {
+auto derive_error(const TokenStream& input, const DeriveOptions& options)
+    -> Expected<Expansion, Fault> {
     // Deeper nesting is refused before anything walks the trees recursively.
     if (const Group* deep = find_group_deeper_than(input, kMaxNesting)) {
         return Expansion{
@@ -19,6 +20,9 @@ auto derive_error(const TokenStream& input, const DeriveOptions& options) -> Exp
     ParseStream stream(buffer.begin());
     auto parsed = syntax::parse_derive_input(stream);
     if (!parsed.ok()) {
+        if (parsed.error().internal) {
+            return Fault{.message = move(parsed).error().message};
+        }
         return Expansion{.tokens = parsed.error().to_compile_error(), .refused = true};
     }
     return derive::derive(parsed.value(), options);

@@ -1,6 +1,8 @@
 // The derive's entry: one item's tokens in, the generated tokens out.
 #pragma once
 
+#include "base/check.h"
+#include "base/expected.h"
 #include "token/token.h"
 
 namespace causeway {
@@ -19,7 +21,9 @@ struct Expansion {
 // Parses the item and runs the derive. A parse failure gives the parser's
 // compile error alone; any later failure gives the compile error followed by
 // the placeholder impls. An item whose groups nest more than kMaxNesting
-// deep is refused with one compile error at the first group too deep.
-auto derive_error(const TokenStream& input, const DeriveOptions& options) -> Expansion;
+// deep is refused with one compile error at the first group too deep. A
+// failure of the engine itself (a broken invariant) is a Fault instead.
+auto derive_error(const TokenStream& input, const DeriveOptions& options)
+    -> Expected<Expansion, Fault>;
 
 }  // namespace causeway

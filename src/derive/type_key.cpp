@@ -1,21 +1,22 @@
 #include "derive/type_key.h"
 
-#include <string_view>
-#include <vector>
+#include "base/option.h"
+#include "base/string.h"
+#include "base/vec.h"
 
 namespace causeway::derive {
 
 // Groups are walked with an explicit stack, so that nesting costs heap, not
 // native stack.
-auto type_key(const TokenStream& tokens) -> std::string {
+auto type_key(const TokenStream& tokens) -> String {
     struct Frame {
         const TokenTree* next;
         const TokenTree* end;
         // What closes the group this frame walks.
-        std::string_view close;
+        Str close;
     };
-    std::string out;
-    std::vector<Frame> stack;
+    String out;
+    Vec<Frame> stack;
     stack.push_back(Frame{.next = tokens.begin(), .end = tokens.end(), .close = ""});
     while (!stack.empty()) {
         Frame& top = stack.back();
@@ -49,7 +50,7 @@ auto type_key(const TokenStream& tokens) -> std::string {
             continue;
         }
         const Group& group = tree.group();
-        std::string_view close;
+        Str close;
         switch (group.delimiter) {
             case Delimiter::Parenthesis:
                 out += '(';

@@ -1,8 +1,10 @@
 #include "lex/lexer.h"
 
-#include <vector>
-
 #include "base/limits.h"
+#include "base/option.h"
+#include "base/rc.h"
+#include "base/string.h"
+#include "base/vec.h"
 #include "lex/unescape.h"
 
 namespace causeway {
@@ -22,36 +24,15 @@ auto is_unicode_space(std::uint32_t cp) -> bool {
     return cp == 0x85 || cp == 0x200e || cp == 0x200f || cp == 0x2028 || cp == 0x2029;
 }
 
-constexpr Delimiter kVisibleDelimiters[] = {Delimiter::Parenthesis, Delimiter::Bracket,
-                                            Delimiter::Brace};
-
-auto delimiter_opened_by(char c) -> std::optional<Delimiter> {
-    for (const Delimiter delimiter : kVisibleDelimiters) {
-        if (open_text(delimiter).front() == c) {
-            return delimiter;
-        }
-    }
-    return std::nullopt;
-}
-
-auto delimiter_closed_by(char c) -> std::optional<Delimiter> {
-    for (const Delimiter delimiter : kVisibleDelimiters) {
-        if (close_text(delimiter).front() == c) {
-            return delimiter;
-        }
-    }
-    return std::nullopt;
-}
-
 // A stray character as messages show it: printable ASCII as itself, any
 // other character as `\u{..}`.
-auto escaped_char(char c) -> std::string {
+auto escaped_char(char c) -> String {
     if (c >= 0x20 && c <= 0x7e) {
-        return std::string(1, c);
+        return String(1, c);
     }
     static constexpr char kHex[] = "0123456789abcdef";
     const auto byte = static_cast<unsigned char>(c);
-    std::string out = "\\u{";
+    String out = "\\u{";
     if (byte >= 16) {
         out += kHex[byte >> 4];
     }
@@ -61,8 +42,8 @@ auto escaped_char(char c) -> std::string {
 }
 
 // Literal text as the compiler sees it: it normalises CRLF to LF first.
-auto normalize_newlines(std::string_view text) -> std::string {
-    std::string out;
+auto normalize_newlines(Str text) -> String {
+    String out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
@@ -85,7 +66,9 @@ struct Frame {
 // depth costs heap, never native stack.
 class Lexer {
 public:
-    Lexer(std::string_view source, SourceMap* map) : src_(source), map_(map) {}
+    // The tokens view one copy of the source, which they share.
+    Lexer(Str source, SourceMap* map)
+        : copy_(make_rc<const String>(source)), src_(copy_->view()), map_(map) {}
 
     auto run() -> Expected<TokenStream, LexError>;
 
@@ -98,10 +81,10 @@ private:
     auto span(std::size_t begin, std::size_t end) -> Span {
         return map_ ? map_->add(begin, end) : Span::call_site();
     }
-    auto fail(std::size_t offset, std::string message) const -> LexError {
-        return LexError{.message = std::move(message), .offset = offset};
+    auto fail(std::size_t offset, String message) const -> LexError {
+        return LexError{.message = move(message), .offset = offset};
     }
-    void push(TokenTree tree) { stack_.back().tokens.push_back(std::move(tree)); }
+    void push(TokenTree tree) { stack_.back().tokens.push_back(move(tree)); }
 
     auto is_ident_start(std::size_t pos) const -> bool;
     auto is_ident_continue(std::size_t pos) const -> bool;
@@ -113,7 +96,7 @@ private:
     auto skip_trivia() -> Status;
     auto line_comment() -> Status;
     auto block_comment() -> Status;
-    void push_doc(std::size_t begin, std::size_t end, bool inner, std::string_view text);
+    void push_doc(std::size_t begin, std::size_t end, bool inner, Str text);
 
     auto open_group(Delimiter delimiter) -> Status;
     auto close_group(Delimiter delimiter) -> Status;
@@ -127,10 +110,16 @@ private:
         -> Status;
     auto push_literal(std::size_t start, std::size_t end) -> Status;
 
-    std::string_view src_;
+    // The text of the tokens from `begin` to `end`, viewing the copy.
+    auto text(std::size_t begin, std::size_t end) const -> Text {
+        return Text::shared(copy_, src_.substr(begin, end - begin));
+    }
+
+    Rc<const String> copy_;
+    Str src_;
     SourceMap* map_;
     std::size_t pos_ = 0;
-    std::vector<Frame> stack_;
+    Vec<Frame> stack_;
 };
 
 auto Lexer::is_ident_start(std::size_t pos) const -> bool {
@@ -229,10 +218,9 @@ auto Lexer::run() -> Expected<TokenStream, LexError> {
     }
     if (stack_.size() > 1) {
         const Frame& frame = stack_.back();
-        return fail(frame.open,
-                    "unclosed delimiter `" + std::string(open_text(frame.delimiter)) + "`");
+        return fail(frame.open, "unclosed delimiter `" + String(open_text(frame.delimiter)) + "`");
     }
-    return std::move(stack_.back().tokens);
+    return move(stack_.back().tokens);
 }
 
 auto Lexer::skip_trivia() -> Status {
@@ -267,21 +255,21 @@ auto Lexer::skip_trivia() -> Status {
 auto Lexer::line_comment() -> Status {
     const std::size_t begin = pos_;
     std::size_t end = src_.find('\n', begin);
-    if (end == std::string_view::npos) {
+    if (end == Str::npos) {
         end = src_.size();
     }
     pos_ = end;
     if (end > begin && src_[end - 1] == '\r') {
         --end;
     }
-    const std::string_view body = src_.substr(begin + 2, end - begin - 2);
+    const Str body = src_.substr(begin + 2, end - begin - 2);
     const bool outer = body.starts_with('/') && !body.starts_with("//");
     const bool inner = body.starts_with('!');
     if (!outer && !inner) {
         return Unit{};
     }
-    const std::string_view text = body.substr(1);
-    if (const auto cr = text.find('\r'); cr != std::string_view::npos) {
+    const Str text = body.substr(1);
+    if (const auto cr = text.find('\r'); cr != Str::npos) {
         return fail(begin + 3 + cr, "bare CR not allowed in doc-comment");
     }
     push_doc(begin, end, inner, text);
@@ -318,7 +306,7 @@ auto Lexer::block_comment() -> Status {
     if (!outer && !inner) {
         return Unit{};
     }
-    const std::string_view text = src_.substr(begin + 3, pos - 2 - (begin + 3));
+    const Str text = src_.substr(begin + 3, pos - 2 - (begin + 3));
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) {
             return fail(begin + 3 + i, "bare CR not allowed in block doc-comment");
@@ -330,7 +318,7 @@ auto Lexer::block_comment() -> Status {
 
 // A doc comment as the compiler hands it to a macro: `#` (`!`) `[doc = "..."]`,
 // every token at the comment's span.
-void Lexer::push_doc(std::size_t begin, std::size_t end, bool inner, std::string_view text) {
+void Lexer::push_doc(std::size_t begin, std::size_t end, bool inner, Str text) {
     const Span doc_span = span(begin, end);
     push(Punct{.ch = '#', .spacing = Spacing::Alone, .span = doc_span});
     if (inner) {
@@ -340,7 +328,7 @@ void Lexer::push_doc(std::size_t begin, std::size_t end, bool inner, std::string
     body.push_back(make_ident("doc", doc_span));
     body.push_back(Punct{.ch = '=', .spacing = Spacing::Alone, .span = doc_span});
     body.push_back(Literal{.text = "\"" + escape_debug(text) + "\"", .span = doc_span});
-    push(make_group(Delimiter::Bracket, std::move(body), doc_span, doc_span, doc_span));
+    push(make_group(Delimiter::Bracket, move(body), doc_span, doc_span, doc_span));
 }
 
 // The lexer itself keeps groups on the heap, but the trees it builds are
@@ -363,17 +351,17 @@ auto Lexer::open_group(Delimiter delimiter) -> Status {
 auto Lexer::close_group(Delimiter delimiter) -> Status {
     const char c = src_[pos_];
     if (stack_.size() == 1) {
-        return fail(pos_, std::string("unexpected closing delimiter: `") + c + "`");
+        return fail(pos_, String("unexpected closing delimiter: `") + c + "`");
     }
     if (stack_.back().delimiter != delimiter) {
-        return fail(pos_, std::string("mismatched closing delimiter: `") + c + "`");
+        return fail(pos_, String("mismatched closing delimiter: `") + c + "`");
     }
-    Frame frame = std::move(stack_.back());
+    Frame frame = move(stack_.back());
     stack_.pop_back();
     const Span close_span = span(pos_, pos_ + 1);
     const Span whole = span(frame.open, pos_ + 1);
     ++pos_;
-    push(make_group(delimiter, std::move(frame.tokens), whole, frame.open_span, close_span));
+    push(make_group(delimiter, move(frame.tokens), whole, frame.open_span, close_span));
     return Unit{};
 }
 
@@ -403,7 +391,7 @@ auto Lexer::quote() -> Status {
             }
             const Span lifetime_span = span(start, end);
             push(Punct{.ch = '\'', .spacing = Spacing::Joint, .span = lifetime_span});
-            push(make_ident(src_.substr(start + 1, end - start - 1), lifetime_span));
+            push(Ident{.text = text(start + 1, end), .span = lifetime_span});
             pos_ = end;
             return Unit{};
         }
@@ -463,16 +451,16 @@ auto Lexer::raw_quoted(std::size_t start, std::size_t hashes, EscapeMode mode) -
         return fail(start,
                     "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, "
                     "but found " +
-                        std::to_string(count));
+                        decimal(count));
     }
     if (at(pos) != '"') {
         return fail(pos, "found invalid character; only `#` is allowed in raw string delimitation");
     }
     const std::size_t body_begin = pos + 1;
-    std::string terminator = "\"";
+    String terminator = "\"";
     terminator.append(count, '#');
     const std::size_t close = src_.find(terminator, body_begin);
-    if (close == std::string_view::npos) {
+    if (close == Str::npos) {
         return fail(start, "unterminated raw string");
     }
     const auto value = unescape_raw(src_.substr(body_begin, close - body_begin), mode);
@@ -486,7 +474,7 @@ auto Lexer::raw_quoted(std::size_t start, std::size_t hashes, EscapeMode mode) -
 // the literal from `start` with its suffix.
 auto Lexer::push_escaped(std::size_t start, std::size_t quote, std::size_t close, EscapeMode mode)
     -> Status {
-    const std::string_view body = src_.substr(quote + 1, close - quote - 1);
+    const Str body = src_.substr(quote + 1, close - quote - 1);
     const auto value = unescape(body, mode);
     if (!value.ok()) {
         return fail(quote + 1 + value.error().offset, value.error().message);
@@ -495,8 +483,9 @@ auto Lexer::push_escaped(std::size_t start, std::size_t quote, std::size_t close
 }
 
 auto Lexer::push_literal(std::size_t start, std::size_t end) -> Status {
+    const Str literal = src_.substr(start, end - start);
     push(Literal{
-        .text = normalize_newlines(src_.substr(start, end - start)),
+        .text = literal.find('\r') == Str::npos ? text(start, end) : normalize_newlines(literal),
         .span = span(start, end),
     });
     pos_ = end;
@@ -526,16 +515,16 @@ auto Lexer::word() -> Status {
             return raw_quoted(start, start + 1, EscapeMode::Str);
         }
         const std::size_t end = scan_ident(start + 2);
-        const std::string_view name = src_.substr(start + 2, end - start - 2);
+        const Str name = src_.substr(start + 2, end - start - 2);
         if (!can_be_raw(name)) {
-            return fail(start, "`" + std::string(name) + "` cannot be a raw identifier");
+            return fail(start, "`" + String(name) + "` cannot be a raw identifier");
         }
-        push(make_ident(src_.substr(start, end - start), span(start, end)));
+        push(Ident{.text = text(start, end), .span = span(start, end)});
         pos_ = end;
         return Unit{};
     }
     const std::size_t end = scan_ident(start);
-    push(make_ident(src_.substr(start, end - start), span(start, end)));
+    push(Ident{.text = text(start, end), .span = span(start, end)});
     pos_ = end;
     return Unit{};
 }
@@ -559,8 +548,7 @@ auto Lexer::number() -> Status {
         } else {
             while (is_ascii_digit(at(pos)) || at(pos) == '_') {
                 if (at(pos) != '_' && at(pos) - '0' >= base) {
-                    return fail(pos,
-                                "invalid digit for a base " + std::to_string(base) + " literal");
+                    return fail(pos, "invalid digit for a base " + decimal(base) + " literal");
                 }
                 has_digits = has_digits || at(pos) != '_';
                 ++pos;
@@ -604,9 +592,9 @@ auto Lexer::number() -> Status {
         }
     }
     if (is_float && base != 10) {
-        return fail(start, std::string(base == 2   ? "binary"
-                                       : base == 8 ? "octal"
-                                                   : "hexadecimal") +
+        return fail(start, String(base == 2   ? "binary"
+                                  : base == 8 ? "octal"
+                                              : "hexadecimal") +
                                " float literal is not supported");
     }
     return push_literal(start, scan_suffix(pos));
@@ -614,7 +602,7 @@ auto Lexer::number() -> Status {
 
 }  // namespace
 
-auto lex(std::string_view source, SourceMap* map) -> Expected<TokenStream, LexError> {
+auto lex(Str source, SourceMap* map) -> Expected<TokenStream, LexError> {
     return Lexer(source, map).run();
 }
 

@@ -2,10 +2,8 @@
 // to a procedural macro.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "base/expected.h"
+#include "base/string.h"
 #include "lex/source_map.h"
 #include "token/token.h"
 
@@ -14,7 +12,7 @@ namespace causeway {
 // What went wrong and where: `offset` is the byte offset of the offending
 // character, the place every other error names by its span.
 struct LexError {
-    std::string message;
+    String message;
     std::size_t offset;
 };
 
@@ -24,6 +22,6 @@ struct LexError {
 // `#[doc = "..."]` (`#![doc = "..."]` for inner ones). Malformed source, and
 // groups nested more than kMaxNesting deep, give a LexError; lexing never
 // recurses.
-auto lex(std::string_view source, SourceMap* map) -> Expected<TokenStream, LexError>;
+auto lex(Str source, SourceMap* map) -> Expected<TokenStream, LexError>;
 
 }  // namespace causeway

@@ -1,7 +1,8 @@
 #include "lex/literal.h"
 
-#include <vector>
-
+#include "base/option.h"
+#include "base/string.h"
+#include "base/vec.h"
 #include "lex/unescape.h"
 
 namespace causeway {
@@ -13,7 +14,7 @@ auto is_digit(char c) -> bool {
 }
 
 // Whether `text` from `pos` is a raw string body: `#`* `"` ... `"` `#`*.
-auto is_raw_string_at(std::string_view text, std::size_t pos) -> bool {
+auto is_raw_string_at(Str text, std::size_t pos) -> bool {
     while (pos < text.size() && text[pos] == '#') {
         ++pos;
     }
@@ -40,7 +41,7 @@ auto is_ident_char(char c) -> bool {
 }
 
 // Whether `suffix` is empty or an identifier (what may follow a literal).
-auto is_suffix(std::string_view suffix) -> bool {
+auto is_suffix(Str suffix) -> bool {
     if (suffix.empty()) {
         return true;
     }
@@ -56,43 +57,43 @@ auto is_suffix(std::string_view suffix) -> bool {
 }
 
 // The value of `"..."`: the closing quote must end the text (no suffix).
-auto quoted_string_value(std::string_view text) -> std::optional<std::string> {
+auto quoted_string_value(Str text) -> Option<String> {
     std::size_t pos = 1;
     while (pos < text.size() && text[pos] != '"') {
         pos += text[pos] == '\\' ? 2 : 1;
     }
     if (pos + 1 != text.size()) {
-        return std::nullopt;
+        return None;
     }
     auto value = unescape(text.substr(1, pos - 1), EscapeMode::Str);
     if (!value.ok()) {
-        return std::nullopt;
+        return None;
     }
-    return std::move(value).value();
+    return move(value).value();
 }
 
 // The value of `r#"..."#`: the first terminator must end the text.
-auto raw_string_value(std::string_view text) -> std::optional<std::string> {
+auto raw_string_value(Str text) -> Option<String> {
     std::size_t hashes = 0;
     while (1 + hashes < text.size() && text[1 + hashes] == '#') {
         ++hashes;
     }
     const std::size_t body_begin = hashes + 2;
-    std::string terminator = "\"";
+    String terminator = "\"";
     terminator.append(hashes, '#');
     const std::size_t close = text.find(terminator, body_begin);
-    if (close == std::string_view::npos || close + terminator.size() != text.size()) {
-        return std::nullopt;
+    if (close == Str::npos || close + terminator.size() != text.size()) {
+        return None;
     }
     auto value = unescape_raw(text.substr(body_begin, close - body_begin), EscapeMode::Str);
     if (!value.ok()) {
-        return std::nullopt;
+        return None;
     }
-    return std::move(value).value();
+    return move(value).value();
 }
 
 // Multiplies a little-endian base-10 digit vector by `base` and adds `digit`.
-void multiply_add(std::vector<std::uint8_t>& decimal, int base, int digit) {
+void multiply_add(Vec<std::uint8_t>& decimal, int base, int digit) {
     int carry = digit;
     for (std::uint8_t& d : decimal) {
         const int value = d * base + carry;
@@ -107,7 +108,7 @@ void multiply_add(std::vector<std::uint8_t>& decimal, int base, int digit) {
 
 }  // namespace
 
-auto literal_kind(std::string_view text) -> LiteralKind {
+auto literal_kind(Str text) -> LiteralKind {
     if (text.empty()) {
         return LiteralKind::Invalid;
     }
@@ -149,25 +150,25 @@ auto literal_kind(std::string_view text) -> LiteralKind {
         }
     }
     const auto suffix_start = text.find_first_not_of("0123456789_");
-    if (suffix_start != std::string_view::npos && text.substr(suffix_start).starts_with("f")) {
+    if (suffix_start != Str::npos && text.substr(suffix_start).starts_with("f")) {
         return LiteralKind::Float;
     }
     return LiteralKind::Int;
 }
 
-auto string_value(std::string_view text) -> std::optional<std::string> {
+auto string_value(Str text) -> Option<String> {
     if (text.starts_with('"')) {
         return quoted_string_value(text);
     }
     if (text.starts_with('r') && is_raw_string_at(text, 1)) {
         return raw_string_value(text);
     }
-    return std::nullopt;
+    return None;
 }
 
-auto integer_parts(std::string_view text) -> std::optional<IntegerParts> {
+auto integer_parts(Str text) -> Option<IntegerParts> {
     if (literal_kind(text) != LiteralKind::Int) {
-        return std::nullopt;
+        return None;
     }
     int base = 10;
     std::size_t pos = 0;
@@ -177,7 +178,7 @@ auto integer_parts(std::string_view text) -> std::optional<IntegerParts> {
     }
     // Hex digits run on through `a`-`f`; other bases stop at the first
     // letter, where the suffix begins.
-    std::vector<std::uint8_t> decimal;
+    Vec<std::uint8_t> decimal;
     bool has_digits = false;
     for (; pos < text.size(); ++pos) {
         const char c = text[pos];
@@ -189,40 +190,40 @@ auto integer_parts(std::string_view text) -> std::optional<IntegerParts> {
             break;
         }
         if (value >= base) {
-            return std::nullopt;
+            return None;
         }
         multiply_add(decimal, base, value);
         has_digits = true;
     }
-    const std::string_view suffix = text.substr(pos);
+    const Str suffix = text.substr(pos);
     if (!has_digits || !is_suffix(suffix)) {
-        return std::nullopt;
+        return None;
     }
     while (decimal.size() > 1 && decimal.back() == 0) {
         decimal.pop_back();
     }
-    std::string digits;
-    for (auto it = decimal.rbegin(); it != decimal.rend(); ++it) {
-        digits += static_cast<char>('0' + *it);
+    String digits;
+    for (std::size_t i = decimal.size(); i > 0; --i) {
+        digits += static_cast<char>('0' + decimal[i - 1]);
     }
     if (digits.empty()) {
         digits = "0";
     }
-    return IntegerParts{.digits = std::move(digits), .suffix = std::string(suffix)};
+    return IntegerParts{.digits = move(digits), .suffix = String(suffix)};
 }
 
-auto parse_u32(std::string_view digits) -> std::optional<std::uint32_t> {
+auto parse_u32(Str digits) -> Option<std::uint32_t> {
     if (digits.empty()) {
-        return std::nullopt;
+        return None;
     }
     std::uint64_t value = 0;
     for (const char c : digits) {
         if (!is_digit(c)) {
-            return std::nullopt;
+            return None;
         }
         value = value * 10 + static_cast<std::uint64_t>(c - '0');
         if (value > 0xffffffffULL) {
-            return std::nullopt;
+            return None;
         }
     }
     return static_cast<std::uint32_t>(value);

@@ -1,5 +1,8 @@
 #include "syntax/ty.h"
 
+#include "base/option.h"
+#include "base/rc.h"
+#include "base/vec.h"
 #include "syntax/attr.h"
 #include "syntax/grammar.h"
 
@@ -8,11 +11,11 @@ namespace causeway::syntax {
 namespace {
 
 using detail::parse_type_at;
-using TypePtr = std::shared_ptr<Type>;
+using TypePtr = Rc<Type>;
 
 // A new node holding the tokens from `begin` to where `input` stands.
 auto make_type(Type::Kind kind, Cursor begin, const ParseStream& input) -> TypePtr {
-    auto ty = std::make_shared<Type>();
+    auto ty = make_rc<Type>();
     ty->kind = kind;
     ty->tokens = tokens_between(begin, input.cursor());
     return ty;
@@ -150,21 +153,21 @@ auto parse_paren_type(ParseStream& input, bool allow_plus, std::size_t depth) ->
             return make_type(Type::Kind::TraitObject, begin, input);
         }
         TypePtr ty = make_type(Type::Kind::Paren, begin, input);
-        ty->elems.push_back(std::move(first));
+        ty->elems.push_back(move(first));
         return ty;
     }
-    std::vector<std::shared_ptr<const Type>> elems;
-    elems.push_back(std::move(first));
+    Vec<Rc<const Type>> elems;
+    elems.push_back(move(first));
     while (!content.is_empty()) {
         TRY(content.parse(token::kComma));
         if (content.is_empty()) {
             break;
         }
         TRY_ASSIGN(TypePtr elem, parse_type_at(content, true, depth + 1));
-        elems.push_back(std::move(elem));
+        elems.push_back(move(elem));
     }
     TypePtr ty = make_type(Type::Kind::Tuple, begin, input);
-    ty->elems = std::move(elems);
+    ty->elems = move(elems);
     return ty;
 }
 
@@ -223,7 +226,7 @@ auto parse_path_type(ParseStream& input, bool allow_plus, std::size_t depth) -> 
             TRY(input.parse(token::kBang));
             TRY(input.parse_one_of({&token::kParen, &token::kBracket, &token::kBrace}));
             TypePtr ty = make_type(Type::Kind::Macro, begin, input);
-            ty->path = std::move(qpath.path);
+            ty->path = move(qpath.path);
             return ty;
         }
         if (allow_plus && input.peek(token::kAdd)) {
@@ -232,11 +235,11 @@ auto parse_path_type(ParseStream& input, bool allow_plus, std::size_t depth) -> 
         }
     }
     // The path covers the whole type: its tokens become the type's, not a copy.
-    auto ty = std::make_shared<Type>();
+    auto ty = make_rc<Type>();
     ty->kind = Type::Kind::Path;
-    ty->tokens = std::move(qpath.path.tokens);
-    ty->qself = std::move(qpath.qself);
-    ty->path = std::move(qpath.path);
+    ty->tokens = move(qpath.path.tokens);
+    ty->qself = move(qpath.qself);
+    ty->path = move(qpath.path);
     return ty;
 }
 
@@ -246,7 +249,7 @@ auto parse_path_type(ParseStream& input, bool allow_plus, std::size_t depth) -> 
 auto parse_reference_type(ParseStream& input, std::size_t depth) -> Result<TypePtr> {
     const Cursor begin = input.cursor();
     TRY(input.parse(token::kAnd));
-    std::optional<Lifetime> lifetime;
+    Option<Lifetime> lifetime;
     if (input.peek(token::kLifetime)) {
         TRY_ASSIGN(lifetime, parse_lifetime(input));
     }
@@ -255,8 +258,8 @@ auto parse_reference_type(ParseStream& input, std::size_t depth) -> Result<TypeP
     }
     TRY_ASSIGN(TypePtr elem, parse_type_at(input, false, depth + 1));
     TypePtr ty = make_type(Type::Kind::Reference, begin, input);
-    ty->lifetime = std::move(lifetime);
-    ty->elems.push_back(std::move(elem));
+    ty->lifetime = move(lifetime);
+    ty->elems.push_back(move(elem));
     return ty;
 }
 
@@ -268,7 +271,7 @@ auto parse_ptr_type(ParseStream& input, std::size_t depth) -> Result<TypePtr> {
     TRY(input.parse_one_of({&token::kKwConst, &token::kKwMut}));
     TRY_ASSIGN(TypePtr elem, parse_type_at(input, false, depth + 1));
     TypePtr ty = make_type(Type::Kind::Ptr, begin, input);
-    ty->elems.push_back(std::move(elem));
+    ty->elems.push_back(move(elem));
     return ty;
 }
 
@@ -289,7 +292,7 @@ auto parse_slice_type(ParseStream& input, std::size_t depth) -> Result<TypePtr> 
         kind = Type::Kind::Array;
     }
     TypePtr ty = make_type(kind, begin, input);
-    ty->elems.push_back(std::move(elem));
+    ty->elems.push_back(move(elem));
     return ty;
 }
 
@@ -417,9 +420,8 @@ auto parse_qualified_path(ParseStream& input, bool expr_style, std::size_t depth
     TRY(parse_path_segments(input, path, expr_style, depth));
     path.tokens = tokens_between(begin, input.cursor());
     return QPath{
-        .qself =
-            std::make_shared<const QSelf>(QSelf{.ty = std::move(self_ty), .position = position}),
-        .path = std::move(path),
+        .qself = make_rc<const QSelf>(QSelf{.ty = move(self_ty), .position = position}),
+        .path = move(path),
     };
 }
 
@@ -431,7 +433,7 @@ auto parse_qpath_at(ParseStream& input, bool expr_style, std::size_t depth) -> R
         return parse_qualified_path(input, expr_style, depth);
     }
     TRY_ASSIGN(Path path, parse_path_at(input, expr_style, depth));
-    return QPath{.qself = nullptr, .path = std::move(path)};
+    return QPath{.qself = nullptr, .path = move(path)};
 }
 
 // TypeParamBounds:
@@ -484,13 +486,13 @@ auto parse_bound_lifetimes(ParseStream& input) -> Status {
 }  // namespace detail
 
 auto parse_type(ParseStream& input) -> Result<Type> {
-    TRY_ASSIGN(std::shared_ptr<Type> ty, detail::parse_type_at(input, true, 0));
-    return std::move(*ty);
+    TRY_ASSIGN(Rc<Type> ty, detail::parse_type_at(input, true, 0));
+    return move(*ty);
 }
 
 auto parse_type_no_plus(ParseStream& input) -> Result<Type> {
-    TRY_ASSIGN(std::shared_ptr<Type> ty, detail::parse_type_at(input, false, 0));
-    return std::move(*ty);
+    TRY_ASSIGN(Rc<Type> ty, detail::parse_type_at(input, false, 0));
+    return move(*ty);
 }
 
 auto parse_bounds(ParseStream& input) -> Result<TokenStream> {

@@ -1,10 +1,9 @@
 // Types.
 #pragma once
 
-#include <memory>
-#include <optional>
-#include <vector>
-
+#include "base/option.h"
+#include "base/rc.h"
+#include "base/vec.h"
 #include "syntax/path.h"
 
 namespace causeway::syntax {
@@ -12,7 +11,7 @@ namespace causeway::syntax {
 // `<T as Trait>::`: the self type, and how many leading segments of the
 // path belong to the trait (0 for `<T>::Name`).
 struct QSelf {
-    std::shared_ptr<const Type> ty;
+    Rc<const Type> ty;
     std::size_t position = 0;
 };
 
@@ -40,12 +39,12 @@ struct Type {
     // Kind::Path: the optional qualified self and the path. The path's
     // tokens are the type's: they are kept once, in `tokens`, and the path's
     // own are left empty.
-    std::shared_ptr<const QSelf> qself;
+    Rc<const QSelf> qself;
     Path path;
     // Kind::Reference: the lifetime, if one is written.
-    std::optional<Lifetime> lifetime;
+    Option<Lifetime> lifetime;
     // Reference, Ptr, Slice, Array, Paren: the one element; Tuple: each element.
-    std::vector<std::shared_ptr<const Type>> elems;
+    Vec<Rc<const Type>> elems;
 };
 inline void to_tokens(const Type& ty, TokenStream& out) {
     out.extend(ty.tokens);

@@ -10,6 +10,7 @@
 #include "base/limits.h"
 #include "capi/records.h"
 #include "causeway/engine.h"
+#include "support.h"
 
 namespace causeway {
 namespace {
@@ -133,7 +134,7 @@ TEST(CapiRecords, RoundTripKeepsEveryTokenAndSpan) {
     EXPECT_TRUE(tokens.value()[2].ident().is_raw());
 
     Output output;
-    to_output(tokens.value(), output.out);
+    ASSERT_TRUE(to_output(tokens.value(), output.out).ok());
     ASSERT_EQ(output.out.count, in.tokens.size());
     for (std::size_t i = 0; i < in.tokens.size(); ++i) {
         SCOPED_TRACE(i);
@@ -187,7 +188,7 @@ TEST(CapiRecords, EmptyInputAndOutput) {
     ASSERT_TRUE(tokens.ok());
     EXPECT_TRUE(tokens.value().empty());
     Output output;
-    to_output(tokens.value(), output.out);
+    ASSERT_TRUE(to_output(tokens.value(), output.out).ok());
     EXPECT_EQ(output.out.count, 0u);
     EXPECT_EQ(output.out.pool_len, 0u);
 }
@@ -229,7 +230,7 @@ TEST(CapiRecords, NestingIsBoundedWithoutRecursion) {
         }
         ASSERT_TRUE(tokens.ok()) << tokens.error().message;
         Output output;
-        to_output(tokens.value(), output.out);
+        ASSERT_TRUE(to_output(tokens.value(), output.out).ok());
         ASSERT_EQ(output.out.count, depth + 1);
         EXPECT_EQ(output.out.tokens[0].len, depth);
         EXPECT_EQ(output.out.tokens[depth - 1].span_close, kDeepClose + depth - 1);
@@ -346,7 +347,7 @@ TEST(CapiEntry, MalformedRecordsBecomeAnInternalError) {
         }
         Output output;
         EXPECT_EQ(cw_derive_error(&in, &output.out), CW_INTERNAL);
-        const std::string text = to_string(output.tokens());
+        const std::string text = std_string(to_string(output.tokens()));
         EXPECT_EQ(text.rfind(":: core :: compile_error ! { \"causeway: internal error in the "
                              "derive (malformed token record",
                              0),
@@ -386,7 +387,7 @@ TEST(CapiEntry, RefusedUnionKeepsTheUserSpans) {
     Output output;
     ASSERT_EQ(cw_derive_error(&in, &output.out), CW_REFUSED);
     const TokenStream tokens = output.tokens();
-    const std::string text = to_string(tokens);
+    const std::string text = std_string(to_string(tokens));
     EXPECT_NE(text.find("\"union as errors are not supported\""), std::string::npos) << text;
     // The error covers the item: the path at `pub`, the message at the braces.
     EXPECT_EQ(tokens[0].span(), Span{1});

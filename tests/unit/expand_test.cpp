@@ -39,10 +39,10 @@ auto generate(Item& item, bool provide) -> TokenStream {
         return TokenStream();
     }
     const DeriveOptions options{.provide = provide};
-    if (std::holds_alternative<Struct>(item.model->item)) {
-        return impl_struct(item.as_struct(), options);
+    if (item.model->item.as_struct() != nullptr) {
+        return value_of(impl_struct(item.as_struct(), options));
     }
-    return impl_enum(item.as_enum(), options);
+    return value_of(impl_enum(item.as_enum(), options));
 }
 
 // The first identifier `text` in pre-order after skipping `skip` of them.
@@ -153,14 +153,15 @@ TEST(FieldsPat, BindsNamedFieldsByNameAndPositionalFieldsAsUnderscoreN) {
     for (const Case& c : cases) {
         auto item = build(c.item);
         ASSERT_TRUE(item->model) << c.item;
-        EXPECT_EQ(to_string(fields_pat(item->as_struct().fields)), canonical(c.expected)) << c.item;
+        EXPECT_EQ(to_string(value_of(fields_pat(item->as_struct().fields))), canonical(c.expected))
+            << c.item;
     }
 }
 
 TEST(FieldsPat, SpansFollowTheMembers) {
     auto item = build(R"rust(#[error("{0}")] struct E(u8, u16);)rust");
     ASSERT_TRUE(item->model);
-    const TokenStream pat = fields_pat(item->as_struct().fields);
+    const TokenStream pat = value_of(fields_pat(item->as_struct().fields));
     ASSERT_EQ(pat.size(), 1u);
     const Group& group = pat[0].group();
     EXPECT_EQ(group.span_open, Span::call_site());
@@ -172,7 +173,7 @@ TEST(FieldsPat, SpansFollowTheMembers) {
 
     auto named = build("struct E { code: u8 }");
     ASSERT_TRUE(named->model);
-    const TokenStream named_pat = fields_pat(named->as_struct().fields);
+    const TokenStream named_pat = value_of(fields_pat(named->as_struct().fields));
     const Ident* code = find_ident(named_pat, "code");
     ASSERT_NE(code, nullptr);
     EXPECT_TRUE(named->span_is(code->span, "code"));
@@ -200,17 +201,17 @@ TEST(FromInitializer, FillsTheSourceAndCapturesADistinctBacktrace) {
         ASSERT_TRUE(item->model) << c.item;
         const Struct& input = item->as_struct();
         ASSERT_NE(input.from_field(), nullptr) << c.item;
-        EXPECT_EQ(
-            to_string(from_initializer(*input.from_field(), input.distinct_backtrace_field())),
-            canonical(c.expected))
+        EXPECT_EQ(to_string(value_of(
+                      from_initializer(*input.from_field(), input.distinct_backtrace_field()))),
+                  canonical(c.expected))
             << c.item;
     }
 }
 
 TEST(UseAsDisplay, IsTheImportOrNothing) {
-    EXPECT_EQ(to_string(use_as_display(true)),
+    EXPECT_EQ(to_string(value_of(use_as_display(true))),
               canonical("use causeway::__private::AsDisplay as _;"));
-    EXPECT_TRUE(use_as_display(false).empty());
+    EXPECT_TRUE(value_of(use_as_display(false)).empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -475,7 +476,7 @@ void check_fragments(const std::vector<FragmentCase>& cases) {
     for (const FragmentCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto item = build(c.item);
-        const std::string out = to_string(generate(*item, c.provide));
+        const std::string out = std_string(to_string(generate(*item, c.provide)));
         if (!c.present.empty()) {
             const std::string present = canonical(c.present) + (c.opens_body ? " {" : "");
             EXPECT_NE(out.find(present), std::string::npos)

@@ -14,6 +14,7 @@
 #include "lex/lexer.h"
 #include "parse/cursor.h"
 #include "parse/parse_stream.h"
+#include "support.h"
 
 namespace causeway {
 namespace {
@@ -82,10 +83,10 @@ TEST(Nesting, DeriveErrorExpandsUpToTheLimitAndRefusesBeyond) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parens);
         TokenStream item = deep_item(c.parens);
-        Expansion expansion = derive_error(item, DeriveOptions{.provide = true});
+        Expansion expansion = value_of(derive_error(item, DeriveOptions{.provide = true}));
         unwind(std::move(item));
         ASSERT_EQ(expansion.refused, c.refused) << to_string(expansion.tokens).substr(0, 200);
-        const std::string text = to_string(expansion.tokens);
+        const std::string text = std_string(to_string(expansion.tokens));
         if (!c.refused) {
             EXPECT_NE(text.find("( _0 )"), std::string::npos);
             EXPECT_EQ(text.find("compile_error"), std::string::npos);
@@ -108,7 +109,7 @@ TEST(Nesting, LexedItemAtTheLimitExpands) {
         SCOPED_TRACE(parens);
         const std::string source = "#[error(\"{}\", " + std::string(parens, '(') + "1 + .0" +
                                    std::string(parens, ')') + ")] struct Deep(u8);";
-        const Expansion expansion = derive_error(lexed(source), DeriveOptions{});
+        const Expansion expansion = value_of(derive_error(lexed(source), DeriveOptions{}));
         EXPECT_FALSE(expansion.refused);
         EXPECT_NE(to_string(expansion.tokens).find("( 1 + _0 )"), std::string::npos);
     }
@@ -134,9 +135,9 @@ TEST(Nesting, DeepGenericFieldTypes) {
             ty += "Option<";
         }
         ty += "T" + std::string(c.depth, '>');
-        const Expansion expansion =
-            derive_error(lexed("#[error(\"{0:?}\")] struct Deep<T>(" + ty + ");"), DeriveOptions{});
-        const std::string text = to_string(expansion.tokens);
+        const Expansion expansion = value_of(derive_error(
+            lexed("#[error(\"{0:?}\")] struct Deep<T>(" + ty + ");"), DeriveOptions{}));
+        const std::string text = std_string(to_string(expansion.tokens));
         EXPECT_EQ(expansion.refused, c.error != nullptr);
         if (c.error == nullptr) {
             // The field mentions `T` at the bottom: the Debug bound is inferred for it.
@@ -162,7 +163,7 @@ TEST(Nesting, WalksOverTokenTreesDoNotRecurse) {
     ASSERT_NE(too_deep, nullptr);
     EXPECT_EQ(too_deep->span_open, Span{kOpen + kVeryDeep - 1});
 
-    const std::string text = to_string(deep);
+    const std::string text = std_string(to_string(deep));
     EXPECT_EQ(text.size(), 2 * (2 * kVeryDeep) + std::string(". 0 , x").size());
     EXPECT_TRUE(text.starts_with("( ( ( "));
     EXPECT_NE(text.find("( . 0 , x )"), std::string::npos);
@@ -186,7 +187,7 @@ TEST(Nesting, WalksOverTokenTreesDoNotRecurse) {
         auto rewritten = derive::parse_token_expr(input, false);
         ASSERT_TRUE(rewritten.ok());
         EXPECT_TRUE(input.is_empty());
-        const std::string rewritten_text = to_string(rewritten.value());
+        const std::string rewritten_text = std_string(to_string(rewritten.value()));
         EXPECT_NE(rewritten_text.find("( _0 , x )"), std::string::npos);
         EXPECT_EQ(rewritten_text.size(),
                   text.size() - std::string(". 0").size() + std::string("_0").size());

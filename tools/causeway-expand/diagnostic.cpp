@@ -24,9 +24,10 @@ void find_in(const TokenStream& tokens, std::vector<CompileError>& out) {
             !body.contents()[0].is_literal()) {
             continue;
         }
-        const std::string_view text = body.contents()[0].literal().text;
+        const causeway::Str text = body.contents()[0].literal().text.view();
+        const causeway::Option<causeway::String> value = string_value(text);
         out.push_back(CompileError{
-            .message = string_value(text).value_or(std::string(text)),
+            .message = std::string(value ? value->view() : text),
             .start = tree.span(),
             .end = body.span,
         });
@@ -67,8 +68,8 @@ auto render_diagnostic(const Diagnostic& diagnostic, const Palette& palette) -> 
 
     // The underline starts at the range's first character and stops at the
     // range's end or the end of its first line, covering one column at least.
-    const std::string_view line = map.line_text(range.begin);
-    const std::string_view source = map.source();
+    const auto line = std::string_view(map.line_text(range.begin));
+    const auto source = std::string_view(map.source());
     const std::size_t newline_before =
         range.begin == 0 ? std::string_view::npos : source.rfind('\n', range.begin - 1);
     const std::size_t line_begin =

@@ -118,21 +118,29 @@ auto expand(const ModuleItem& placed, const Options& options, bool header, const
     if (header) {
         std::cout << "// " << file.name() << ": " << placed.path << "\n";
     }
-    Expansion expansion;
-    try {
-        expansion = derive_error(item.tokens, DeriveOptions{.provide = options.provide});
-    } catch (const std::exception& fault) {
-        // An engine bug: report it at the derive and go on with the others.
+    // An engine bug, or no memory left for the expansion: reported at the
+    // derive, and the other items go on.
+    const auto internal_error = [&](std::string_view what) {
         std::cerr << render_diagnostic(
             Diagnostic{
                 .level = Level::Error,
-                .message = std::string("internal error in the derive: ") + fault.what(),
+                .message = "internal error in the derive: " + std::string(what),
                 .file = file,
                 .range = resolve(file.map(), Span::call_site(), item),
                 .help = {},
             },
             palette);
         return kRefused;
+    };
+    Expansion expansion;
+    try {
+        auto expanded = derive_error(item.tokens, DeriveOptions{.provide = options.provide});
+        if (!expanded.ok()) {
+            return internal_error(std::string_view(expanded.error().message));
+        }
+        expansion = causeway::move(expanded).value();
+    } catch (const OutOfMemory&) {
+        return internal_error("out of memory");
     }
     std::cout << pretty_print(expansion.tokens) << "\n";
     for (const CompileError& error : find_compile_errors(expansion.tokens)) {

@@ -57,7 +57,11 @@ auto path_attribute(const TokenStream& body) -> std::optional<std::string> {
         !body[2].is_literal()) {
         return std::nullopt;
     }
-    return string_value(body[2].literal().text);
+    const causeway::Option<causeway::String> value = string_value(body[2].literal().text);
+    if (!value) {
+        return std::nullopt;
+    }
+    return std::string(*value);
 }
 
 // The module declaration whose `mod` keyword is `tokens[at]`, if it is one.
@@ -166,7 +170,7 @@ void Loader::load(std::unique_ptr<SourceFile> source, const std::optional<fs::pa
         const LexError& error = lexed.error();
         tree_.diagnostics.push_back(Diagnostic{
             .level = Level::Error,
-            .message = error.message,
+            .message = std::string(error.message),
             .file = file,
             .range = {.begin = error.offset, .end = error.offset + 1},
             .help = {},
