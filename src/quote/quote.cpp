@@ -25,16 +25,60 @@ auto template_label(Str text) -> String {
     return line.substr(0, kMaxLabel) + "...";
 }
 
-auto is_space(char c) -> bool {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+// What a template character starts. One table lookup per character: the
+// text is read on every quote call.
+enum class CharClass : std::uint8_t {
+    Other,
+    Space,
+    Word,    // a letter or `_`: an identifier
+    Digit,   // a number literal
+    Punct,   // punctuation that glues to punctuation after it
+    Dollar,  // `$`: a placeholder or a repetition
+    Quote,   // `'`: a lifetime
+    String,  // `"`: a string literal
+    Open,
+    Close,
+};
+
+struct CharClasses {
+    CharClass of[256] = {};
+
+    constexpr CharClasses() {
+        for (const char c : kPunctChars) {
+            of[static_cast<unsigned char>(c)] = CharClass::Punct;
+        }
+        for (const char c : Str(" \t\r\n")) {
+            of[static_cast<unsigned char>(c)] = CharClass::Space;
+        }
+        for (int c = 'a'; c <= 'z'; ++c) {
+            of[c] = CharClass::Word;
+            of[c - 'a' + 'A'] = CharClass::Word;
+        }
+        of[static_cast<unsigned char>('_')] = CharClass::Word;
+        for (int c = '0'; c <= '9'; ++c) {
+            of[c] = CharClass::Digit;
+        }
+        of[static_cast<unsigned char>('$')] = CharClass::Dollar;
+        of[static_cast<unsigned char>('\'')] = CharClass::Quote;
+        of[static_cast<unsigned char>('"')] = CharClass::String;
+        for (const char c : Str("([{")) {
+            of[static_cast<unsigned char>(c)] = CharClass::Open;
+        }
+        for (const char c : Str(")]}")) {
+            of[static_cast<unsigned char>(c)] = CharClass::Close;
+        }
+    }
+};
+
+constexpr CharClasses kClasses;
+
+inline auto class_of(char c) -> CharClass {
+    return kClasses.of[static_cast<unsigned char>(c)];
 }
 
-auto is_word_start(char c) -> bool {
-    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-auto is_word_char(char c) -> bool {
-    return is_word_start(c) || (c >= '0' && c <= '9');
+inline auto is_word_char(char c) -> bool {
+    const CharClass kind = class_of(c);
+    return kind == CharClass::Word || kind == CharClass::Digit;
 }
 
 // `$NAME` names a binding only when NAME is UPPER_CASE: capitals, digits and
@@ -93,7 +137,11 @@ public:
                 return fail("binding `" + bindings_[i].name + "` is not used by the template");
             }
         }
+        // Room for what the template's own level most likely writes, so that
+        // the stream is allocated once: templates spend a few characters of
+        // text and indentation per token.
         TokenStream out;
+        out.reserve(text_.size() / 8 + 8);
         TRY(expand(0, text_.size(), 0, out));
         return out;
     }
@@ -124,7 +172,7 @@ private:
     auto at(std::size_t pos) const -> char { return pos < text_.size() ? text_[pos] : '\0'; }
 
     auto skip_space(std::size_t pos) const -> std::size_t {
-        while (pos < text_.size() && is_space(text_[pos])) {
+        while (pos < text_.size() && class_of(text_[pos]) == CharClass::Space) {
             ++pos;
         }
         return pos;
@@ -150,7 +198,7 @@ private:
     // The placeholder name after the `$` at `dollar`, if one follows.
     auto placeholder_at(std::size_t dollar) const -> Option<Str> {
         const std::size_t begin = skip_space(dollar + 1);
-        if (!is_word_start(at(begin))) {
+        if (class_of(at(begin)) != CharClass::Word) {
             return None;
         }
         const Str name = text_.substr(begin, word_end(begin) - begin);
@@ -202,14 +250,6 @@ private:
         return pos < text_.size() ? pos + 1 : text_.size();
     }
 
-    // Punctuation is joint when punctuation follows at once; a `$` that
-    // follows disappears, and the punctuation must not glue onto whatever
-    // the placeholder expands to.
-    auto spacing_at(std::size_t next) const -> Spacing {
-        const char c = at(next);
-        return c != '\'' && c != '$' && is_punct_char(c) ? Spacing::Joint : Spacing::Alone;
-    }
-
     // Template:
     //     ( `$` NAME | `$` `(` Template `)` SEP? `*` | Group | Token )*
     // Expands the text [begin, end) into `out`; `repetitions` is how many
@@ -217,54 +257,81 @@ private:
     auto expand(std::size_t begin, std::size_t end, std::size_t repetitions, TokenStream& out)
         -> Status {
         Vec<Frame> stack;
-        const auto current = [&]() -> TokenStream& {
-            return stack.empty() ? out : stack.back().tokens;
-        };
+        // Where the next tree goes: the innermost open group, else `out`.
+        TokenStream* target = &out;
+        const char* text = text_.data();
         std::size_t pos = begin;
-        while (true) {
-            pos = skip_space(pos);
-            if (pos >= end) {
-                break;
-            }
-            const char c = text_[pos];
-            if (is_word_start(c)) {
-                const std::size_t word = word_end(pos);
-                current().push_back(
-                    Ident{.text = Text::borrowed(text_.substr(pos, word - pos)), .span = span_});
-                pos = word;
-            } else if (const Option<Delimiter> open = delimiter_opened_by(c)) {
-                stack.push_back(Frame{.delimiter = *open, .tokens = {}});
-                ++pos;
-            } else if (const Option<Delimiter> close = delimiter_closed_by(c)) {
-                if (stack.empty() || stack.back().delimiter != *close) {
-                    return fail("does not lex: unexpected `" + String(1, c) + "`");
+        while (pos < end) {
+            const char c = text[pos];
+            switch (class_of(c)) {
+                case CharClass::Space:
+                    ++pos;
+                    break;
+                case CharClass::Word: {
+                    const std::size_t word = word_end(pos + 1);
+                    target->push_back(
+                        Ident{.text = Text::borrowed(Str(text + pos, word - pos)), .span = span_});
+                    pos = word;
+                    break;
                 }
-                Frame frame = move(stack.back());
-                stack.pop_back();
-                current().push_back(make_group(frame.delimiter, move(frame.tokens), span_));
-                ++pos;
-            } else if (c == '$') {
-                TRY_ASSIGN(pos, dollar(pos, repetitions, current()));
-            } else if (c == '\'' && is_word_start(at(pos + 1)) && at(word_end(pos + 1)) != '\'') {
-                // A lifetime: a joint `'` and an identifier.
-                const std::size_t word = word_end(pos + 1);
-                current().push_back(Punct{.ch = '\'', .spacing = Spacing::Joint, .span = span_});
-                current().push_back(Ident{
-                    .text = Text::borrowed(text_.substr(pos + 1, word - pos - 1)), .span = span_});
-                pos = word;
-            } else if (is_punct_char(c)) {
-                current().push_back(Punct{.ch = c, .spacing = spacing_at(pos + 1), .span = span_});
-                ++pos;
-            } else if (c == '"' || (c >= '0' && c <= '9')) {
-                const std::size_t literal_end = c == '"' ? string_end(pos) : word_end(pos);
-                if (c == '"' && text_[literal_end - 1] != '"') {
-                    return fail("does not lex: unterminated double quote string");
+                case CharClass::Punct:
+                    // Joint when punctuation follows at once; a `$` that
+                    // follows disappears, and the punctuation must not glue
+                    // onto whatever the placeholder expands to.
+                    target->push_back(Punct{
+                        .ch = c,
+                        .spacing = class_of(at(pos + 1)) == CharClass::Punct ? Spacing::Joint
+                                                                             : Spacing::Alone,
+                        .span = span_,
+                    });
+                    ++pos;
+                    break;
+                case CharClass::Open:
+                    stack.push_back(Frame{.delimiter = *delimiter_opened_by(c), .tokens = {}});
+                    target = &stack.back().tokens;
+                    ++pos;
+                    break;
+                case CharClass::Close: {
+                    if (stack.empty() || stack.back().delimiter != *delimiter_closed_by(c)) {
+                        return fail("does not lex: unexpected `" + String(1, c) + "`");
+                    }
+                    Frame frame = move(stack.back());
+                    stack.pop_back();
+                    target = stack.empty() ? &out : &stack.back().tokens;
+                    target->push_back(make_group(frame.delimiter, move(frame.tokens), span_));
+                    ++pos;
+                    break;
                 }
-                current().push_back(Literal{
-                    .text = Text::borrowed(text_.substr(pos, literal_end - pos)), .span = span_});
-                pos = literal_end;
-            } else {
-                return fail("does not lex: unknown start of token: " + String(1, c));
+                case CharClass::Dollar: {
+                    TRY_ASSIGN(pos, dollar(pos, repetitions, *target));
+                    break;
+                }
+                case CharClass::Quote: {
+                    // A lifetime: a joint `'` and an identifier.
+                    const std::size_t word = word_end(pos + 1);
+                    if (class_of(at(pos + 1)) != CharClass::Word || at(word) == '\'') {
+                        return fail("does not lex: a character literal");
+                    }
+                    target->push_back(Punct{.ch = '\'', .spacing = Spacing::Joint, .span = span_});
+                    target->push_back(
+                        Ident{.text = Text::borrowed(Str(text + pos + 1, word - pos - 1)),
+                              .span = span_});
+                    pos = word;
+                    break;
+                }
+                case CharClass::Digit:
+                case CharClass::String: {
+                    const std::size_t literal_end = c == '"' ? string_end(pos) : word_end(pos);
+                    if (c == '"' && text[literal_end - 1] != '"') {
+                        return fail("does not lex: unterminated double quote string");
+                    }
+                    target->push_back(Literal{
+                        .text = Text::borrowed(Str(text + pos, literal_end - pos)), .span = span_});
+                    pos = literal_end;
+                    break;
+                }
+                case CharClass::Other:
+                    return fail("does not lex: unknown start of token: " + String(1, c));
             }
         }
         if (!stack.empty()) {
@@ -303,7 +370,7 @@ private:
         }
         char separator = 0;
         std::size_t star = skip_space(close + 1);
-        if (is_punct_char(at(star)) && at(star) != '*' && at(star) != '$') {
+        if (class_of(at(star)) == CharClass::Punct && at(star) != '*') {
             separator = at(star);
             star = skip_space(star + 1);
         }
