@@ -62,7 +62,8 @@ void destroy(T& value) {
 // The empty value of a function that returns nothing but may fail.
 struct Unit {};
 
-// Raw storage from the C library's heap. A failed allocation does not
+// Raw storage from the C library's heap (malloc and free, so that buffers
+// handed over through the C ABI are freed with free). A failed allocation does not
 // return: it leaves the expansion through out_of_memory, which the C ABI
 // entry turns into the internal-error compile error.
 auto allocate(std::size_t bytes) -> void*;

@@ -53,6 +53,10 @@ void String::make_room(std::size_t more) {
     if (more <= capacity_ - size_ && data_ != nullptr) {
         return;
     }
+    deallocate(grow(more));
+}
+
+auto String::grow(std::size_t more) -> char* {
     if (more >= static_cast<std::size_t>(-1) / 2 - size_) {
         out_of_memory();
     }
@@ -63,9 +67,10 @@ void String::make_room(std::size_t more) {
         std::memcpy(grown, data_, size_);
     }
     grown[size_] = '\0';
-    deallocate(data_);
+    char* old = data_;
     data_ = grown;
     capacity_ = capacity;
+    return old;
 }
 
 void String::resize(std::size_t size) {
@@ -79,23 +84,20 @@ void String::resize(std::size_t size) {
     }
 }
 
-// `text` may view this string's own characters: they are copied before the
-// old buffer goes.
+// `text` may view this string's own characters: the old buffer goes only
+// once they are copied.
 void String::append(Str text) {
     if (text.empty()) {
         return;
     }
+    char* old = nullptr;
     if (text.size() > capacity_ - size_ || data_ == nullptr) {
-        String grown;
-        grown.make_room(size_ + text.size());
-        grown.append(view());
-        grown.append(text);
-        *this = move(grown);
-        return;
+        old = grow(text.size());
     }
     std::memmove(data_ + size_, text.data(), text.size());
     size_ += text.size();
     data_[size_] = '\0';
+    deallocate(old);
 }
 
 void String::append(std::size_t count, char c) {
@@ -120,6 +122,14 @@ void String::prepend(char c) {
     std::memmove(data_ + 1, data_, size_ + 1);
     data_[0] = c;
     ++size_;
+}
+
+auto String::release_buffer() -> char* {
+    char* buffer = data_;
+    data_ = nullptr;
+    size_ = 0;
+    capacity_ = 0;
+    return buffer;
 }
 
 auto operator+(Str a, Str b) -> String {

@@ -84,10 +84,17 @@ public:
     }
     // Puts `c` in front of the text.
     void prepend(char c);
+    // Gives the characters (and the nul after them) up to the caller, who
+    // frees them with deallocate (the C library's free); null for a String
+    // that owns none. The String is left empty.
+    auto release_buffer() -> char*;
 
 private:
     // Room for `more` characters past the size (and the nul after them).
     void make_room(std::size_t more);
+    // Moves the characters to a buffer with that room, growing geometrically;
+    // returns the old buffer, for the caller to free.
+    auto grow(std::size_t more) -> char*;
 
     char* data_ = nullptr;
     std::size_t size_ = 0;

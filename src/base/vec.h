@@ -138,6 +138,17 @@ public:
         }
     }
 
+    // Gives the buffer up, elements and all, to the caller, who frees it
+    // with deallocate (the C library's free); the Vec is left empty. For
+    // elements that need no destruction.
+    auto release_buffer() -> T* {
+        T* buffer = data_;
+        data_ = nullptr;
+        size_ = 0;
+        capacity_ = 0;
+        return buffer;
+    }
+
 private:
     static void relocate(void* to, void* from, std::size_t count) {
         T* target = static_cast<T*>(to);

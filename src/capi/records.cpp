@@ -2,7 +2,6 @@
 #include "capi/records.h"
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/check.h"
@@ -229,88 +228,53 @@ namespace {
 
 constexpr std::size_t kMaxU32 = 0xffffffff;
 
-// Grows a malloc'd buffer of `size` bytes in use to hold `needed` more,
-// doubling its capacity.
-void reserve_bytes(void*& buffer, std::size_t size, std::size_t& capacity, std::size_t needed) {
-    if (needed <= capacity - size) {
-        return;
-    }
-    if (needed > static_cast<std::size_t>(-1) / 2 - size) {
-        out_of_memory();
-    }
-    std::size_t grown = capacity < 4096 ? 4096 : capacity * 2;
-    grown = grown < size + needed ? size + needed : grown;
-    void* moved = std::realloc(buffer, grown);
-    if (moved == nullptr) {
-        out_of_memory();
-    }
-    buffer = moved;
-    capacity = grown;
-}
-
-// The output being built, straight into malloc'd buffers that are handed
-// over as they stand, so that cw_free_output can release them without
-// knowing C++ types. A builder that is not published frees them.
+// The output being built, in buffers that are handed over as they stand
+// (the base library's allocations come from malloc), so that cw_free_output
+// can release them without knowing C++ types. A builder that is not
+// published frees them.
 class Builder {
 public:
-    Builder() = default;
-    Builder(const Builder&) = delete;
-    auto operator=(const Builder&) -> Builder& = delete;
-    ~Builder() {
-        std::free(records_);
-        std::free(pool_);
+    Builder() {
+        records_.reserve(128);
+        pool_.reserve(1024);
     }
 
     // Appends a record; returns its index.
     auto add(const cw_token& record) -> std::size_t {
-        if (count_ == capacity_) {
-            void* buffer = records_;
-            std::size_t bytes = capacity_ * sizeof(cw_token);
-            reserve_bytes(buffer, count_ * sizeof(cw_token), bytes, sizeof(cw_token));
-            records_ = static_cast<cw_token*>(buffer);
-            capacity_ = bytes / sizeof(cw_token);
-        }
-        records_[count_] = record;
-        return count_++;
+        records_.push_back(record);
+        return records_.size() - 1;
     }
 
     // Appends `text` to the pool, where `record` refers to it. The pool's
     // offsets are 32 bits.
     auto add_text(cw_token& record, Str text) -> Expected<Unit, Fault> {
-        CHECK(pool_len_ <= kMaxU32);
-        CHECK(text.size() <= kMaxU32 - pool_len_);
-        record.offset = static_cast<std::uint32_t>(pool_len_);
+        CHECK(pool_.size() <= kMaxU32);
+        CHECK(text.size() <= kMaxU32 - pool_.size());
+        record.offset = static_cast<std::uint32_t>(pool_.size());
         record.len = static_cast<std::uint32_t>(text.size());
-        if (text.empty()) {
-            return Unit{};
-        }
-        if (text.size() > pool_capacity_ - pool_len_) {
-            void* buffer = pool_;
-            reserve_bytes(buffer, pool_len_, pool_capacity_, text.size());
-            pool_ = static_cast<char*>(buffer);
-        }
-        std::memcpy(pool_ + pool_len_, text.data(), text.size());
-        pool_len_ += text.size();
+        pool_.append(text);
         return Unit{};
     }
 
-    auto count() const -> std::size_t { return count_; }
+    auto count() const -> std::size_t { return records_.size(); }
     auto record(std::size_t index) -> cw_token& { return records_[index]; }
 
-    // Hands the buffers over to `out`.
+    // Hands the buffers over to `out`; an empty one stays, and goes with
+    // the builder.
     void publish(cw_output& out) {
-        out = cw_output{.tokens = records_, .count = count_, .pool = pool_, .pool_len = pool_len_};
-        records_ = nullptr;
-        pool_ = nullptr;
+        const std::size_t count = records_.size();
+        const std::size_t pool_len = pool_.size();
+        out = cw_output{
+            .tokens = count == 0 ? nullptr : records_.release_buffer(),
+            .count = count,
+            .pool = pool_len == 0 ? nullptr : pool_.release_buffer(),
+            .pool_len = pool_len,
+        };
     }
 
 private:
-    cw_token* records_ = nullptr;
-    std::size_t count_ = 0;
-    std::size_t capacity_ = 0;
-    char* pool_ = nullptr;
-    std::size_t pool_len_ = 0;
-    std::size_t pool_capacity_ = 0;
+    Vec<cw_token> records_;
+    String pool_;
 };
 
 // Flattens `tokens` into records in pre-order, with an explicit stack.
