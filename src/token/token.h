@@ -1,9 +1,12 @@
 // The token model: the engine's mirror of the compiler's token trees.
 //
 // A TokenStream owns a sequence of trees. A Group shares its contents through
-// an immutable pointer, so copying a stream or a group is cheap and never
-// copies nested tokens. Spans are opaque ids handed in by whoever built the
-// input (the bridge or the lexer); the engine only copies them.
+// an immutable node (Rc), so copying a stream or a group is cheap and never
+// copies nested tokens. The counts of those nodes, and of shared text, are
+// not atomic: tokens, and the nodes they share, belong to one expansion on
+// one thread (each C ABI call builds its own from the records it is given).
+// Spans are opaque ids handed in by whoever built the input (the bridge or
+// the lexer); the engine only copies them.
 #pragma once
 
 #include <cstdint>
