@@ -1,365 +1,306 @@
 //! Compiles the C++ engine (`src/`, `include/`) into a static library that
-//! the derive links, and probes the compiler for the nightly provide API.
+//! the derive links.
 //!
-//! `bridge/toolchain.rs` decides which compiler, flags, archiver and C++
-//! runtime to use; this script runs them. A toolchain that is missing, too
-//! old, builds for another platform or fails is one message on stderr and a
-//! failed build, never a panic and never a derive that cannot be loaded.
+//! `buildscript/toolchain.rs` decides which compiler, flags, archiver and C++
+//! runtime to use, and `buildscript/library.rs` whether the library is one
+//! that the derive can link; this script runs the tools. A toolchain that is
+//! missing, too old, builds for another platform or fails is one message on
+//! stderr and a failed build, never a panic and never a derive that cannot
+//! be loaded.
 //!
-//! The engine's cold compile is the derive's main cost to its users. The
-//! standard headers and the templates that every source instantiates would
-//! cost each translation unit again, so the engine is compiled as one unity
-//! translation unit, or as a few at once when cargo's jobserver has cores to
-//! spare (`bridge/units.rs`, `bridge/jobserver.rs`).
+//! The engine compiles as one unity unit: its cold compile is the derive's
+//! main cost to its users, and one unit pays for the shared headers once.
+//! The tools run in `OUT_DIR` on the same file names every time, so that a
+//! compiler cache (`CXX="ccache c++"`) hits whatever the target directory.
+//!
+//! Cargo's directives are printed once the library is built, so that the
+//! message of a failed build comes first in what cargo shows. This script's
+//! own compile is paid on every clean build too: it keeps to plain loops
+//! and one type of string.
 
-#[path = "bridge/jobserver.rs"]
-mod jobserver;
-#[path = "bridge/probe.rs"]
-mod probe;
-#[path = "bridge/toolchain.rs"]
+#[path = "buildscript/library.rs"]
+mod library;
+#[path = "buildscript/toolchain.rs"]
 mod toolchain;
-#[path = "bridge/units.rs"]
-mod units;
 
 use std::env;
-use std::ffi::OsString;
 use std::fmt::Write as _;
 use std::fs;
-use std::path::{Path, PathBuf};
-use std::process::{self, Command, Output};
-use std::sync::{Mutex, PoisonError};
-use std::thread;
+use std::path::Path;
+use std::process::{self, Output};
 
-use toolchain::{Family, Probe, Runtime, Target};
+use toolchain::{Command, Runtime, Target};
 
 fn main() {
-    if let Err(failure) = run() {
-        eprintln!("error: {failure}");
-        process::exit(1);
+    match run() {
+        Ok(directives) => print!("{directives}"),
+        Err(failure) => {
+            eprintln!("error: {failure}");
+            process::exit(1);
+        }
     }
 }
 
-fn run() -> Result<(), String> {
-    let root = PathBuf::from(cargo_var("CARGO_MANIFEST_DIR")?);
-    let out_dir = PathBuf::from(cargo_var("OUT_DIR")?);
-    probe::probe_provide(&out_dir);
+/// Builds the library; the directives for cargo on success.
+fn run() -> Result<String, String> {
+    let root = cargo_var("CARGO_MANIFEST_DIR")?;
+    let out_dir = cargo_var("OUT_DIR")?;
+    let target = Target {
+        triple: cargo_var("TARGET")?,
+        host: cargo_var("HOST")?,
+        os: target_cfg("OS"),
+        arch: target_cfg("ARCH"),
+        env: target_cfg("ENV"),
+        vendor: target_cfg("VENDOR"),
+        pointer_width: target_cfg("POINTER_WIDTH"),
+        features: target_cfg("FEATURE"),
+    };
+    let compiler = toolchain::compiler(&target, &var);
+    let user_flags = toolchain::gather_flags(&target, &var);
+    let probe = probe_compiler(&compiler, &user_flags, &target, &out_dir)?;
+    let family = probe.family;
 
-    let src = root.join("src");
-    let include = root.join("include");
-    for script in [
-        "build.rs",
-        "bridge/jobserver.rs",
-        "bridge/probe.rs",
-        "bridge/provide_probe.rs",
-        "bridge/toolchain.rs",
-        "bridge/units.rs",
-    ] {
-        println!("cargo::rerun-if-changed={script}");
+    let src = format!("{root}/src");
+    write_unity(&src, &out_dir)?;
+    let flags = toolchain::compile_flags(family, &target, &root, &user_flags);
+    let mut compile = flags.clone();
+    for arg in toolchain::compile_args(family) {
+        compile.push(arg.to_owned());
     }
-    // A directory makes cargo rescan it, so that new engine files count too.
-    println!("cargo::rerun-if-changed={}", src.display());
-    println!("cargo::rerun-if-changed={}", include.display());
-    let mut files = Vec::new();
-    collect_files(&src, &mut files)?;
-    collect_files(&include, &mut files)?;
-    files.sort();
-    for file in &files {
-        println!("cargo::rerun-if-changed={}", file.display());
-    }
-    let sources: Vec<PathBuf> = files
-        .into_iter()
-        .filter(|file| file.starts_with(&src) && file.extension().is_some_and(|ext| ext == "cpp"))
-        .collect();
-    if sources.is_empty() {
-        return Err(format!("no engine sources under {}", src.display()));
+    run_tool(&compiler, "CXX", &compile, &target, &out_dir)?;
+
+    let library = toolchain::library_file(&target);
+    let path = format!("{out_dir}/{library}");
+    // `ar crs` adds to an existing archive: start from none.
+    let _ = fs::remove_file(&path);
+    let archiver = toolchain::archiver(family, &target, &var);
+    run_tool(
+        &archiver,
+        "AR",
+        &toolchain::archive_args(family, library),
+        &target,
+        &out_dir,
+    )?;
+    if !library::defines_entry_points(&fs::read(&path).unwrap_or_default()) {
+        let [first, second] = library::ENTRY_POINTS;
+        return Err(format!(
+            "causeway-derive's engine library does not define `{first}` and `{second}`, so the \
+             derive could not be loaded.\n  \
+             A flag for link-time optimisation (`-flto`, `/GL`) gives objects that rustc cannot \
+             link: remove it from CXXFLAGS (or HOST_CXXFLAGS, CXXFLAGS_<target>).\n  \
+             library: {path}\n  compiled with: {}",
+            command_line(&compiler, &compile)
+        ));
     }
 
-    let target = target()?;
-    let toolchain = Toolchain::detect(&target, &out_dir)?;
-    let objects = compile_engine(&toolchain, &src, &include, &sources, &out_dir)?;
-    let library = out_dir.join(toolchain::library_file(&target));
-    let objects: Vec<&Path> = objects.iter().map(PathBuf::as_path).collect();
-    toolchain.archive(&library, &objects)?;
-
-    println!("cargo::rustc-link-search=native={}", out_dir.display());
-    println!("cargo::rustc-link-lib=static={}", toolchain::LIBRARY);
-    toolchain.link_runtime();
-    Ok(())
+    // The build script's own sources reach cargo through rustc's dep-info: a
+    // change rebuilds the script, which then runs again. A directory makes
+    // cargo rescan every file in it.
+    let mut directives =
+        String::from("cargo::rerun-if-changed=src\ncargo::rerun-if-changed=include\n");
+    for tool in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
+        for name in &toolchain::lookup_vars(tool, &target) {
+            directives.push_str("cargo::rerun-if-env-changed=");
+            directives.push_str(name);
+            directives.push('\n');
+        }
+    }
+    directives.push_str("cargo::rustc-link-search=native=");
+    directives.push_str(&out_dir);
+    directives.push_str("\ncargo::rustc-link-lib=static=");
+    directives.push_str(toolchain::LIBRARY);
+    directives.push('\n');
+    let cxxstdlib = toolchain::lookup("CXXSTDLIB", &target, &var);
+    match toolchain::runtime(probe.stdlib, &target, cxxstdlib.as_deref()) {
+        Runtime::None => {}
+        Runtime::Shared(name) => {
+            let _ = writeln!(directives, "cargo::rustc-link-lib=dylib={name}");
+        }
+        // Statically where the compiler has every archive, so that the
+        // derive needs no C++ runtime when it is loaded.
+        Runtime::PreferStatic { archives, shared } => {
+            let mut found = String::new();
+            for archive in archives {
+                let mut args = flags.clone();
+                args.push(format!("-print-file-name={archive}"));
+                let output = run_tool(&compiler, "CXX", &args, &target, &out_dir);
+                let output = output.map(|output| output.stdout).unwrap_or_default();
+                let file = String::from_utf8_lossy(&output);
+                let file = Path::new(file.trim());
+                let (Some(dir), true) = (file.parent(), file.is_absolute() && file.is_file())
+                else {
+                    found = format!("cargo::rustc-link-lib=dylib={shared}\n");
+                    break;
+                };
+                let name = &archive[3..archive.len() - 2];
+                let _ = writeln!(
+                    found,
+                    "cargo::rustc-link-search=native={}\ncargo::rustc-link-lib=static={name}",
+                    dir.display()
+                );
+            }
+            directives.push_str(&found);
+        }
+    }
+    Ok(directives)
 }
 
-/// Reads an environment variable and declares it, so that cargo runs the
-/// script again when it changes.
-fn tracked_var(name: &str) -> Option<String> {
-    println!("cargo::rerun-if-env-changed={name}");
+/// A variable's value, when it is set.
+fn var(name: &str) -> Option<String> {
     env::var(name).ok()
 }
 
 /// A variable that cargo always sets for build scripts.
 fn cargo_var(name: &str) -> Result<String, String> {
-    env::var(name).map_err(|_| format!("{name} is not set; run this build script through cargo"))
-}
-
-fn target() -> Result<Target, String> {
-    let cfg = |name: &str| env::var(format!("CARGO_CFG_TARGET_{name}")).unwrap_or_default();
-    Ok(Target {
-        triple: cargo_var("TARGET")?,
-        host: cargo_var("HOST")?,
-        os: cfg("OS"),
-        arch: cfg("ARCH"),
-        env: cfg("ENV"),
-        vendor: cfg("VENDOR"),
-        pointer_width: cfg("POINTER_WIDTH"),
-        features: cfg("FEATURE").split(',').map(str::to_owned).collect(),
-    })
-}
-
-/// Every file below `dir`, recursively.
-fn collect_files(dir: &Path, out: &mut Vec<PathBuf>) -> Result<(), String> {
-    let entries = fs::read_dir(dir).map_err(|err| format!("reading {}: {err}", dir.display()))?;
-    for entry in entries {
-        let path = entry
-            .map_err(|err| format!("reading {}: {err}", dir.display()))?
-            .path();
-        if path.is_dir() {
-            collect_files(&path, out)?;
-        } else {
-            out.push(path);
-        }
+    match env::var(name) {
+        Ok(value) => Ok(value),
+        Err(err) => Err(format!(
+            "{name}: {err}; run this build script through cargo"
+        )),
     }
-    Ok(())
 }
 
-/// Compiles the engine: one unity unit, or as many units at once as cargo's
-/// jobserver has tokens to spare (up to `units::MAX_UNITS`), all with the
-/// same flags. Each unit but the last to finish runs on a token of its own,
-/// which goes back as soon as it is done; the last runs on the token that
-/// this script holds.
-fn compile_engine(
-    toolchain: &Toolchain,
-    src: &Path,
-    include: &Path,
-    sources: &[PathBuf],
-    out_dir: &Path,
-) -> Result<Vec<PathBuf>, String> {
-    let client = env::var("CARGO_MAKEFLAGS")
-        .ok()
-        .and_then(|flags| jobserver::Client::from_makeflags(&flags));
-    let jobs = env::var("NUM_JOBS")
-        .ok()
-        .and_then(|jobs| jobs.parse::<usize>().ok())
-        .unwrap_or(1);
-    let wanted = units::MAX_UNITS.min(jobs).saturating_sub(1);
-    let tokens = client
-        .as_ref()
-        .map_or_else(Vec::new, |client| client.acquire_free(wanted));
-    let groups = units::split(sources, src, tokens.len() + 1);
-    let mut units = Vec::new();
-    for (index, group) in groups.iter().enumerate() {
-        let unit = out_dir.join(format!("causeway_unity_{index}.cpp"));
-        write_unity(&unit, group)?;
-        let object = out_dir.join(toolchain::object_name(
-            toolchain.probe.family,
-            &format!("causeway_unity_{index}"),
-        ));
-        units.push((unit, object));
-    }
-    let tokens = Mutex::new(tokens);
-    thread::scope(|scope| {
-        let mut jobs = Vec::with_capacity(units.len());
-        for (unit, object) in &units {
-            let tokens = &tokens;
-            jobs.push(scope.spawn(move || {
-                let result = toolchain.compile(&[src, include], unit, object);
-                drop(tokens.lock().unwrap_or_else(PoisonError::into_inner).pop());
-                result
-            }));
-        }
-        // Every job is joined before the first failure is reported.
-        let mut outcome = Ok(());
-        for job in jobs {
-            let result = job
-                .join()
-                .unwrap_or_else(|_| Err("a compile job of the engine panicked".to_owned()));
-            if outcome.is_ok() {
-                outcome = result;
+fn target_cfg(name: &str) -> String {
+    var(&format!("CARGO_CFG_TARGET_{name}")).unwrap_or_default()
+}
+
+/// Writes the unity unit: every engine source below `src`, included by its
+/// path below `src` in path order, so that the unit's text is the same
+/// wherever the package is.
+fn write_unity(src: &str, out_dir: &str) -> Result<(), String> {
+    let mut sources: Vec<String> = Vec::new();
+    let mut dirs = vec![String::new()];
+    while let Some(dir) = dirs.pop() {
+        let path = format!("{src}/{dir}");
+        let Ok(entries) = fs::read_dir(&path) else {
+            return Err(format!("cannot read the engine's sources in {path}"));
+        };
+        for entry in entries {
+            let Ok(entry) = entry else {
+                return Err(format!("cannot read the engine's sources in {path}"));
+            };
+            let Ok(name) = entry.file_name().into_string() else {
+                continue;
+            };
+            let name = dir.clone() + &name;
+            if let Ok(kind) = entry.file_type() {
+                if kind.is_dir() {
+                    dirs.push(name + "/");
+                    continue;
+                }
+            }
+            if name.as_bytes().ends_with(b".cpp") {
+                // In path order, by insertion: there are a few dozen.
+                let mut at = sources.len();
+                while at > 0 && sources[at - 1] > name {
+                    at -= 1;
+                }
+                sources.insert(at, name);
             }
         }
-        outcome
-    })?;
-    Ok(units.into_iter().map(|(_, object)| object).collect())
-}
-
-/// Writes a source that includes the given engine sources in path order.
-fn write_unity(unit: &Path, sources: &[PathBuf]) -> Result<(), String> {
+    }
+    if sources.is_empty() {
+        return Err(format!("no engine sources under {src}"));
+    }
     let mut text =
         String::from("// Generated by build.rs: engine sources as one translation unit.\n");
-    for source in sources {
-        let _ = writeln!(text, "#include \"{}\"", source.display());
+    for source in &sources {
+        text.push_str("#include \"");
+        text.push_str(source);
+        text.push_str("\"\n");
     }
-    fs::write(unit, text).map_err(|err| format!("writing {}: {err}", unit.display()))
+    let unit = format!("{out_dir}/{}", toolchain::UNIT);
+    fs::write(&unit, text).or(Err(format!("cannot write {unit}")))
 }
 
-/// The compiler as the probe found it, the user's flags and the target.
-struct Toolchain {
-    compiler: toolchain::Command,
-    probe: Probe,
-    flags: Vec<String>,
-    target: Target,
-}
-
-impl Toolchain {
-    /// Finds the compiler and asks it what it is: its kind and standard
-    /// library, whether it speaks C++20, and the platform it builds for.
-    fn detect(target: &Target, out_dir: &Path) -> Result<Toolchain, String> {
-        let compiler = toolchain::compiler(target, &tracked_var);
-        let flags = toolchain::gather_flags(target, &tracked_var);
-        let source = out_dir.join("toolchain_probe.cpp");
-        fs::write(&source, toolchain::PROBE_SOURCE)
-            .map_err(|err| format!("writing {}: {err}", source.display()))?;
-        let preprocess = |std_flag: Option<&str>| -> Result<String, String> {
-            let mut args: Vec<OsString> = std_flag.into_iter().map(OsString::from).collect();
-            args.extend(flags.iter().map(OsString::from));
-            args.push("-E".into());
-            args.push(source.clone().into());
-            let output = run_tool(&compiler, "CXX", &args, target)?;
-            Ok(String::from_utf8_lossy(&output.stdout).into_owned())
-        };
-        let probe = toolchain::parse_probe(&preprocess(None)?).ok_or_else(|| {
-            failure(
-                &compiler,
-                "CXX",
-                target,
-                "is not a C++ compiler that causeway knows (g++, clang, MSVC or clang-cl)",
-            )
-        })?;
-        let std_flag = toolchain::std_flag(probe.family);
-        let in_cxx20 = preprocess(Some(std_flag))
-            .ok()
-            .and_then(|text| toolchain::parse_probe(&text));
-        if !in_cxx20.as_ref().is_some_and(toolchain::supports_cxx20) {
-            return Err(failure(
-                &compiler,
-                "CXX",
-                target,
-                &if flags.is_empty() {
-                    format!("does not build C++20 with {std_flag}: it is too old")
-                } else {
-                    format!(
-                        "does not build C++20 with {std_flag} and the flags from CXXFLAGS: \
-                         it is too old, or a flag turns C++20 off"
-                    )
-                },
-            ));
-        }
-        toolchain::check_target(&probe, target)
-            .map_err(|mismatch| failure(&compiler, "CXX", target, &mismatch))?;
-        Ok(Toolchain {
-            compiler,
-            probe,
-            flags,
-            target: target.clone(),
-        })
-    }
-
-    /// The engine's flags, the include directories, then the user's flags,
-    /// so that the user's flags win.
-    fn flags(&self, include_dirs: &[&Path]) -> Vec<OsString> {
-        let family = self.probe.family;
-        let mut args: Vec<OsString> = toolchain::engine_flags(family, &self.target)
-            .into_iter()
-            .map(OsString::from)
-            .collect();
-        args.extend(
-            include_dirs
-                .iter()
-                .map(|dir| toolchain::include_arg(family, dir)),
-        );
-        args.extend(self.flags.iter().map(OsString::from));
-        args
-    }
-
-    fn compile(&self, include_dirs: &[&Path], source: &Path, object: &Path) -> Result<(), String> {
-        let mut args = self.flags(include_dirs);
-        args.extend(toolchain::compile_args(self.probe.family, source, object));
-        run_tool(&self.compiler, "CXX", &args, &self.target).map(drop)
-    }
-
-    fn archive(&self, library: &Path, objects: &[&Path]) -> Result<(), String> {
-        // `ar crs` appends to an existing archive: start from an empty one.
-        let _ = fs::remove_file(library);
-        let archiver = toolchain::archiver(self.probe.family, &self.target, &tracked_var);
-        let args = toolchain::archive_args(self.probe.family, library, objects);
-        run_tool(&archiver, "AR", &args, &self.target).map(drop)
-    }
-
-    /// Links the C++ runtime, statically where the compiler has its
-    /// archives, so that the derive needs no C++ runtime when it is loaded.
-    fn link_runtime(&self) {
-        let cxxstdlib = toolchain::lookup("CXXSTDLIB", &self.target, &tracked_var);
-        let runtime = toolchain::runtime(self.probe.stdlib, &self.target, cxxstdlib.as_deref());
-        match runtime {
-            Runtime::None => {}
-            Runtime::Shared(name) => println!("cargo::rustc-link-lib=dylib={name}"),
-            Runtime::PreferStatic { archives, shared } => {
-                let found: Option<Vec<PathBuf>> = archives
-                    .iter()
-                    .map(|archive| self.find_file(archive))
-                    .collect();
-                let Some(paths) = found else {
-                    println!("cargo::rustc-link-lib=dylib={shared}");
-                    return;
-                };
-                let mut dirs: Vec<&Path> = paths.iter().filter_map(|path| path.parent()).collect();
-                dirs.dedup();
-                for dir in dirs {
-                    println!("cargo::rustc-link-search=native={}", dir.display());
-                }
-                for archive in archives {
-                    let name = archive.trim_start_matches("lib").trim_end_matches(".a");
-                    println!("cargo::rustc-link-lib=static={name}");
-                }
-            }
-        }
-    }
-
-    /// Where the compiler finds one of its own files (`-print-file-name`),
-    /// when it has it.
-    fn find_file(&self, name: &str) -> Option<PathBuf> {
-        if self.probe.family != Family::Gnu && self.probe.family != Family::Clang {
-            return None;
-        }
-        let mut args = self.flags(&[]);
-        args.push(format!("-print-file-name={name}").into());
-        let output = run_tool(&self.compiler, "CXX", &args, &self.target).ok()?;
-        let path = PathBuf::from(String::from_utf8_lossy(&output.stdout).trim());
-        (path.is_absolute() && path.is_file()).then_some(path)
-    }
-}
-
-/// Runs a tool; a tool that cannot be started or fails is an error that
-/// says which command ran and what it printed.
-fn run_tool(
-    tool: &toolchain::Command,
-    var: &str,
-    args: &[OsString],
+/// Asks the compiler what it is: its kind and standard library, whether it
+/// speaks C++20, and the platform it builds for.
+fn probe_compiler(
+    compiler: &Command,
+    user_flags: &[String],
     target: &Target,
-) -> Result<Output, String> {
-    let output = Command::new(&tool.program)
-        .args(&tool.args)
-        .args(args)
-        .output()
-        .map_err(|err| {
-            format!(
-                "{}\n  command: {}",
-                failure(tool, var, target, &format!("could not be run: {err}")),
-                command_line(tool, args)
-            )
-        })?;
-    if output.status.success() {
-        return Ok(output);
+    out_dir: &str,
+) -> Result<toolchain::Probe, String> {
+    let source = "toolchain_probe.cpp";
+    if fs::write(format!("{out_dir}/{source}"), toolchain::PROBE_SOURCE).is_err() {
+        return Err(format!("cannot write {out_dir}/{source}"));
     }
+    let mut args = user_flags.to_vec();
+    args.push("-E".to_owned());
+    args.push(source.to_owned());
+    let output = run_tool(compiler, "CXX", &args, target, out_dir)?;
+    let Some(probe) = toolchain::parse_probe(&String::from_utf8_lossy(&output.stdout)) else {
+        return Err(failure(
+            compiler,
+            "CXX",
+            target,
+            "is not a C++ compiler that causeway knows (g++, clang, MSVC or clang-cl)",
+        ));
+    };
+    let std_flag = toolchain::std_flag(probe.family);
+    args.insert(0, std_flag.to_owned());
+    let in_cxx20 = match run_tool(compiler, "CXX", &args, target, out_dir) {
+        Ok(output) => toolchain::parse_probe(&String::from_utf8_lossy(&output.stdout)),
+        Err(_) => None,
+    };
+    if !in_cxx20.is_some_and(|probe| toolchain::supports_cxx20(&probe)) {
+        let problem = if user_flags.is_empty() {
+            format!("does not build C++20 with {std_flag}: it is too old")
+        } else {
+            format!(
+                "does not build C++20 with {std_flag} and the flags from CXXFLAGS: \
+                 it is too old, or a flag turns C++20 off"
+            )
+        };
+        return Err(failure(compiler, "CXX", target, &problem));
+    }
+    if let Err(mismatch) = toolchain::check_target(&probe, target) {
+        return Err(failure(compiler, "CXX", target, &mismatch));
+    }
+    Ok(probe)
+}
+
+/// Runs a tool in `OUT_DIR`; a tool that cannot be started or fails is an
+/// error that says which command ran and what it printed.
+fn run_tool(
+    tool: &Command,
+    var: &str,
+    args: &[String],
+    target: &Target,
+    out_dir: &str,
+) -> Result<Output, String> {
+    // A relative path to the tool is the package's, where cargo runs this.
+    let mut program = tool.program.clone();
+    if Path::new(&program).is_relative()
+        && (program.as_bytes().contains(&b'/') || program.as_bytes().contains(&b'\\'))
+    {
+        if let Ok(dir) = env::current_dir() {
+            program = format!("{}/{program}", dir.display());
+        }
+    }
+    let output = process::Command::new(program)
+        .args(&tool.args[..])
+        .args(args)
+        .current_dir(out_dir)
+        .output();
+    let output = match output {
+        Ok(output) if output.status.success() => return Ok(output),
+        Ok(output) => output,
+        Err(err) => {
+            let mut message = failure(tool, var, target, &format!("could not be run: {err}"));
+            // ENOENT, and ERROR_FILE_NOT_FOUND on Windows.
+            if var == "CXX" && err.raw_os_error() == Some(2) {
+                message.push_str(
+                    "\n  To install one: `apt install g++` (Debian, Ubuntu), `dnf install gcc-c++` \
+                     (Fedora), `xcode-select --install` (macOS), the MSVC build tools (Windows).",
+                );
+            }
+            let _ = write!(message, "\n  command: {}", command_line(tool, args));
+            return Err(message);
+        }
+    };
     Err(format!(
-        "{}\n  command: {}\n{}{}",
+        "{}\n  command: {}\n  in: {out_dir}\n{}{}",
         failure(tool, var, target, &format!("failed ({})", output.status)),
         command_line(tool, args),
         String::from_utf8_lossy(&output.stdout),
@@ -368,23 +309,18 @@ fn run_tool(
 }
 
 /// The command as one line of text, for messages.
-fn command_line(tool: &toolchain::Command, args: &[OsString]) -> String {
+fn command_line(tool: &Command, args: &[String]) -> String {
     let mut line = tool.program.clone();
-    for arg in tool
-        .args
-        .iter()
-        .map(OsString::from)
-        .chain(args.iter().cloned())
-    {
+    for arg in tool.args.iter().chain(args) {
         line.push(' ');
-        line.push_str(&arg.to_string_lossy());
+        line.push_str(arg);
     }
     line
 }
 
 /// One message on a tool that cannot build the engine, naming the variables
 /// (`CXX` or `AR`) that choose another one.
-fn failure(tool: &toolchain::Command, var: &str, target: &Target, problem: &str) -> String {
+fn failure(tool: &Command, var: &str, target: &Target, problem: &str) -> String {
     let [_, underscored, scoped, plain] = toolchain::lookup_vars(var, target);
     let what = if var == "CXX" {
         "C++20 compiler"

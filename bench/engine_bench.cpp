@@ -156,7 +156,7 @@ void flatten(const TokenStream& tokens, cw_output& out) {
 
 // The derive on tokens; an engine failure stops the benchmark.
 auto expand_tokens(const TokenStream& tokens) -> Expansion {
-    auto expansion = derive_error(tokens, DeriveOptions{});
+    auto expansion = derive_error(tokens);
     if (!expansion.ok()) {
         std::fprintf(stderr, "engine_bench: internal error: %s\n",
                      expansion.error().message.c_str());
@@ -190,7 +190,6 @@ public:
             .count = records_.count,
             .pool = records_.pool,
             .pool_len = records_.pool_len,
-            .flags = 0,
         };
     }
 
@@ -400,8 +399,7 @@ auto run_file(const char* path) -> int {
             const cw_input in{.tokens = record.tokens,
                               .count = record.count,
                               .pool = record.pool,
-                              .pool_len = record.pool_len,
-                              .flags = 0};
+                              .pool_len = record.pool_len};
             cw_output out{};
             cw_derive_error(&in, &out);
             cw_free_output(&out);

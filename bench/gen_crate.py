@@ -4,7 +4,7 @@
   causeway     `#[derive(Error, Debug)]` from causeway, with `#[error]`, `#[source]`,
                `#[from]` and `#[error(transparent)]`.
   hand         the same types with `#[derive(Debug)]` only, followed by the impls that
-               `causeway-expand --no-provide` prints for them: the derive's own output,
+               `causeway-expand` prints for them: the derive's own output,
                written out by hand. It depends on a local copy of the runtime's
                `__private` module (a crate named `causeway` holding nothing else), so
                no procedural macro is built or run: the cost floor.
@@ -655,7 +655,7 @@ offline = true
         print("gen_crate: no causeway-expand given, hand flavour skipped", file=sys.stderr)
         return 0
     causeway_lib = os.path.join(out, "causeway", "src/lib.rs")
-    run = subprocess.run([args.expand, "--no-provide", causeway_lib], capture_output=True, text=True)
+    run = subprocess.run([args.expand, causeway_lib], capture_output=True, text=True)
     if run.returncode != 0:
         sys.stderr.write(run.stderr[:4000])
         print(f"gen_crate: causeway-expand exited with {run.returncode}", file=sys.stderr)
@@ -682,15 +682,19 @@ edition = "2021"
 publish = false
 """)
     write(os.path.join(runtime, "src/lib.rs"), """// The causeway runtime's `__private` module alone, copied by bench/gen_crate.py,
-// so that the hand-written flavour builds without the derive.
+// so that the hand-written flavour builds without the derive; with the
+// module of field traits it re-exports.
 #![allow(unexpected_cfgs)]
 
 #[doc(hidden)]
 #[path = "private.rs"]
 pub mod __private;
+
+mod fields;
 """)
-    shutil.copyfile(os.path.join(workspace, "crates/causeway/src/private.rs"),
-                    os.path.join(runtime, "src/private.rs"))
+    for module in ("private.rs", "fields.rs"):
+        shutil.copyfile(os.path.join(workspace, "crates/causeway/src", module),
+                        os.path.join(runtime, "src", module))
     return 0
 
 

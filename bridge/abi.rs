@@ -25,7 +25,7 @@ pub const CW_OK: c_int = 0;
 pub const CW_REFUSED: c_int = 1;
 pub const CW_INTERNAL: c_int = 2;
 
-pub const CW_FLAG_PROVIDE: u32 = 1;
+pub const CW_SPAN_CALL_SITE_AT: u32 = 0x8000_0000;
 
 #[repr(C)]
 #[derive(Clone, Copy, Default)]
@@ -62,7 +62,6 @@ pub struct CwInput {
     pub count: usize,
     pub pool: *const u8,
     pub pool_len: usize,
-    pub flags: u32,
 }
 
 #[repr(C)]
@@ -73,16 +72,21 @@ pub struct CwOutput {
     pub pool_len: usize,
 }
 
-// Pointers and sizes follow each other without padding; `flags` ends the input.
+// Pointers and sizes follow each other without padding.
 const WORD: usize = size_of::<usize>();
 const _: () = {
+    assert!(size_of::<CwInput>() == 4 * WORD);
     assert!(offset_of!(CwInput, count) == WORD && offset_of!(CwInput, pool) == 2 * WORD);
-    assert!(offset_of!(CwInput, pool_len) == 3 * WORD && offset_of!(CwInput, flags) == 4 * WORD);
+    assert!(offset_of!(CwInput, pool_len) == 3 * WORD);
     assert!(size_of::<CwOutput>() == 4 * WORD);
     assert!(offset_of!(CwOutput, count) == WORD && offset_of!(CwOutput, pool) == 2 * WORD);
     assert!(offset_of!(CwOutput, pool_len) == 3 * WORD);
 };
 
+// The engine never unwinds: nothing is thrown across this boundary, and an
+// internal failure comes back as `CW_INTERNAL` with a compile error in the
+// output (engine.h says the same). So these are plain `extern "C"`
+// functions, not `extern "C-unwind"`.
 extern "C" {
     pub fn cw_derive_error(input: *const CwInput, output: *mut CwOutput) -> c_int;
     pub fn cw_free_output(output: *mut CwOutput);

@@ -1,11 +1,14 @@
-//! `#[derive(Error)]`: the bridge between the compiler and causeway's C++
-//! engine.
-//!
-//! The bridge flattens the item's token trees into records, numbers every
-//! span, hands the records to the engine over its C ABI, and rebuilds the
-//! engine's output with the original spans. It knows nothing of Rust syntax
-//! beyond token trees, and it never panics: anything it cannot rebuild
-//! becomes a compile error.
+//! The [`#[derive(Error)]`](derive@Error) engine of
+//! [`causeway`](https://docs.rs/causeway): depend on `causeway`, which
+//! re-exports the derive, not on this crate. Generated code names
+//! `causeway`'s support items, so it builds only where `causeway` is a
+//! dependency.
+
+// The bridge between the compiler and the C++ engine: it flattens the item's
+// token trees into records, numbers every span, hands the records to the
+// engine over its C ABI, and rebuilds the engine's output with the original
+// spans. It knows nothing of Rust syntax beyond token trees, and it never
+// panics: anything it cannot rebuild becomes a compile error.
 
 mod abi;
 
@@ -15,11 +18,48 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 
 use abi::{
     cw_derive_error, cw_free_output, CwInput, CwOutput, CwToken, CW_ALONE, CW_BRACE, CW_BRACKET,
-    CW_FLAG_PROVIDE, CW_GROUP, CW_IDENT, CW_INTERNAL, CW_JOINT, CW_LITERAL, CW_NONE, CW_OK,
-    CW_PARENTHESIS, CW_PUNCT, CW_REFUSED,
+    CW_GROUP, CW_IDENT, CW_INTERNAL, CW_JOINT, CW_LITERAL, CW_NONE, CW_OK,
+    CW_PARENTHESIS, CW_PUNCT, CW_REFUSED, CW_SPAN_CALL_SITE_AT,
 };
 
-/// Derives `std::error::Error` and `Display`; see the `causeway` crate.
+/// Derives `Display` and `std::error::Error` for a struct or enum, and `From`
+/// for the errors it wraps. Use it through the `causeway` crate.
+///
+// A proc-macro crate's doctests cannot use the derive, which needs
+// `causeway`: the runtime crate's documentation runs the same examples.
+/// ```ignore
+/// use causeway::Error;
+///
+/// #[derive(Error, Debug)]
+/// pub enum LoadError {
+///     #[error("missing key `{0}`")]
+///     Missing(String),
+///     #[error("cannot read {path}")]
+///     Read { path: String, #[source] inner: std::io::Error },
+///     #[error(transparent)]
+///     Io(#[from] std::io::Error),
+/// }
+/// ```
+///
+/// - [`#[error("...")]`][error]: the `Display` text, naming fields as
+///   `{field}` or `{0}` with any format spec, and further arguments as in
+///   `format!`
+/// - [`#[error(transparent)]`][transparent]: `Display` and `source()` of the
+///   one field
+/// - [`#[source]`][source]: the field that `source()` returns (a field named
+///   `source` needs no attribute)
+/// - [`#[from]`][from]: the source, and `impl From<FieldType>`
+/// - [`#[backtrace]`][backtrace]: the error's backtrace
+///
+/// It does not derive `Debug`. It works in `#![no_std]` crates too: see
+/// [`no_std` crates][no_std].
+///
+/// [error]: https://docs.rs/causeway/latest/causeway/#messages-error
+/// [transparent]: https://docs.rs/causeway/latest/causeway/#forwarding-errortransparent
+/// [source]: https://docs.rs/causeway/latest/causeway/#sources-source-and-fields-named-source
+/// [from]: https://docs.rs/causeway/latest/causeway/#conversions-from
+/// [backtrace]: https://docs.rs/causeway/latest/causeway/#backtraces-backtrace-fields-and-backtrace
+/// [no_std]: https://docs.rs/causeway/latest/causeway/#no_std-crates
 #[proc_macro_derive(Error, attributes(backtrace, error, from, source))]
 pub fn derive_error(input: TokenStream) -> TokenStream {
     match expand(input) {
@@ -27,13 +67,6 @@ pub fn derive_error(input: TokenStream) -> TokenStream {
         Err(message) => internal_error(&message),
     }
 }
-
-/// The engine's flags: `provide` methods where the compiler offers the API.
-const FLAGS: u32 = if cfg!(causeway_provide) {
-    CW_FLAG_PROVIDE
-} else {
-    0
-};
 
 /// Releases the engine's output with the engine's own call.
 struct Output(CwOutput);
@@ -72,7 +105,6 @@ fn expand(input: TokenStream) -> Result<TokenStream, String> {
         count: flat.records.len(),
         pool: flat.pool.as_ptr(),
         pool_len: flat.pool.len(),
-        flags: FLAGS,
     };
     let mut output = Output(CwOutput {
         tokens: std::ptr::null_mut(),
@@ -107,7 +139,8 @@ fn expand(input: TokenStream) -> Result<TokenStream, String> {
 }
 
 /// The compiler's token trees as records in pre-order. Span id `n` names
-/// `spans[n - 1]`; id 0 is the call site.
+/// `spans[n - 1]`; id 0 is the call site. Ids stay below
+/// `CW_SPAN_CALL_SITE_AT`, which the engine sets on spans of its own.
 #[derive(Default)]
 struct Flattener {
     records: Vec<CwToken>,
@@ -118,7 +151,10 @@ struct Flattener {
 impl Flattener {
     fn span(&mut self, span: Span) -> Result<u32, String> {
         self.spans.push(span);
-        u32::try_from(self.spans.len()).map_err(|_| "too many tokens".to_owned())
+        u32::try_from(self.spans.len())
+            .ok()
+            .filter(|&id| id < CW_SPAN_CALL_SITE_AT)
+            .ok_or_else(|| "too many tokens".to_owned())
     }
 
     fn text(&mut self, record: &mut CwToken, text: &str) -> Result<(), String> {
@@ -303,15 +339,24 @@ impl Rebuilder<'_> {
         }
     }
 
+    /// The span of an output id: the call site, an input span, or the call
+    /// site located at an input span, which resolves names where the impl
+    /// is and reports at that span.
     fn span(&self, id: u32, index: usize) -> Result<Span, String> {
-        if id == 0 {
-            return Ok(Span::call_site());
+        let input = id & !CW_SPAN_CALL_SITE_AT;
+        let span = if input == 0 {
+            Span::call_site()
+        } else {
+            usize::try_from(input - 1)
+                .ok()
+                .and_then(|at| self.spans.get(at))
+                .copied()
+                .ok_or_else(|| bad(index, "span id"))?
+        };
+        if id & CW_SPAN_CALL_SITE_AT == 0 {
+            return Ok(span);
         }
-        usize::try_from(id - 1)
-            .ok()
-            .and_then(|at| self.spans.get(at))
-            .copied()
-            .ok_or_else(|| bad(index, "span id"))
+        Ok(Span::call_site().located_at(span))
     }
 
     fn text(&self, record: &CwToken, index: usize) -> Result<&str, String> {
@@ -431,15 +476,3 @@ fn internal_error(detail: &str) -> TokenStream {
 
 #[cfg(test)]
 mod mirror_tests;
-
-// The build script's modules, tested here since a build script has no test
-// harness of its own.
-#[cfg(test)]
-#[path = "toolchain.rs"]
-mod toolchain;
-#[cfg(test)]
-#[path = "jobserver.rs"]
-mod jobserver;
-#[cfg(test)]
-#[path = "units.rs"]
-mod units;

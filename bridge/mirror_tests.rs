@@ -3,13 +3,23 @@
 //! identifiers that have no raw form.
 
 use super::abi::{
-    CW_ALONE, CW_BRACE, CW_BRACKET, CW_FLAG_PROVIDE, CW_GROUP, CW_IDENT, CW_INTERNAL, CW_JOINT,
-    CW_LITERAL, CW_NONE, CW_OK, CW_PARENTHESIS, CW_PUNCT, CW_REFUSED,
+    CW_ALONE, CW_BRACE, CW_BRACKET, CW_GROUP, CW_IDENT, CW_INTERNAL, CW_JOINT,
+    CW_LITERAL, CW_NONE, CW_OK, CW_PARENTHESIS, CW_PUNCT, CW_REFUSED, CW_SPAN_CALL_SITE_AT,
 };
 use super::{is_punct_char, NOT_RAW};
 
 const ENGINE_H: &str = include_str!("../include/causeway/engine.h");
 const TOKEN_H: &str = include_str!("../src/token/token.h");
+
+/// A constant of the header: decimal or `0x` hexadecimal, perhaps with a
+/// `u` suffix.
+fn header_value(text: &str) -> Option<i64> {
+    let digits = text.trim_end_matches('u');
+    match digits.strip_prefix("0x") {
+        Some(hex) => i64::from_str_radix(hex, 16).ok(),
+        None => digits.parse().ok(),
+    }
+}
 
 /// Every `CW_NAME = N` enumerator and `#define CW_NAME Nu` of the header.
 fn header_constants() -> Vec<(String, i64)> {
@@ -21,7 +31,7 @@ fn header_constants() -> Vec<(String, i64)> {
         .windows(3)
         .filter_map(|window| match window {
             [name, "=", value] | ["#define", name, value] if name.starts_with("CW_") => {
-                Some(((*name).to_owned(), value.trim_end_matches('u').parse().ok()?))
+                Some(((*name).to_owned(), header_value(value)?))
             }
             _ => None,
         })
@@ -46,7 +56,7 @@ fn abi_constants_match_the_header() {
         ("CW_OK", i64::from(CW_OK)),
         ("CW_REFUSED", i64::from(CW_REFUSED)),
         ("CW_INTERNAL", i64::from(CW_INTERNAL)),
-        ("CW_FLAG_PROVIDE", i64::from(CW_FLAG_PROVIDE)),
+        ("CW_SPAN_CALL_SITE_AT", i64::from(CW_SPAN_CALL_SITE_AT)),
     ]
     .into_iter()
     .map(|(name, value)| (name.to_owned(), value))

@@ -6,7 +6,8 @@
 //   - an internal error (CW_INTERNAL) for records that are well-formed, which
 //     means an exception (a failed CHECK) escaped the derive;
 //   - output records the bridge could not rebuild;
-//   - an output span id that is neither 0 nor one of the input's.
+//   - an output span id that is neither 0 nor one of the input's, with or
+//     without CW_SPAN_CALL_SITE_AT.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -58,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         .count = out.count,
         .pool = out.pool,
         .pool_len = out.pool_len,
-        .flags = 0,
     });
     // The output may nest a few levels deeper than any input may.
     if (!rebuilt.ok() && rebuilt.error().kind != RecordsError::Kind::TooDeep) {
@@ -71,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < out.count; ++i) {
         const cw_token& record = out.tokens[i];
         for (const std::uint32_t id : {record.span, record.span_open, record.span_close}) {
-            if (!std::binary_search(spans.begin(), spans.end(), id)) {
+            const std::uint32_t located = id & ~CW_SPAN_CALL_SITE_AT;
+            if (!std::binary_search(spans.begin(), spans.end(), id) &&
+                !std::binary_search(spans.begin(), spans.end(), located)) {
                 fault("output span id not from the input");
             }
         }

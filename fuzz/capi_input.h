@@ -1,8 +1,7 @@
 // The byte layout of a capi_fuzz input, shared by the target and the seed
 // writer:
 //
-//     byte 0       flags (bit 0: CW_FLAG_PROVIDE; other bits are passed on)
-//     bytes 1..2   the pool length N, little-endian (cut to what follows)
+//     bytes 0..1   the pool length N, little-endian (cut to what follows)
 //     N bytes      the string pool
 //     the rest     whole cw_token records in the native layout (a partial
 //                  record at the end is ignored)
@@ -20,7 +19,6 @@
 namespace causeway::fuzz {
 
 struct CapiInput {
-    std::uint32_t flags = 0;
     std::string pool;
     std::vector<cw_token> records;
 
@@ -30,22 +28,20 @@ struct CapiInput {
             .count = records.size(),
             .pool = pool.empty() ? nullptr : pool.data(),
             .pool_len = pool.size(),
-            .flags = flags,
         };
     }
 };
 
 inline auto decode(const std::uint8_t* data, std::size_t size) -> CapiInput {
     CapiInput input;
-    if (size < 3) {
+    if (size < 2) {
         return input;
     }
-    input.flags = data[0];
-    std::size_t pool_len = data[1] | (std::size_t{data[2]} << 8);
-    pool_len = pool_len < size - 3 ? pool_len : size - 3;
-    input.pool.assign(reinterpret_cast<const char*>(data + 3), pool_len);
-    const std::uint8_t* rest = data + 3 + pool_len;
-    const std::size_t count = (size - 3 - pool_len) / sizeof(cw_token);
+    std::size_t pool_len = data[0] | (std::size_t{data[1]} << 8);
+    pool_len = pool_len < size - 2 ? pool_len : size - 2;
+    input.pool.assign(reinterpret_cast<const char*>(data + 2), pool_len);
+    const std::uint8_t* rest = data + 2 + pool_len;
+    const std::size_t count = (size - 2 - pool_len) / sizeof(cw_token);
     input.records.resize(count);
     if (count > 0) {
         std::memcpy(input.records.data(), rest, count * sizeof(cw_token));
@@ -55,13 +51,12 @@ inline auto decode(const std::uint8_t* data, std::size_t size) -> CapiInput {
 
 // The bytes of an input; a pool over 65535 bytes does not fit, and gives
 // nothing.
-inline auto encode(std::uint8_t flags, std::string_view pool, const cw_token* records,
-                   std::size_t count) -> std::string {
+inline auto encode(std::string_view pool, const cw_token* records, std::size_t count)
+    -> std::string {
     if (pool.size() > 0xffff) {
         return {};
     }
     std::string bytes;
-    bytes += static_cast<char>(flags);
     bytes += static_cast<char>(pool.size() & 0xff);
     bytes += static_cast<char>(pool.size() >> 8);
     bytes += pool;

@@ -1,6 +1,5 @@
 // Arbitrary bytes through the lexer, and whatever lexes through the derive as
-// one item (an even length in provide mode). A failed CHECK (a Fault) stops
-// the run like a crash.
+// one item. A failed CHECK (a Fault) stops the run like a crash.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!tokens.ok()) {
         return 0;
     }
-    const bool provide = size % 2 == 0;
-    const auto expansion =
-        causeway::derive_error(tokens.value(), causeway::DeriveOptions{.provide = provide});
+    const auto expansion = causeway::derive_error(tokens.value());
     if (!expansion.ok()) {
         std::fprintf(stderr, "lex_derive_fuzz: internal error: %s\n",
                      expansion.error().message.c_str());

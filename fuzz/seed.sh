@@ -2,8 +2,7 @@
 # Seeds the fuzz corpora from the test cases: every item that derives
 # `Error` in tests/golden/*.rs and crates/causeway/tests/**/*.rs becomes a
 # seed of each target (its text for lex_derive_fuzz, its token records for
-# capi_fuzz, with and without provide), and each whole file a seed of
-# lex_derive_fuzz. The corpora, fuzz/corpus-<target>/, are not tracked;
+# capi_fuzz), and each whole file a seed of lex_derive_fuzz. The corpora, fuzz/corpus-<target>/, are not tracked;
 # seeding again overwrites the seeds and keeps what fuzzing added.
 #
 #   fuzz/seed.sh [BUILD_DIR]    BUILD_DIR holds fuzz/seed_corpus (default build/fuzz)

@@ -1,7 +1,6 @@
 // Writes fuzz seeds from Rust sources: every item that derives `Error`,
 // found as causeway-expand finds it, becomes one seed per target, its text
-// for lex_derive_fuzz and its token records for capi_fuzz (both modes, with
-// and without provide).
+// for lex_derive_fuzz and its token records for capi_fuzz.
 //
 //     seed_corpus LEX_DIR CAPI_DIR FILE...
 //
@@ -94,18 +93,11 @@ auto main(int argc, char** argv) -> int {
             }
             const std::string_view pool(records.pool == nullptr ? "" : records.pool,
                                         records.pool_len);
-            for (const std::uint8_t flags : {std::uint8_t{0}, std::uint8_t{CW_FLAG_PROVIDE}}) {
-                const std::string bytes = fuzz::encode(flags, pool, records.tokens, records.count);
-                if (bytes.empty()) {
-                    continue;
-                }
-                const std::string file =
-                    capi_dir + "/" + stem + (flags == 0 ? ".records" : ".provide.records");
-                if (!write_file(file, bytes)) {
-                    std::cerr << "seed_corpus: cannot write into " << capi_dir << "\n";
-                    cw_free_output(&records);
-                    return 1;
-                }
+            const std::string bytes = fuzz::encode(pool, records.tokens, records.count);
+            if (!bytes.empty() && !write_file(capi_dir + "/" + stem + ".records", bytes)) {
+                std::cerr << "seed_corpus: cannot write into " << capi_dir << "\n";
+                cw_free_output(&records);
+                return 1;
             }
             cw_free_output(&records);
             written += 1;

@@ -3,7 +3,8 @@
  * A group record is followed by its contents; its `len` counts every record
  * inside it, nested ones included. Identifier and literal records refer to
  * their text in the pool by `offset` and `len`. Span ids are the caller's:
- * output records carry input ids, or 0 for the call site. The engine owns
+ * output records carry input ids, 0 for the call site, or an input id with
+ * CW_SPAN_CALL_SITE_AT set. The engine owns
  * the output and frees it with cw_free_output. Nothing is thrown across this
  * boundary and there is no global state: calls may run concurrently. */
 #ifndef CAUSEWAY_ENGINE_H
@@ -33,15 +34,17 @@ typedef struct cw_token {
     uint32_t offset;     /* identifiers, literals: start in the pool */
 } cw_token;
 
-/* Emit the `provide` method (compilers with the nightly provide API). */
-#define CW_FLAG_PROVIDE 1u
+/* Set in an output span id: the call site located at the input span of the
+ * other bits (proc_macro's `Span::call_site().located_at(span)`), for a
+ * generated name that must resolve where the impl is while the compiler
+ * reports at a token of the input. Input ids stay below it. */
+#define CW_SPAN_CALL_SITE_AT 0x80000000u
 
 typedef struct cw_input {
     const cw_token* tokens;
     size_t count;
     const char* pool;
     size_t pool_len;
-    uint32_t flags;
 } cw_input;
 
 typedef struct cw_output {

@@ -1,4 +1,4 @@
-// How deeply an item's token trees may nest.
+// How deeply an item's token trees and types may nest.
 #pragma once
 
 #include <cstddef>
@@ -17,13 +17,29 @@ namespace causeway {
 //
 // The other walks over token trees (lexing, flattening for the parser,
 // printing, records in and out, the expression scanner) use explicit
-// stacks. The walks over syntax nodes recurse instead: parsing a type, path
-// or bound, destroying the node parsed, and the bound inference's crawl over
-// a field's type. kMaxTypeDepth (syntax/grammar.h) bounds those, since no
-// node is deeper than its parse was allowed to go.
+// stacks. The walks over syntax nodes recurse, but only so far: the parser
+// builds nodes for the outer levels of a type and keeps what lies deeper as
+// tokens (syntax/grammar.h, kMaxTypeRecursion), so that parsing, destroying
+// a node and the queries over a field's type take bounded stack.
 inline constexpr std::size_t kMaxNesting = 2048;
 
 // "delimiters nested too deeply (more than 2048 levels)"
 auto nesting_too_deep_message() -> String;
+
+// The deepest nesting of generic arguments (and of the invisible groups of
+// `$t:ty` fragments among them) that a type may have. The compiler's own
+// stack gives out first: the deepest field types of a derived error that
+// rustc 1.95 compiles (its recursion limit raised where it asks) are about
+// 4,150 levels of `Option<...>` or `a::W<...>`, 3,600 of arrays or tuples
+// and 2,900 of references, so the limit sits well above them all. No walk
+// of the engine needs it: they are iterative, or stop recursing at
+// kMaxTypeRecursion (syntax/grammar.h), and linear in the type's tokens.
+// It turns a type that the compiler could not build into one clear error.
+// References, pointers and function types nest without any limit, and
+// arrays and tuples within kMaxNesting.
+inline constexpr std::size_t kMaxTypeDepth = 8192;
+
+// "type nesting is too deep (more than 8192 levels)"
+auto type_too_deep_message() -> String;
 
 }  // namespace causeway

@@ -47,8 +47,7 @@ auto run(const cw_input& in, cw_output& out) -> cw_status {
         }
         return report_internal_error(fault.message, out);
     }
-    const auto expansion =
-        derive_error(input.value(), DeriveOptions{.provide = (in.flags & CW_FLAG_PROVIDE) != 0});
+    const auto expansion = derive_error(input.value());
     if (!expansion.ok()) {
         return report_internal_error(expansion.error().message, out);
     }

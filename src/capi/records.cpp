@@ -23,6 +23,9 @@ static_assert(static_cast<int>(Delimiter::None) == CW_NONE);
 static_assert(static_cast<int>(Spacing::Alone) == CW_ALONE);
 static_assert(static_cast<int>(Spacing::Joint) == CW_JOINT);
 
+// Span ids travel as they are, the located bit included.
+static_assert(Span::kCallSiteAt == CW_SPAN_CALL_SITE_AT);
+
 // The record layout the bridge mirrors, field by field.
 static_assert(sizeof(cw_token) == 28 && alignof(cw_token) == 4);
 static_assert(offsetof(cw_token, kind) == 0 && offsetof(cw_token, delimiter) == 1 &&
@@ -31,9 +34,9 @@ static_assert(offsetof(cw_token, kind) == 0 && offsetof(cw_token, delimiter) == 
               offsetof(cw_token, span_open) == 12 && offsetof(cw_token, span_close) == 16 &&
               offsetof(cw_token, len) == 20 && offsetof(cw_token, offset) == 24);
 constexpr std::size_t kWord = sizeof(std::size_t);
-static_assert(sizeof(void*) == kWord && offsetof(cw_input, count) == kWord &&
-              offsetof(cw_input, pool) == 2 * kWord && offsetof(cw_input, pool_len) == 3 * kWord &&
-              offsetof(cw_input, flags) == 4 * kWord);
+static_assert(sizeof(void*) == kWord && sizeof(cw_input) == 4 * kWord &&
+              offsetof(cw_input, count) == kWord && offsetof(cw_input, pool) == 2 * kWord &&
+              offsetof(cw_input, pool_len) == 3 * kWord);
 static_assert(sizeof(cw_output) == 4 * kWord && offsetof(cw_output, count) == kWord &&
               offsetof(cw_output, pool) == 2 * kWord && offsetof(cw_output, pool_len) == 3 * kWord);
 

@@ -4,11 +4,10 @@
 
 namespace causeway::derive {
 
-auto derive(const syntax::DeriveInput& input, const DeriveOptions& options)
-    -> Expected<Expansion, Fault> {
-    auto expanded = try_expand(input, options);
+auto derive(const syntax::DeriveInput& input) -> Expected<Expansion, Fault> {
+    auto expanded = try_expand(input);
     if (expanded.ok()) {
-        return Expansion{.tokens = move(expanded).value(), .refused = false};
+        return Expansion{.tokens = move(expanded).value(), .refused = false, .error = None};
     }
     if (expanded.error().internal) {
         return Fault{.message = move(expanded).error().message};
@@ -17,17 +16,20 @@ auto derive(const syntax::DeriveInput& input, const DeriveOptions& options)
     if (!placeholder.ok()) {
         return Fault{.message = move(placeholder).error().message};
     }
-    return Expansion{.tokens = move(placeholder).value(), .refused = true};
+    return Expansion{
+        .tokens = move(placeholder).value(),
+        .refused = true,
+        .error = move(expanded).error(),
+    };
 }
 
-auto try_expand(const syntax::DeriveInput& input, const DeriveOptions& options)
-    -> Result<TokenStream> {
+auto try_expand(const syntax::DeriveInput& input) -> Result<TokenStream> {
     TRY_ASSIGN(Input model, Input::from_syn(input));
     TRY(model.validate());
     if (Struct* item = model.item.as_struct()) {
-        return impl_struct(move(*item), options);
+        return impl_struct(move(*item));
     }
-    return impl_enum(move(*model.item.as_enum()), options);
+    return impl_enum(move(*model.item.as_enum()));
 }
 
 auto fallback(const syntax::DeriveInput& input, const Error& error) -> Result<TokenStream> {

@@ -12,14 +12,12 @@ namespace causeway::derive {
 
 // The generated impls, or the compile error and placeholder impls; a Fault
 // when the engine fails.
-auto derive(const syntax::DeriveInput& input, const DeriveOptions& options)
-    -> Expected<Expansion, Fault>;
-auto try_expand(const syntax::DeriveInput& input, const DeriveOptions& options)
-    -> Result<TokenStream>;
+auto derive(const syntax::DeriveInput& input) -> Expected<Expansion, Fault>;
+auto try_expand(const syntax::DeriveInput& input) -> Result<TokenStream>;
 auto fallback(const syntax::DeriveInput& input, const Error& error) -> Result<TokenStream>;
 
-auto impl_struct(Struct input, const DeriveOptions& options) -> Result<TokenStream>;
-auto impl_enum(Enum input, const DeriveOptions& options) -> Result<TokenStream>;
+auto impl_struct(Struct input) -> Result<TokenStream>;
+auto impl_enum(Enum input) -> Result<TokenStream>;
 
 // What every impl of one item writes in its header.
 struct ImplHeader {
@@ -32,7 +30,9 @@ struct ImplHeader {
 };
 
 // The error impl. Its where clause is the item's, then `bounds`, then
-// `Self: Debug + Display` when the item has a type parameter.
+// `Self: Debug + Display` when the item has a type parameter. This impl and
+// the Display impl allow the repeat of an item's bound where `bounds` has
+// any.
 auto error_impl(const ImplHeader& header, InferredBounds bounds,
                 const Option<TokenStream>& source_method, const Option<TokenStream>& provide_method)
     -> Result<TokenStream>;
@@ -40,9 +40,22 @@ auto error_impl(const ImplHeader& header, InferredBounds bounds,
 // clause is the item's, then `bounds`.
 auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
                   const TokenStream& fmt_attrs, TokenStream body) -> Result<TokenStream>;
-// `fn source` returning `body`, with AsDynError in scope.
-auto source_method(TokenStream body) -> Result<TokenStream>;
-// `fn provide` taking the request as `request` and running `body`.
+// `fn source` running `checks`, then returning `body`, or `None` when there
+// is only `checks`; none when there is neither.
+auto source_method(TokenStream checks, Option<TokenStream> body) -> Result<Option<TokenStream>>;
+// `<TYPE as ErrorSource<'_, _>>::as_dyn_error(FIELD)`: FIELD, a reference
+// to a source field (out of its Option) or transparent field, as a dyn
+// error. The compiler checks that TYPE is an error at TYPE's own tokens;
+// the rest is at `span`.
+auto as_dyn_error(const TokenStream& source_type, TokenStream field, Span span)
+    -> Result<TokenStream>;
+// Checks that the `#[backtrace]` field of the item that is not its source
+// is a backtrace; else nothing.
+auto backtrace_check(const Struct& item) -> Result<TokenStream>;
+auto backtrace_check(const Variant& item) -> Result<TokenStream>;
+// `fn provide` taking the request as `request` and running `body`, written
+// through the runtime's `provide!`, which leaves it out where the compiler
+// has no provide API.
 auto provide_method(const TokenStream& request, TokenStream body) -> Result<TokenStream>;
 // The From impl of `from_field`, whose body is `CONSTRUCTOR { ... }` (the
 // struct's name, or the enum's variant path); the item's own where clause only.
@@ -64,6 +77,11 @@ auto source_as_ref(const Field& source) -> Result<TokenStream>;
 // it is `Some`.
 auto backtrace_provide(const Field& field, const TokenStream& backtrace, const TokenStream& request)
     -> Result<TokenStream>;
+
+// `self` as the generated method's own, reported at `span`. A token at the
+// span of a user's keyword resolves where that keyword was written, which
+// for a keyword from a `macro_rules!` fragment is another `self`.
+auto self_at(Span span) -> Ident;
 
 // `{ a, b }`, `(_0, _1)` or `{}` for the fields of one struct or variant.
 auto fields_pat(const Vec<Field>& fields) -> Result<TokenStream>;

@@ -18,32 +18,41 @@ namespace {
 auto source_arm(const Ident& name, const Variant& variant) -> Result<TokenStream> {
     if (variant.attrs.transparent) {
         CHECK(variant.fields.size() == 1);
+        const Field& only = variant.fields.front();
+        const Span transparent = variant.attrs.transparent->span;
         static const Template kForward(R"rust(
-            ::core::error::Error::source(transparent.as_dyn_error())
+            ::core::error::Error::source($AS_DYN_ERROR)
         )rust");
         static const Template kTransparentArm(R"rust(
             $NAME::$VARIANT { $MEMBER: transparent } => $FORWARD,
         )rust");
-        return quote(kTransparentArm,
-                     {
-                         {"NAME", name},
-                         {"VARIANT", variant.ident},
-                         {"MEMBER", variant.fields.front().member},
-                         {"FORWARD", quote_spanned(variant.attrs.transparent->span, kForward, {})},
-                     });
+        // The binding is the pattern's own, reported at the keyword.
+        const Ident binding = make_ident("transparent", Span::call_site_at(transparent));
+        TRY_ASSIGN(
+            TokenStream forward,
+            quote_spanned(transparent, kForward,
+                          {{"AS_DYN_ERROR",
+                            as_dyn_error(only.ty->tokens, into_tokens(binding), transparent)}}));
+        return quote(kTransparentArm, {
+                                          {"NAME", name},
+                                          {"VARIANT", variant.ident},
+                                          {"MEMBER", only.member},
+                                          {"FORWARD", move(forward)},
+                                      });
     }
     if (const Field* source = variant.source_field()) {
-        static const Template kAsDynError(R"rust(.as_dyn_error())rust");
+        static const Template kBinding(R"rust(source $AS_REF)rust");
         static const Template kSourceArm(R"rust(
-            $NAME::$VARIANT { $SRC: source, .. } => ::core::option::Option::Some(source $AS_REF $AS_DYN_ERROR),
+            $NAME::$VARIANT { $SRC: source, .. } => ::core::option::Option::Some($AS_DYN_ERROR),
         )rust");
+        TRY_ASSIGN(TokenStream field, quote(kBinding, {{"AS_REF", source_as_ref(*source)}}));
         return quote(kSourceArm,
                      {
                          {"NAME", name},
                          {"VARIANT", variant.ident},
                          {"SRC", source->member},
-                         {"AS_REF", source_as_ref(*source)},
-                         {"AS_DYN_ERROR", quote_spanned(source->source_span(), kAsDynError, {})},
+                         {"AS_DYN_ERROR", as_dyn_error(unoptional_type(*source->ty), move(field),
+                                                       source->source_span())},
                      });
     }
     static const Template kNoneArm(R"rust(
@@ -53,23 +62,32 @@ auto source_arm(const Ident& name, const Variant& variant) -> Result<TokenStream
 }
 
 // Forwards the request to the `source` binding, at the source member's span;
-// the binding itself and `request` stay at the call site.
+// the binding itself and `request` stay at the call site. The request
+// reaches the source through the view that `source` takes, so that a source
+// that is no error fails here exactly as it does there (one message).
 auto source_provide(const Field& source, const TokenStream& request) -> Result<TokenStream> {
     static const Template kSourceBinding(R"rust(source)rust");
     TRY_ASSIGN(const TokenStream binding, quote(kSourceBinding, {}));
     const Span member = member_span(source.member);
+    const TokenStream source_type = unoptional_type(*source.ty);
     if (type_is_option(*source.ty)) {
         static const Template kOptionSource(R"rust(
             if let ::core::option::Option::Some(source) = $SOURCE {
-                source.causeway_provide($REQUEST);
+                $AS_DYN_ERROR.causeway_provide($REQUEST);
             }
         )rust");
-        return quote_spanned(member, kOptionSource, {{"SOURCE", binding}, {"REQUEST", request}});
+        TRY_ASSIGN(TokenStream inner, quote_spanned(member, kSourceBinding, {}));
+        return quote_spanned(member, kOptionSource,
+                             {{"SOURCE", binding},
+                              {"AS_DYN_ERROR", as_dyn_error(source_type, move(inner), member)},
+                              {"REQUEST", request}});
     }
     static const Template kSource(R"rust(
-        $SOURCE.causeway_provide($REQUEST);
+        $AS_DYN_ERROR.causeway_provide($REQUEST);
     )rust");
-    return quote_spanned(member, kSource, {{"SOURCE", binding}, {"REQUEST", request}});
+    return quote_spanned(
+        member, kSource,
+        {{"AS_DYN_ERROR", as_dyn_error(source_type, binding, member)}, {"REQUEST", request}});
 }
 
 // Offers the `backtrace` binding to the request.
@@ -197,11 +215,17 @@ auto enum_error_bounds(const Enum& input) -> Result<InferredBounds> {
     return bounds;
 }
 
-// `fn source` as a match over the variants; none when no variant has a
-// source or is transparent.
+// `fn source` as a match over the variants, none when no variant has a
+// source or is transparent; with the backtrace checks: the `provide` method
+// makes them too, but only where the compiler has the provide API.
 auto enum_source_method(const Enum& input) -> Result<Option<TokenStream>> {
+    TokenStream checks;
+    for (const Variant& variant : input.variants) {
+        TRY_ASSIGN(TokenStream check, backtrace_check(variant));
+        checks.extend(move(check));
+    }
     if (!input.has_source()) {
-        return Option<TokenStream>();
+        return source_method(move(checks), None);
     }
     Vec<TokenStream> arms;
     arms.reserve(input.variants.size());
@@ -210,15 +234,13 @@ auto enum_source_method(const Enum& input) -> Result<Option<TokenStream>> {
         arms.push_back(move(arm));
     }
     TRY_ASSIGN(TokenStream body, match_self(move(arms)));
-    TRY_ASSIGN(TokenStream method, source_method(move(body)));
-    return Option<TokenStream>(move(method));
+    return source_method(move(checks), move(body));
 }
 
-// `fn provide` as a match over the variants, only where the compiler offers
-// the provide API and some variant has a backtrace.
-auto enum_provide_method(const Enum& input, const DeriveOptions& options)
-    -> Result<Option<TokenStream>> {
-    if (!options.provide || !input.has_backtrace()) {
+// `fn provide` as a match over the variants, only where some variant has a
+// backtrace.
+auto enum_provide_method(const Enum& input) -> Result<Option<TokenStream>> {
+    if (!input.has_backtrace()) {
         return Option<TokenStream>();
     }
     const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
@@ -291,11 +313,11 @@ auto enum_from_impls(const Enum& input, const ImplHeader& header) -> Result<Vec<
 
 }  // namespace
 
-auto impl_enum(Enum input, const DeriveOptions& options) -> Result<TokenStream> {
+auto impl_enum(Enum input) -> Result<TokenStream> {
     const ImplHeader header(input.ident, *input.generics);
     TRY_ASSIGN(InferredBounds error_bounds, enum_error_bounds(input));
     TRY_ASSIGN(const Option<TokenStream> source, enum_source_method(input));
-    TRY_ASSIGN(const Option<TokenStream> provide, enum_provide_method(input, options));
+    TRY_ASSIGN(const Option<TokenStream> provide, enum_provide_method(input));
     TRY_ASSIGN(Vec<TokenStream> from_impls, enum_from_impls(input, header));
     static const Template kImpls(R"rust(
         $ERROR_IMPL

@@ -19,9 +19,30 @@ ImplHeader::ImplHeader(const Ident& name, const syntax::Generics& generics)
       impl_generics(syntax::impl_generics(generics)),
       ty_generics(syntax::ty_generics(generics)) {}
 
+namespace {
+
+// The lints an impl allows: the absolute paths of generated code, and, when
+// its where clause carries inferred bounds on the fields' types, the repeat
+// of a bound the item declares itself. (`T: Display` declared and
+// `T: ::core::fmt::Display` inferred are the same trait only if the item's
+// `Display` is core's; the generated bound must name core's, whatever the
+// item's means.)
+auto impl_lints(const InferredBounds& field_bounds) -> Result<TokenStream> {
+    if (field_bounds.empty()) {
+        static const Template kQualified(R"rust(#[allow(unused_qualifications)])rust");
+        return quote(kQualified, {});
+    }
+    static const Template kBounded(
+        R"rust(#[allow(unused_qualifications, clippy::trait_duplication_in_bounds)])rust");
+    return quote(kBounded, {});
+}
+
+}  // namespace
+
 auto error_impl(const ImplHeader& header, InferredBounds bounds,
                 const Option<TokenStream>& source_method, const Option<TokenStream>& provide_method)
     -> Result<TokenStream> {
+    TRY_ASSIGN(TokenStream lints, impl_lints(bounds));
     if (header.generics.has_type_params()) {
         static const Template kSelf(R"rust(Self)rust");
         TRY_ASSIGN(const TokenStream self_type, quote(kSelf, {}));
@@ -29,7 +50,7 @@ auto error_impl(const ImplHeader& header, InferredBounds bounds,
         bounds.insert(self_type, Trait::Display);
     }
     static const Template kErrorImpl(R"rust(
-        #[allow(unused_qualifications)]
+        $LINTS
         #[automatically_derived]
         impl $IMPL_GENERICS ::core::error::Error for $NAME $TY_GENERICS $ERROR_WHERE_CLAUSE {
             $SOURCE_METHOD
@@ -38,6 +59,7 @@ auto error_impl(const ImplHeader& header, InferredBounds bounds,
     )rust");
     return quote(kErrorImpl,
                  {
+                     {"LINTS", move(lints)},
                      {"IMPL_GENERICS", header.impl_generics},
                      {"NAME", header.name},
                      {"TY_GENERICS", header.ty_generics},
@@ -50,7 +72,7 @@ auto error_impl(const ImplHeader& header, InferredBounds bounds,
 auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
                   const TokenStream& fmt_attrs, TokenStream body) -> Result<TokenStream> {
     static const Template kDisplayImpl(R"rust(
-        #[allow(unused_qualifications)]
+        $LINTS
         #[automatically_derived]
         impl $IMPL_GENERICS ::core::fmt::Display for $NAME $TY_GENERICS $DISPLAY_WHERE_CLAUSE {
             $FMT_ATTRS
@@ -61,6 +83,7 @@ auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
     )rust");
     return quote(kDisplayImpl,
                  {
+                     {"LINTS", impl_lints(bounds)},
                      {"IMPL_GENERICS", header.impl_generics},
                      {"NAME", header.name},
                      {"TY_GENERICS", header.ty_generics},
@@ -70,20 +93,42 @@ auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
                  });
 }
 
-auto source_method(TokenStream body) -> Result<TokenStream> {
+auto source_method(TokenStream checks, Option<TokenStream> body) -> Result<Option<TokenStream>> {
+    if (!body) {
+        if (checks.empty()) {
+            return Option<TokenStream>();
+        }
+        static const Template kNone(R"rust(::core::option::Option::None)rust");
+        TRY_ASSIGN(body, quote(kNone, {}));
+    }
     static const Template kSourceMethod(R"rust(
         fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-            use causeway::__private::AsDynError as _;
+            $CHECKS
             $SOURCE_BODY
         }
     )rust");
-    return quote(kSourceMethod, {{"SOURCE_BODY", move(body)}});
+    TRY_ASSIGN(TokenStream method,
+               quote(kSourceMethod, {{"CHECKS", move(checks)}, {"SOURCE_BODY", move(*body)}}));
+    return Option<TokenStream>(move(method));
+}
+
+auto as_dyn_error(const TokenStream& source_type, TokenStream field, Span span)
+    -> Result<TokenStream> {
+    static const Template kAsDynError(R"rust(
+        <$TYPE as causeway::__private::ErrorSource<'_, _>>::as_dyn_error($FIELD)
+    )rust");
+    return quote_spanned(span, kAsDynError, {{"TYPE", source_type}, {"FIELD", move(field)}});
 }
 
 auto provide_method(const TokenStream& request, TokenStream body) -> Result<TokenStream> {
+    // The runtime's macro writes the method where the compiler offers the
+    // provide API, and nothing elsewhere; `self` and the request are passed
+    // in so that the body's `self` and `request` are the method's own.
     static const Template kProvideMethod(R"rust(
-        fn provide<'_request>(&'_request self, $REQUEST: &mut ::core::error::Request<'_request>) {
-            $PROVIDE_BODY
+        causeway::__private::provide! {
+            self, $REQUEST => {
+                $PROVIDE_BODY
+            }
         }
     )rust");
     return quote(kProvideMethod, {{"REQUEST", request}, {"PROVIDE_BODY", move(body)}});
@@ -144,20 +189,88 @@ auto source_as_ref(const Field& source) -> Result<TokenStream> {
     return quote_spanned(member_span(source.member), kAsRef, {});
 }
 
+namespace {
+
+// The `#[backtrace]` field whose own type `provide` offers, if any: not the
+// source field, whose request is forwarded to the source instead. A field
+// found by its type name alone is not checked, as it may be another crate's
+// `Backtrace`.
+template <class Item>
+auto checked_backtrace_field(const Item& item) -> const Field* {
+    const Field* backtrace = item.backtrace_field();
+    if (backtrace == nullptr || backtrace->attrs.backtrace == nullptr) {
+        return nullptr;
+    }
+    const Field* source = item.source_field();
+    if (source != nullptr && source->member == backtrace->member) {
+        return nullptr;
+    }
+    return backtrace;
+}
+
+// `<TYPE as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::`,
+// which starts the path of an item of BacktraceField for a `#[backtrace]`
+// field, TYPE being its type out of its Option: the compiler checks TYPE at
+// its own tokens.
+auto backtrace_field_items(const Field& field) -> Result<TokenStream> {
+    static const Template kItems(R"rust(
+        <$TYPE as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::
+    )rust");
+    return quote(kItems, {{"TYPE", unoptional_type(*field.ty)}});
+}
+
+template <class Item>
+auto item_backtrace_check(const Item& item) -> Result<TokenStream> {
+    const Field* field = checked_backtrace_field(item);
+    if (field == nullptr) {
+        return TokenStream();
+    }
+    static const Template kCheck(R"rust($ITEMS is_backtrace();)rust");
+    return quote(kCheck, {{"ITEMS", backtrace_field_items(*field)}});
+}
+
+// What `provide_ref` is handed for `field`, given `reference`, an expression
+// for a reference to it (or to what its Option holds): a `#[backtrace]`
+// field goes through BacktraceField, and one found by its type name is
+// handed on as it is.
+auto offered_backtrace(const Field& field, TokenStream reference) -> Result<TokenStream> {
+    if (field.attrs.backtrace == nullptr) {
+        return reference;
+    }
+    static const Template kAsBacktrace(R"rust($ITEMS as_backtrace($REFERENCE))rust");
+    return quote(kAsBacktrace,
+                 {{"ITEMS", backtrace_field_items(field)}, {"REFERENCE", move(reference)}});
+}
+
+}  // namespace
+
+auto backtrace_check(const Struct& item) -> Result<TokenStream> {
+    return item_backtrace_check(item);
+}
+
+auto backtrace_check(const Variant& item) -> Result<TokenStream> {
+    return item_backtrace_check(item);
+}
+
 auto backtrace_provide(const Field& field, const TokenStream& backtrace, const TokenStream& request)
     -> Result<TokenStream> {
     if (type_is_option(*field.ty)) {
+        static const Template kInner(R"rust(backtrace)rust");
         static const Template kOptionBacktrace(R"rust(
             if let ::core::option::Option::Some(backtrace) = $BACKTRACE {
-                $REQUEST.provide_ref::<std::backtrace::Backtrace>(backtrace);
+                causeway::__private::provide_ref::<std::backtrace::Backtrace>($REQUEST, $OFFERED);
             }
         )rust");
-        return quote(kOptionBacktrace, {{"BACKTRACE", backtrace}, {"REQUEST", request}});
+        TRY_ASSIGN(TokenStream inner, quote(kInner, {}));
+        return quote(kOptionBacktrace, {{"BACKTRACE", backtrace},
+                                        {"REQUEST", request},
+                                        {"OFFERED", offered_backtrace(field, move(inner))}});
     }
     static const Template kBacktrace(R"rust(
-        $REQUEST.provide_ref::<std::backtrace::Backtrace>($BACKTRACE);
+        causeway::__private::provide_ref::<std::backtrace::Backtrace>($REQUEST, $OFFERED);
     )rust");
-    return quote(kBacktrace, {{"BACKTRACE", backtrace}, {"REQUEST", request}});
+    return quote(kBacktrace,
+                 {{"REQUEST", request}, {"OFFERED", offered_backtrace(field, backtrace)}});
 }
 
 auto from_impl(const ImplHeader& header, const TokenStream& constructor, const Field& from_field,
@@ -181,6 +294,10 @@ auto from_impl(const ImplHeader& header, const TokenStream& constructor, const F
                                 {"CONSTRUCTOR", constructor},
                                 {"INIT", from_initializer(from_field, backtrace_field)},
                             });
+}
+
+auto self_at(Span span) -> Ident {
+    return make_ident("self", Span::call_site_at(span));
 }
 
 auto fields_pat(const Vec<Field>& fields) -> Result<TokenStream> {

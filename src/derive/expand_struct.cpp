@@ -26,23 +26,39 @@ auto struct_provide_body(const Field* source, const Field& backtrace, const Toke
     if (source == nullptr) {
         return self_provide;
     }
-    // The forwarding points at the source field's member.
+    // The forwarding points at the source field's member; `self` only
+    // reports there (see self_at). It reaches the source through the view
+    // that `source` takes, so that a source that is no error fails here
+    // exactly as it does there (one message).
     const Span member = member_span(source->member);
+    const Ident self = self_at(member);
+    const TokenStream source_type = unoptional_type(*source->ty);
     TokenStream source_provide;
     if (type_is_option(*source->ty)) {
+        static const Template kInner(R"rust(source)rust");
         static const Template kOptionSource(R"rust(
-            if let ::core::option::Option::Some(source) = &self.$SRC {
-                source.causeway_provide($REQUEST);
+            if let ::core::option::Option::Some(source) = &$SELF.$SRC {
+                $AS_DYN_ERROR.causeway_provide($REQUEST);
             }
         )rust");
-        TRY_ASSIGN(source_provide, quote_spanned(member, kOptionSource,
-                                                 {{"SRC", source->member}, {"REQUEST", request}}));
-    } else {
-        static const Template kSource(R"rust(
-            self.$SRC.causeway_provide($REQUEST);
-        )rust");
+        TRY_ASSIGN(TokenStream inner, quote_spanned(member, kInner, {}));
         TRY_ASSIGN(source_provide,
-                   quote_spanned(member, kSource, {{"SRC", source->member}, {"REQUEST", request}}));
+                   quote_spanned(member, kOptionSource,
+                                 {{"SELF", self},
+                                  {"SRC", source->member},
+                                  {"AS_DYN_ERROR", as_dyn_error(source_type, move(inner), member)},
+                                  {"REQUEST", request}}));
+    } else {
+        static const Template kPlace(R"rust(&$SELF.$SRC)rust");
+        static const Template kSource(R"rust(
+            $AS_DYN_ERROR.causeway_provide($REQUEST);
+        )rust");
+        TRY_ASSIGN(TokenStream field,
+                   quote_spanned(member, kPlace, {{"SELF", self}, {"SRC", source->member}}));
+        TRY_ASSIGN(source_provide,
+                   quote_spanned(member, kSource,
+                                 {{"AS_DYN_ERROR", as_dyn_error(source_type, move(field), member)},
+                                  {"REQUEST", request}}));
     }
     static const Template kBody(R"rust(
         use causeway::__private::CausewayProvide as _;
@@ -60,44 +76,63 @@ auto struct_error_bounds(const Struct& input) -> Result<InferredBounds> {
     return bounds;
 }
 
-// `fn source`: the transparent field's own source, or the source field as a
-// dyn error; none when the struct has neither.
-auto struct_source_method(const Struct& input) -> Result<Option<TokenStream>> {
+// The body of `fn source`: the transparent field's own source, or the
+// source field as a dyn error; none when the struct has neither.
+auto struct_source_body(const Struct& input) -> Result<Option<TokenStream>> {
     if (input.attrs.transparent) {
         CHECK(input.fields.size() == 1);
+        const Field& only = input.fields.front();
+        const Span transparent = input.attrs.transparent->span;
+        static const Template kPlace(R"rust(&$SELF.$MEMBER)rust");
         static const Template kTransparentSource(R"rust(
-            ::core::error::Error::source(self.$MEMBER.as_dyn_error())
+            ::core::error::Error::source($AS_DYN_ERROR)
         )rust");
+        TRY_ASSIGN(TokenStream field,
+                   quote_spanned(transparent, kPlace,
+                                 {{"SELF", self_at(transparent)}, {"MEMBER", only.member}}));
         TRY_ASSIGN(TokenStream body,
-                   quote_spanned(input.attrs.transparent->span, kTransparentSource,
-                                 {{"MEMBER", input.fields.front().member}}));
-        TRY_ASSIGN(TokenStream method, source_method(move(body)));
-        return Option<TokenStream>(move(method));
+                   quote_spanned(transparent, kTransparentSource,
+                                 {{"AS_DYN_ERROR",
+                                   as_dyn_error(only.ty->tokens, move(field), transparent)}}));
+        return Option<TokenStream>(move(body));
     }
     const Field* source_field = input.source_field();
     if (source_field == nullptr) {
         return Option<TokenStream>();
     }
-    static const Template kSourceAccess(R"rust(
-        self.$SRC $AS_REF.as_dyn_error()
-    )rust");
-    TRY_ASSIGN(TokenStream access, quote_spanned(source_field->source_span(), kSourceAccess,
-                                                 {{"SRC", source_field->member},
-                                                  {"AS_REF", source_as_ref(*source_field)}}));
+    const Span source = source_field->source_span();
+    static const Template kPlace(R"rust(&$SELF.$SRC)rust");
+    static const Template kOptionPlace(R"rust($SELF.$SRC $AS_REF)rust");
+    TRY_ASSIGN(TokenStream field,
+               type_is_option(*source_field->ty)
+                   ? quote_spanned(source, kOptionPlace,
+                                   {{"SELF", self_at(source)},
+                                    {"SRC", source_field->member},
+                                    {"AS_REF", source_as_ref(*source_field)}})
+                   : quote_spanned(source, kPlace,
+                                   {{"SELF", self_at(source)}, {"SRC", source_field->member}}));
     static const Template kSome(R"rust(
         ::core::option::Option::Some($SOURCE)
     )rust");
-    TRY_ASSIGN(TokenStream body, quote(kSome, {{"SOURCE", move(access)}}));
-    TRY_ASSIGN(TokenStream method, source_method(move(body)));
-    return Option<TokenStream>(move(method));
+    TRY_ASSIGN(
+        TokenStream body,
+        quote(kSome,
+              {{"SOURCE", as_dyn_error(unoptional_type(*source_field->ty), move(field), source)}}));
+    return Option<TokenStream>(move(body));
 }
 
-// `fn provide`, only where the compiler offers the provide API and the
-// struct has a backtrace.
-auto struct_provide_method(const Struct& input, const DeriveOptions& options)
-    -> Result<Option<TokenStream>> {
+// `fn source`, with the backtrace check: the `provide` method makes it too,
+// but only where the compiler has the provide API.
+auto struct_source_method(const Struct& input) -> Result<Option<TokenStream>> {
+    TRY_ASSIGN(TokenStream checks, backtrace_check(input));
+    TRY_ASSIGN(Option<TokenStream> body, struct_source_body(input));
+    return source_method(move(checks), move(body));
+}
+
+// `fn provide`, only where the struct has a backtrace.
+auto struct_provide_method(const Struct& input) -> Result<Option<TokenStream>> {
     const Field* backtrace_field = input.backtrace_field();
-    if (!options.provide || backtrace_field == nullptr) {
+    if (backtrace_field == nullptr) {
         return Option<TokenStream>();
     }
     const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
@@ -150,11 +185,11 @@ auto struct_display_impl(const Struct& input, const ImplHeader& header)
 
 }  // namespace
 
-auto impl_struct(Struct input, const DeriveOptions& options) -> Result<TokenStream> {
+auto impl_struct(Struct input) -> Result<TokenStream> {
     const ImplHeader header(input.ident, *input.generics);
     TRY_ASSIGN(InferredBounds error_bounds, struct_error_bounds(input));
     TRY_ASSIGN(const Option<TokenStream> source, struct_source_method(input));
-    TRY_ASSIGN(const Option<TokenStream> provide, struct_provide_method(input, options));
+    TRY_ASSIGN(const Option<TokenStream> provide, struct_provide_method(input));
     TRY_ASSIGN(TokenStream out, error_impl(header, move(error_bounds), source, provide));
     TRY_ASSIGN(const Option<TokenStream> display, struct_display_impl(input, header));
     to_tokens(display, out);

@@ -1,6 +1,7 @@
 #include "derive/generics.h"
 
 #include "base/string.h"
+#include "base/vec.h"
 #include "derive/type_key.h"
 
 namespace causeway::derive {
@@ -14,28 +15,29 @@ ParamsInScope::ParamsInScope(const syntax::Generics& generics) {
 }
 
 auto ParamsInScope::intersects(const syntax::Type& ty) const -> bool {
-    return crawl(*this, ty);
+    // Without parameters there is nothing to find, however deep the type.
+    return !param_names_.empty() && crawl(*this, ty);
 }
 
 auto crawl(const ParamsInScope& scope, const syntax::Type& ty) -> bool {
-    // Only path types are looked into: a parameter behind a reference,
-    // pointer, tuple or trait object needs no bound of its own.
-    if (ty.kind != syntax::Type::Kind::Path) {
-        return false;
-    }
-    if (!ty.qself) {
-        if (const Ident* ident = ty.path.get_ident(); ident && scope.contains(*ident)) {
-            return true;
-        }
-    }
-    for (const syntax::PathSegment& segment : ty.path.segments) {
-        if (segment.arguments.kind != syntax::PathArguments::Kind::AngleBracketed) {
+    const syntax::TypeTokens tokens(ty.tokens);
+    Vec<syntax::TypeRange> pending{tokens.whole()};
+    while (!pending.empty()) {
+        const syntax::TypeShape shape = tokens.shape(pending.back());
+        pending.pop_back();
+        // Only path types are looked into: a parameter behind a reference,
+        // pointer, tuple or trait object needs no bound of its own.
+        if (shape.kind != syntax::TypeShape::Kind::Path) {
             continue;
         }
-        for (const syntax::GenericArgument& arg : segment.arguments.args) {
-            if (arg.kind == syntax::GenericArgument::Kind::Type && arg.ty &&
-                crawl(scope, *arg.ty)) {
-                return true;
+        if (shape.ident != nullptr && scope.contains(*shape.ident)) {
+            return true;
+        }
+        for (const Vec<syntax::TypeShape::Argument>& arguments : shape.segments) {
+            for (const syntax::TypeShape::Argument& argument : arguments) {
+                if (argument.kind == syntax::TypeShape::Argument::Kind::Type) {
+                    pending.push_back(*argument.ty);
+                }
             }
         }
     }
@@ -47,14 +49,30 @@ void InferredBounds::insert(TokenStream ty, TokenStream bound) {
     if (is_new_type) {
         types_in_order_.push_back(move(ty));
     }
-    if (!bounds.texts.insert(type_key(bound))) {
-        return;
+    // A bound of several parts (`::core::error::Error + 'static`) adds the
+    // parts the type lacks, so that `Error` and `Error + 'static` together
+    // are written `Error + 'static`, not with `Error` twice. The bounds
+    // inserted here have no `+` inside brackets.
+    TokenStream part;
+    const auto add_part = [&bounds](TokenStream&& part) {
+        if (part.empty() || !bounds.texts.insert(type_key(part))) {
+            return;
+        }
+        if (!bounds.tokens.empty()) {
+            bounds.tokens.push_back(
+                Punct{.ch = '+', .spacing = Spacing::Alone, .span = Span::call_site()});
+        }
+        bounds.tokens.extend(move(part));
+    };
+    for (const TokenTree& tree : bound) {
+        if (tree.is_punct('+')) {
+            add_part(move(part));
+            part = TokenStream();
+            continue;
+        }
+        part.push_back(tree);
     }
-    if (!bounds.tokens.empty()) {
-        bounds.tokens.push_back(
-            Punct{.ch = '+', .spacing = Spacing::Alone, .span = Span::call_site()});
-    }
-    bounds.tokens.extend(move(bound));
+    add_part(move(part));
 }
 
 auto InferredBounds::augment_where_clause(const syntax::Generics& generics) const

@@ -26,8 +26,8 @@ private:
 };
 
 // Whether `ty` names one of the scope's type parameters, as itself or in a
-// type argument of its path. It recurses once per nested type argument: the
-// parser bounds that depth by kMaxTypeDepth.
+// type argument of its path. It reads the type's tokens level by level
+// with a stack, whatever the depth of the type.
 auto crawl(const ParamsInScope& scope, const syntax::Type& ty) -> bool;
 
 class InferredBounds {
@@ -40,6 +40,8 @@ public:
     void insert(const Ty& ty, const Bound& bound) {
         insert(into_tokens(ty), into_tokens(bound));
     }
+
+    auto empty() const -> bool { return types_in_order_.empty(); }
 
     // The item's where clause with one `TYPE: BOUNDS` predicate per recorded type appended.
     auto augment_where_clause(const syntax::Generics& generics) const

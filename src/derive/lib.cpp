@@ -7,14 +7,11 @@
 
 namespace causeway {
 
-auto derive_error(const TokenStream& input, const DeriveOptions& options)
-    -> Expected<Expansion, Fault> {
+auto derive_error(const TokenStream& input) -> Expected<Expansion, Fault> {
     // Deeper nesting is refused before anything walks the trees recursively.
     if (const Group* deep = find_group_deeper_than(input, kMaxNesting)) {
-        return Expansion{
-            .tokens = Error::new_at(deep->span_open, nesting_too_deep_message()).to_compile_error(),
-            .refused = true,
-        };
+        Error error = Error::new_at(deep->span_open, nesting_too_deep_message());
+        return Expansion{.tokens = error.to_compile_error(), .refused = true, .error = move(error)};
     }
     const TokenBuffer buffer(input);
     ParseStream stream(buffer.begin());
@@ -23,9 +20,13 @@ auto derive_error(const TokenStream& input, const DeriveOptions& options)
         if (parsed.error().internal) {
             return Fault{.message = move(parsed).error().message};
         }
-        return Expansion{.tokens = parsed.error().to_compile_error(), .refused = true};
+        return Expansion{
+            .tokens = parsed.error().to_compile_error(),
+            .refused = true,
+            .error = parsed.error(),
+        };
     }
-    return derive::derive(parsed.value(), options);
+    return derive::derive(parsed.value());
 }
 
 }  // namespace causeway

@@ -3,19 +3,19 @@
 
 #include "base/check.h"
 #include "base/expected.h"
+#include "base/option.h"
+#include "parse/error.h"
 #include "token/token.h"
 
 namespace causeway {
-
-struct DeriveOptions {
-    // Emit `provide` methods (the compiler offers the nightly provide API).
-    bool provide = false;
-};
 
 struct Expansion {
     TokenStream tokens;
     // The item was refused: `tokens` hold its compile error.
     bool refused = false;
+    // Set exactly when refused: the error that `tokens` hold as
+    // `compile_error!`, for callers that report it themselves.
+    Option<Error> error;
 };
 
 // Parses the item and runs the derive. A parse failure gives the parser's
@@ -23,7 +23,6 @@ struct Expansion {
 // the placeholder impls. An item whose groups nest more than kMaxNesting
 // deep is refused with one compile error at the first group too deep. A
 // failure of the engine itself (a broken invariant) is a Fault instead.
-auto derive_error(const TokenStream& input, const DeriveOptions& options)
-    -> Expected<Expansion, Fault>;
+auto derive_error(const TokenStream& input) -> Expected<Expansion, Fault>;
 
 }  // namespace causeway

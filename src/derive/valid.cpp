@@ -20,8 +20,9 @@ auto first_source_marker(const Vec<Field>& fields) -> const syntax::Attribute* {
     return nullptr;
 }
 
-auto is_non_static(const syntax::Lifetime& lifetime) -> bool {
-    return lifetime.name() != "static";
+// A lifetime by its identifier: `'static` or another.
+auto is_non_static(const Ident& lifetime) -> bool {
+    return lifetime.text != "static";
 }
 
 // The checks across the fields of one struct or variant, then each field's own.
@@ -205,32 +206,31 @@ auto same_member(const Field& a, const Field& b) -> Result<bool> {
 }
 
 auto contains_non_static_lifetime(const syntax::Type& ty) -> bool {
-    switch (ty.kind) {
-        case syntax::Type::Kind::Path: {
-            if (ty.path.segments.empty()) {
-                return false;
+    const syntax::TypeTokens tokens(ty.tokens);
+    Vec<syntax::TypeRange> pending{tokens.whole()};
+    while (!pending.empty()) {
+        const syntax::TypeShape shape = tokens.shape(pending.back());
+        pending.pop_back();
+        if (shape.kind == syntax::TypeShape::Kind::Reference) {
+            if (shape.lifetime != nullptr && is_non_static(*shape.lifetime)) {
+                return true;
             }
-            const syntax::PathArguments& arguments = ty.path.segments.back().arguments;
-            if (arguments.kind != syntax::PathArguments::Kind::AngleBracketed) {
-                return false;
-            }
-            for (const syntax::GenericArgument& arg : arguments.args) {
-                if (arg.kind == syntax::GenericArgument::Kind::Lifetime && arg.lifetime &&
-                    is_non_static(*arg.lifetime)) {
-                    return true;
-                }
-                if (arg.kind == syntax::GenericArgument::Kind::Type && arg.ty &&
-                    contains_non_static_lifetime(*arg.ty)) {
-                    return true;
-                }
-            }
-            return false;
+            continue;
         }
-        case syntax::Type::Kind::Reference:
-            return ty.lifetime && is_non_static(*ty.lifetime);
-        default:
-            return false;
+        if (shape.kind != syntax::TypeShape::Kind::Path || shape.segments.empty()) {
+            continue;
+        }
+        for (const syntax::TypeShape::Argument& argument : shape.segments.back()) {
+            if (argument.kind == syntax::TypeShape::Argument::Kind::Lifetime &&
+                is_non_static(*argument.lifetime)) {
+                return true;
+            }
+            if (argument.kind == syntax::TypeShape::Argument::Kind::Type) {
+                pending.push_back(*argument.ty);
+            }
+        }
     }
+    return false;
 }
 
 }  // namespace causeway::derive

@@ -66,11 +66,15 @@ struct Frame {
 // depth costs heap, never native stack.
 class Lexer {
 public:
-    // The tokens view one copy of the source, which they share.
-    Lexer(Str source, SourceMap* map)
-        : copy_(make_rc<const String>(source)), src_(copy_->view()), map_(map) {}
+    // The tokens view `copy`, one copy of the source that they share, or
+    // with none the source itself, which must outlive them.
+    Lexer(Str source, Rc<const String> copy, SourceMap* map, std::size_t offset)
+        : copy_(move(copy)), src_(copy_ ? copy_->view() : source), map_(map), pos_(offset) {}
 
+    // Lexes to the end of the source.
     auto run() -> Expected<TokenStream, LexError>;
+    // Lexes the next top-level tree (see `lex_next`); empty at the end.
+    auto next() -> Expected<LexedTrees, LexError>;
 
 private:
     using Status = Expected<Unit, LexError>;
@@ -92,6 +96,9 @@ private:
     auto scan_suffix(std::size_t pos) const -> std::size_t { return scan_ident(pos); }
     auto joint_after(std::size_t pos) const -> bool;
 
+    auto start() -> Status;
+    auto top_level_tree() -> Expected<bool, LexError>;
+    auto lex_token() -> Status;
     void skip_shebang();
     auto skip_trivia() -> Status;
     auto line_comment() -> Status;
@@ -110,9 +117,11 @@ private:
         -> Status;
     auto push_literal(std::size_t start, std::size_t end) -> Status;
 
-    // The text of the tokens from `begin` to `end`, viewing the copy.
+    // The text of the tokens from `begin` to `end`, viewing the copy, or
+    // the source when there is none.
     auto text(std::size_t begin, std::size_t end) const -> Text {
-        return Text::shared(copy_, src_.substr(begin, end - begin));
+        const Str part = src_.substr(begin, end - begin);
+        return copy_ ? Text::shared(copy_, part) : Text::borrowed(part);
     }
 
     Rc<const String> copy_;
@@ -177,50 +186,96 @@ void Lexer::skip_shebang() {
     }
 }
 
-auto Lexer::run() -> Expected<TokenStream, LexError> {
-    if (const auto bad = find_invalid_utf8(src_)) {
-        return fail(*bad, "stream did not contain valid UTF-8");
+// At the start of the source: the whole source must be UTF-8, and a BOM and
+// a shebang are skipped. The top level's frame goes on the stack.
+auto Lexer::start() -> Status {
+    if (pos_ == 0) {
+        if (const auto bad = find_invalid_utf8(src_)) {
+            return fail(*bad, "stream did not contain valid UTF-8");
+        }
+        if (src_.starts_with("\xef\xbb\xbf")) {
+            pos_ = 3;
+        }
+        skip_shebang();
     }
-    if (src_.starts_with("\xef\xbb\xbf")) {
-        pos_ = 3;
-    }
-    skip_shebang();
     stack_.push_back(Frame{});
+    return Unit{};
+}
+
+auto Lexer::run() -> Expected<TokenStream, LexError> {
+    TRY(start());
+    while (true) {
+        TRY_ASSIGN(const bool more, top_level_tree());
+        if (!more) {
+            return move(stack_.back().tokens);
+        }
+    }
+}
+
+auto Lexer::next() -> Expected<LexedTrees, LexError> {
+    TRY(start());
+    TRY(top_level_tree());
+    return LexedTrees{.trees = move(stack_.back().tokens), .end = pos_};
+}
+
+// Lexes until the top level holds one more tree, or the trees of a run of
+// doc comments; false when the source ends first. Trivia after the tree is left
+// for the next call, so that lexing stops right after the tree.
+auto Lexer::top_level_tree() -> Expected<bool, LexError> {
+    const std::size_t before = stack_.front().tokens.size();
     while (true) {
         TRY(skip_trivia());
+        if (stack_.size() == 1 && stack_.front().tokens.size() > before) {
+            return true;
+        }
         if (!has(pos_)) {
             break;
         }
-        const char c = src_[pos_];
-        if (const auto delimiter = delimiter_opened_by(c)) {
-            TRY(open_group(*delimiter));
-        } else if (const auto closing = delimiter_closed_by(c)) {
-            TRY(close_group(*closing));
-        } else if (c == '\'') {
-            TRY(quote());
-        } else if (c == '"') {
-            TRY(quoted(pos_, pos_, EscapeMode::Str));
-        } else if (is_ascii_digit(c)) {
-            TRY(number());
-        } else if (is_ident_start(pos_)) {
-            TRY(word());
-        } else if (is_punct_char(c)) {
-            const Span punct_span = span(pos_, pos_ + 1);
-            ++pos_;
-            push(Punct{
-                .ch = c,
-                .spacing = joint_after(pos_) ? Spacing::Joint : Spacing::Alone,
-                .span = punct_span,
-            });
-        } else {
-            return fail(pos_, "unknown start of token: " + escaped_char(c));
+        TRY(lex_token());
+        if (stack_.size() == 1) {
+            return true;
         }
     }
     if (stack_.size() > 1) {
         const Frame& frame = stack_.back();
         return fail(frame.open, "unclosed delimiter `" + String(open_text(frame.delimiter)) + "`");
     }
-    return move(stack_.back().tokens);
+    return false;
+}
+
+// The token that starts at `pos_`: a group opens or closes, or a token is
+// pushed.
+auto Lexer::lex_token() -> Status {
+    const char c = src_[pos_];
+    if (const auto delimiter = delimiter_opened_by(c)) {
+        return open_group(*delimiter);
+    }
+    if (const auto closing = delimiter_closed_by(c)) {
+        return close_group(*closing);
+    }
+    if (c == '\'') {
+        return quote();
+    }
+    if (c == '"') {
+        return quoted(pos_, pos_, EscapeMode::Str);
+    }
+    if (is_ascii_digit(c)) {
+        return number();
+    }
+    if (is_ident_start(pos_)) {
+        return word();
+    }
+    if (is_punct_char(c)) {
+        const Span punct_span = span(pos_, pos_ + 1);
+        ++pos_;
+        push(Punct{
+            .ch = c,
+            .spacing = joint_after(pos_) ? Spacing::Joint : Spacing::Alone,
+            .span = punct_span,
+        });
+        return Unit{};
+    }
+    return fail(pos_, "unknown start of token: " + escaped_char(c));
 }
 
 auto Lexer::skip_trivia() -> Status {
@@ -603,7 +658,11 @@ auto Lexer::number() -> Status {
 }  // namespace
 
 auto lex(Str source, SourceMap* map) -> Expected<TokenStream, LexError> {
-    return Lexer(source, map).run();
+    return Lexer(source, make_rc<const String>(source), map, 0).run();
+}
+
+auto lex_next(Str source, std::size_t offset, SourceMap* map) -> Expected<LexedTrees, LexError> {
+    return Lexer(source, nullptr, map, offset).next();
 }
 
 }  // namespace causeway

@@ -24,4 +24,22 @@ struct LexError {
 // recurses.
 auto lex(Str source, SourceMap* map) -> Expected<TokenStream, LexError>;
 
+// One step of lexing `source` a tree at a time, so that a caller can drop
+// each tree before lexing the next: the trees `lex` gives at the top level,
+// from byte `offset` on. `end` is where the next step starts.
+struct LexedTrees {
+    // One tree; the two of a lifetime (`'` and its name); or the attribute
+    // trees of a run of doc comments. None at the end of the source.
+    TokenStream trees;
+    std::size_t end;
+};
+
+// Lexes the top-level trees that start at `offset` or after it, as above.
+// At offset 0 the whole source is checked for UTF-8 and a BOM and a shebang
+// are skipped, as by `lex`; any other offset must be where a tree that `lex`
+// gives begins or ends, which the caller knows from an earlier pass. The
+// tokens view `source` instead of a copy of it, so that a step costs no more
+// than its trees: the source must outlive them.
+auto lex_next(Str source, std::size_t offset, SourceMap* map) -> Expected<LexedTrees, LexError>;
+
 }  // namespace causeway

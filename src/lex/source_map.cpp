@@ -1,21 +1,30 @@
 #include "lex/source_map.h"
 
+#include "base/core.h"
 #include "base/option.h"
 #include "base/str.h"
 
 namespace causeway {
 
 auto SourceMap::add(std::size_t begin, std::size_t end) -> Span {
+    // Ids stay clear of the bit that marks a span located at another. The
+    // ids run out only after tens of gigabytes of ranges: that is room
+    // running out, as when an allocation fails.
+    if (ranges_.size() >= Span::kCallSiteAt - 1) {
+        out_of_memory();
+    }
     ranges_.push_back(Range{.begin = begin, .end = end});
     // Ids start at 1: id 0 is the call site.
     return Span{.id = static_cast<std::uint32_t>(ranges_.size())};
 }
 
 auto SourceMap::range(Span span) const -> Option<Range> {
-    if (span.id == 0 || span.id > ranges_.size()) {
+    // A span located at another is reported there.
+    const Span location = span.location();
+    if (location.id == 0 || location.id > ranges_.size()) {
         return None;
     }
-    return ranges_[span.id - 1];
+    return ranges_[location.id - 1];
 }
 
 auto SourceMap::line_column(std::size_t offset) const -> LineColumn {

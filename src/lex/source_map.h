@@ -22,7 +22,8 @@ public:
         std::size_t begin;
         std::size_t end;
     };
-    // The byte range of a span id; the call site (id 0) has none.
+    // The byte range of a span id, or of the span it is located at; the call
+    // site (id 0) has none.
     auto range(Span span) const -> Option<Range>;
 
     struct LineColumn {

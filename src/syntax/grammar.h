@@ -1,7 +1,7 @@
 // The syntax layer's own recursive-descent entry points, shared between its
 // files. Types, paths and bounds nest through each other; every function here
-// takes the current nesting depth, so that deeply nested input fails with an
-// error instead of exhausting the stack.
+// takes the current nesting depth, so that the recursion stops at a fixed
+// depth whatever the input.
 #pragma once
 
 #include <cstddef>
@@ -12,14 +12,23 @@
 
 namespace causeway::syntax::detail {
 
-// How deep types may nest (generic arguments, references, tuples, groups).
-// A level costs a few hundred bytes to a few kilobytes of stack (more under
-// sanitizers); 128 levels stay well inside the compiler thread's stack and
-// leave room above the hundred levels that real code reaches.
-inline constexpr std::size_t kMaxTypeDepth = 128;
+// How many levels of a type (generic arguments, references, tuples,
+// groups, bounds) get nodes of their own. A type that starts this deep is
+// taken whole, without recursion, as a Type::Kind::Verbatim node: its
+// tokens only, found by skip_type; the queries over field types read them
+// level by level (TypeTokens). A level costs up to 12 KB of stack under
+// AddressSanitizer (2.5 KB in the optimised build), so the recursion stays
+// under 200 KB, well inside a small thread stack. Every node keeps a copy
+// of its tokens, so a deep type costs about three copies of itself per
+// level here; real types rarely nest more than eight levels.
+inline constexpr std::size_t kMaxTypeRecursion = 16;
 
-// Fails with "type nesting is too deep" once `depth` passes the limit.
-auto check_depth(const ParseStream& input, std::size_t depth) -> Status;
+// Steps over one type as parse_type_at(input, allow_plus, depth) would take
+// it, with an explicit stack. Only the type's end is looked for: the
+// compiler has parsed the item already. Fails with "expected type" where
+// none starts, and with type_too_deep_message at the first type whose
+// generic arguments (or invisible groups) nest past kMaxTypeDepth.
+auto skip_type(ParseStream& input, bool allow_plus, std::size_t depth) -> Status;
 
 // Types are built on the heap: the recursion keeps only pointers in its
 // frames, so that deep nesting costs little stack.
@@ -50,6 +59,13 @@ auto parse_bound_lifetimes(ParseStream& input) -> Status;
 
 // Lifetime (`+` Lifetime)* `+`?, stopping before anything else.
 auto parse_lifetime_bounds(ParseStream& input) -> Status;
+
+// Whether generic arguments open here: `::<` always, a bare `<` (not `<=`)
+// only in type position.
+auto peek_args_open(Cursor cursor, bool expr_style) -> bool;
+// Whether a generic argument here is a ConstArg: a literal, `-` and a
+// literal, `true`, `false` or a block.
+auto peek_const_arg(Cursor cursor) -> bool;
 
 // Whether the next tokens are exactly `:` (not the first half of `::`).
 auto peek_lone_colon(Cursor cursor) -> bool;

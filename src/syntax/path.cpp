@@ -7,20 +7,7 @@
 
 namespace causeway::syntax {
 
-namespace {
-
-using detail::parse_type_at;
-
-// PathIdentSegment:
-//     Identifier | `self` | `Self` | `super` | `crate`
-auto parse_segment_ident(ParseStream& input) -> Result<Ident> {
-    const auto ident = input.cursor().ident();
-    if (ident && is_path_segment_keyword(ident->token->text.view())) {
-        input.advance(ident->after);
-        return *ident->token;
-    }
-    return input.parse_ident();
-}
+namespace detail {
 
 // Whether generic arguments open here: `::<` always, a bare `<` (not `<=`)
 // only in type position.
@@ -40,6 +27,25 @@ auto peek_const_arg(Cursor cursor) -> bool {
     }
     const auto minus = cursor.punct();
     return minus && minus->token->ch == '-' && minus->after.literal();
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::parse_type_at;
+using detail::peek_args_open;
+using detail::peek_const_arg;
+
+// PathIdentSegment:
+//     Identifier | `self` | `Self` | `super` | `crate`
+auto parse_segment_ident(ParseStream& input) -> Result<Ident> {
+    const auto ident = input.cursor().ident();
+    if (ident && is_path_segment_keyword(ident->token->text.view())) {
+        input.advance(ident->after);
+        return *ident->token;
+    }
+    return input.parse_ident();
 }
 
 auto parse_const_arg(ParseStream& input) -> Status {
@@ -111,10 +117,13 @@ auto parse_generic_argument(ParseStream& input, std::size_t depth) -> Result<Gen
         return make_argument(GenericArgument::Kind::Const, begin, input, nullptr);
     }
     TRY_ASSIGN(Rc<Type> ty, parse_type_at(input, true, depth + 1));
+    // A Verbatim type before `=` or `:` can only be a binding's name: the
+    // compiler has accepted the item.
     const bool binding_name =
-        ty->kind == Type::Kind::Path && !ty->qself && !ty->path.leading_colon &&
-        ty->path.segments.size() == 1 &&
-        ty->path.segments[0].arguments.kind != PathArguments::Kind::Parenthesized;
+        (ty->kind == Type::Kind::Path && !ty->qself && !ty->path.leading_colon &&
+         ty->path.segments.size() == 1 &&
+         ty->path.segments[0].arguments.kind != PathArguments::Kind::Parenthesized) ||
+        ty->kind == Type::Kind::Verbatim;
     if (binding_name && (input.peek(token::kEq) || detail::peek_lone_colon(input.cursor()))) {
         return parse_binding(input, begin, depth);
     }
@@ -173,13 +182,6 @@ auto parse_path_segment(ParseStream& input, bool expr_style, std::size_t depth)
 
 namespace detail {
 
-auto check_depth(const ParseStream& input, std::size_t depth) -> Status {
-    if (depth > kMaxTypeDepth) {
-        return Error::new_at(input.span(), "type nesting is too deep");
-    }
-    return Unit{};
-}
-
 auto peek_lone_colon(Cursor cursor) -> bool {
     const auto colon = cursor.punct();
     return colon && colon->token->ch == ':' && !cursor.punct_seq("::");
@@ -235,7 +237,6 @@ auto parse_path_segments(ParseStream& input, Path& path, bool expr_style, std::s
 // Path:
 //     `::`? PathSegment (`::` PathSegment)*
 auto parse_path_at(ParseStream& input, bool expr_style, std::size_t depth) -> Result<Path> {
-    TRY(check_depth(input, depth));
     const Cursor begin = input.cursor();
     Path path;
     if (const auto after = begin.punct_seq("::")) {
@@ -250,7 +251,6 @@ auto parse_path_at(ParseStream& input, bool expr_style, std::size_t depth) -> Re
 // AngleBracketedGenericArguments:
 //     `::`? `<` (GenericArgument `,`)* GenericArgument? `>`
 auto parse_angle_args_at(ParseStream& input, std::size_t depth) -> Result<PathArguments> {
-    TRY(check_depth(input, depth));
     if (const auto after = input.cursor().punct_seq("::")) {
         input.advance(*after);
     }

@@ -1,5 +1,6 @@
 #include "syntax/ty.h"
 
+#include "base/limits.h"
 #include "base/option.h"
 #include "base/rc.h"
 #include "base/vec.h"
@@ -59,15 +60,24 @@ auto parse_precise_capture(ParseStream& input) -> Status {
 //     | (`~`? `const`)? `async`? `?`? ForLifetimes? TypePath
 // Returns whether the bound is a trait (not a lifetime or a capture list).
 auto parse_bound(ParseStream& input, std::size_t depth) -> Result<bool> {
-    TRY(detail::check_depth(input, depth));
     if (input.peek(token::kLifetime)) {
         TRY(parse_lifetime(input));
         return false;
     }
     if (input.peek(token::kParen)) {
-        TRY_ASSIGN(Delimited group, input.parse_group(token::kParen));
-        TRY_ASSIGN(const bool is_trait, parse_bound(group.content, depth + 1));
-        TRY(group.content.expect_empty());
+        // `((Bound))`: the groups are opened in a loop, as delimiters nest
+        // deeper than the recursion may go.
+        Vec<Delimited> groups;
+        TRY_ASSIGN(Delimited outer, input.parse_group(token::kParen));
+        groups.push_back(move(outer));
+        while (groups.back().content.peek(token::kParen)) {
+            TRY_ASSIGN(Delimited inner, groups.back().content.parse_group(token::kParen));
+            groups.push_back(move(inner));
+        }
+        TRY_ASSIGN(const bool is_trait, parse_bound(groups.back().content, depth + groups.size()));
+        for (std::size_t i = groups.size(); i > 0; --i) {
+            TRY(groups[i - 1].content.expect_empty());
+        }
         return is_trait;
     }
     if (input.peek(token::kKwUse) && input.peek2(token::kLt)) {
@@ -146,8 +156,11 @@ auto parse_paren_type(ParseStream& input, bool allow_plus, std::size_t depth) ->
     }
     TRY_ASSIGN(TypePtr first, parse_type_at(content, true, depth + 1));
     if (content.is_empty()) {
+        // A Verbatim type followed by `+` can only be a trait: the compiler
+        // has accepted the item.
         const bool object_start = (first->kind == Type::Kind::Path && !first->qself) ||
-                                  first->kind == Type::Kind::TraitObject;
+                                  first->kind == Type::Kind::TraitObject ||
+                                  first->kind == Type::Kind::Verbatim;
         if (allow_plus && object_start && input.peek(token::kAdd)) {
             TRY(parse_more_bounds(input, depth));
             return make_type(Type::Kind::TraitObject, begin, input);
@@ -350,8 +363,11 @@ namespace detail {
 //     TypeNoBounds | TraitObjectType | ImplTraitType
 // With `allow_plus` false no top-level `+` is taken.
 auto parse_type_at(ParseStream& input, bool allow_plus, std::size_t depth) -> Result<TypePtr> {
-    TRY(check_depth(input, depth));
     const Cursor begin = input.cursor();
+    if (depth >= kMaxTypeRecursion) {
+        TRY(skip_type(input, allow_plus, depth));
+        return make_type(Type::Kind::Verbatim, begin, input);
+    }
     if (const auto group = begin.group(Delimiter::None)) {
         return parse_group_type(input, *group, depth);
     }
@@ -399,7 +415,6 @@ namespace {
 // QualifiedPath:
 //     `<` Type (`as` TypePath)? `>` `::` PathSegment (`::` PathSegment)*
 auto parse_qualified_path(ParseStream& input, bool expr_style, std::size_t depth) -> Result<QPath> {
-    TRY(check_depth(input, depth));
     const Cursor begin = input.cursor();
     TRY(input.parse(token::kLt));
     TRY_ASSIGN(TypePtr self_ty, parse_type_at(input, true, depth + 1));
@@ -439,6 +454,10 @@ auto parse_qpath_at(ParseStream& input, bool expr_style, std::size_t depth) -> R
 // TypeParamBounds:
 //     TypeParamBound (`+` TypeParamBound)* `+`?
 auto parse_bounds_at(ParseStream& input, std::size_t depth) -> Status {
+    // Bounds this deep are stepped over as the type they would be of.
+    if (depth >= kMaxTypeRecursion && !at_bounds_end(input)) {
+        return skip_type(input, true, depth);
+    }
     while (!at_bounds_end(input)) {
         TRY(parse_bound(input, depth));
         if (!input.peek(token::kAdd)) {
@@ -446,6 +465,92 @@ auto parse_bounds_at(ParseStream& input, std::size_t depth) -> Status {
         }
         TRY(input.parse(token::kAdd));
     }
+    return Unit{};
+}
+
+auto skip_type(ParseStream& input, bool allow_plus, std::size_t depth) -> Status {
+    // The type's own level, then each invisible group entered: where the
+    // walk goes on after it (unused at the type's level), and the angle
+    // brackets open in it.
+    struct Level {
+        Cursor after;
+        std::size_t angles;
+    };
+    Vec<Level> levels{Level{.after = input.cursor(), .angles = 0}};
+    // The angle brackets open and invisible groups entered: how far inside
+    // the type the walk is.
+    std::size_t nesting = 0;
+    // A brace group after `!` holds a macro type's arguments.
+    bool after_bang = false;
+    const Cursor begin = input.cursor();
+    Cursor cursor = begin;
+    while (true) {
+        if (cursor.eof()) {
+            if (levels.size() == 1) {
+                break;
+            }
+            nesting -= 1 + levels.back().angles;
+            cursor = levels.back().after;
+            levels.pop_back();
+            after_bang = false;
+            continue;
+        }
+        // Only tokens at the type's own level can end it.
+        const bool outside = levels.size() == 1 && levels.back().angles == 0;
+        if (const auto group = cursor.any_group()) {
+            const Delimiter delimiter = group->group->delimiter;
+            if (outside && delimiter == Delimiter::Brace && !after_bang) {
+                break;
+            }
+            after_bang = false;
+            if (delimiter != Delimiter::None) {
+                cursor = group->after;
+                continue;
+            }
+            nesting += 1;
+            if (depth + nesting > kMaxTypeDepth) {
+                return Error::new_at(group->inside.span(), type_too_deep_message());
+            }
+            levels.push_back(Level{.after = group->after, .angles = 0});
+            cursor = group->inside;
+            continue;
+        }
+        if (const auto punct = cursor.punct()) {
+            if (const auto after = cursor.punct_seq("->")) {
+                cursor = *after;
+            } else if (const auto after = cursor.punct_seq("::")) {
+                cursor = *after;
+            } else {
+                const char ch = punct->token->ch;
+                if (outside && (ch == ',' || ch == ';' || ch == '=' || ch == ':' || ch == '>' ||
+                                (ch == '+' && !allow_plus))) {
+                    break;
+                }
+                if (ch == '<') {
+                    levels.back().angles += 1;
+                    nesting += 1;
+                    if (depth + nesting > kMaxTypeDepth) {
+                        return Error::new_at(punct->after.span(), type_too_deep_message());
+                    }
+                } else if (ch == '>' && levels.back().angles > 0) {
+                    levels.back().angles -= 1;
+                    nesting -= 1;
+                }
+                cursor = punct->after;
+            }
+            after_bang = punct->token->ch == '!';
+            continue;
+        }
+        if (outside && token::kKwAs.peek(cursor)) {
+            break;
+        }
+        after_bang = false;
+        cursor = cursor.token_tree()->after;
+    }
+    if (cursor == begin) {
+        return input.error("expected type");
+    }
+    input.advance(cursor);
     return Unit{};
 }
 
@@ -493,6 +598,208 @@ auto parse_type(ParseStream& input) -> Result<Type> {
 auto parse_type_no_plus(ParseStream& input) -> Result<Type> {
     TRY_ASSIGN(Rc<Type> ty, detail::parse_type_at(input, false, 0));
     return move(*ty);
+}
+
+// Every `<` is matched in one walk over all the tokens, groups entered
+// with an explicit stack. A `>` of `->` closes nothing.
+TypeTokens::TypeTokens(const TokenStream& tokens)
+    : buffer_(tokens), first_(buffer_.begin().position()) {
+    // The `<` still open, a null entry where a group's tokens begin.
+    Vec<const BufferEntry*> open;
+    Vec<Cursor> exits;
+    Cursor cursor = buffer_.begin();
+    while (true) {
+        if (cursor.eof()) {
+            if (exits.empty()) {
+                break;
+            }
+            while (open.back() != nullptr) {
+                open.pop_back();
+            }
+            open.pop_back();
+            cursor = exits.back();
+            exits.pop_back();
+            continue;
+        }
+        if (const auto group = cursor.any_group()) {
+            open.push_back(nullptr);
+            exits.push_back(group->after);
+            cursor = group->inside;
+            continue;
+        }
+        if (const auto arrow = cursor.punct_seq("->")) {
+            cursor = *arrow;
+            continue;
+        }
+        const auto punct = cursor.punct();
+        if (punct && punct->token->ch == '<') {
+            open.push_back(cursor.position());
+        } else if (punct && punct->token->ch == '>' && !open.empty() && open.back() != nullptr) {
+            const auto index = static_cast<std::size_t>(open.back() - first_);
+            while (index >= closing_.size()) {
+                closing_.push_back(None);
+            }
+            closing_[index] = cursor;
+            open.pop_back();
+        }
+        cursor = cursor.token_tree()->after;
+    }
+}
+
+auto TypeTokens::closing(const Cursor& open) const -> Option<Cursor> {
+    const auto index = static_cast<std::size_t>(open.position() - first_);
+    return index < closing_.size() ? closing_[index] : None;
+}
+
+auto TypeTokens::step(const Cursor& cursor) const -> Cursor {
+    if (cursor.any_group()) {
+        return cursor.token_tree()->after;
+    }
+    if (const auto arrow = cursor.punct_seq("->")) {
+        return *arrow;
+    }
+    if (const auto path_sep = cursor.punct_seq("::")) {
+        return *path_sep;
+    }
+    if (const auto close = cursor.punct_seq("<") ? closing(cursor) : None) {
+        return close->token_tree()->after;
+    }
+    return cursor.token_tree()->after;
+}
+
+// Reads as parse_path_segments does in type position: a segment's `<...>`
+// or `(...) -> T`; a parenthesized segment ends the path.
+auto TypeTokens::read_segments(Cursor cursor, const TypeRange& ty, TypeShape& shape) const
+    -> Cursor {
+    while (!ty.at_end(cursor)) {
+        const auto ident = cursor.ident();
+        if (!ident) {
+            return cursor;
+        }
+        cursor = ident->after;
+        const auto path_sep = cursor.punct_seq("::");
+        const Cursor args = path_sep ? *path_sep : cursor;
+        if (detail::peek_args_open(cursor, false)) {
+            const auto close = closing(args);
+            if (!close) {
+                return cursor;
+            }
+            shape.segments.push_back(read_arguments(args, *close));
+            cursor = close->token_tree()->after;
+        } else if (const auto group = args.group(Delimiter::Parenthesis)) {
+            // `Fn(A) -> B`: the path ends with it, its output type included,
+            // unless a `+` makes the whole a trait object.
+            shape.segments.emplace_back();
+            cursor = group->after;
+            if (cursor.punct_seq("->")) {
+                while (!ty.at_end(cursor) && !cursor.eof() && !cursor.punct_seq("+")) {
+                    cursor = step(cursor);
+                }
+            }
+            return cursor;
+        } else {
+            shape.segments.emplace_back();
+        }
+        const auto next = cursor.punct_seq("::");
+        if (!next || !next->ident()) {
+            return cursor;
+        }
+        cursor = *next;
+    }
+    return cursor;
+}
+
+// Reads as parse_angle_args_at and parse_generic_argument do.
+auto TypeTokens::read_arguments(const Cursor& open, const Cursor& close) const
+    -> Vec<TypeShape::Argument> {
+    Vec<TypeShape::Argument> arguments;
+    Cursor cursor = open.punct_seq("<").value();
+    while (!(cursor == close) && !cursor.eof()) {
+        const Cursor begin = cursor;
+        // `Name = T` and `Name: Bound` are bindings, whatever the name.
+        bool binding = false;
+        while (!(cursor == close) && !cursor.eof() && !cursor.punct_seq(",")) {
+            const auto punct = cursor.any_group() ? None : cursor.punct();
+            binding = binding || (punct && punct->token->ch == '=') ||
+                      (punct && punct->token->ch == ':' && !cursor.punct_seq("::"));
+            cursor = step(cursor);
+        }
+        TypeShape::Argument argument;
+        if (const auto lifetime = begin.lifetime(); lifetime && lifetime->after == cursor) {
+            argument.kind = TypeShape::Argument::Kind::Lifetime;
+            argument.lifetime = lifetime->ident;
+        } else if (!binding && !detail::peek_const_arg(begin)) {
+            argument.kind = TypeShape::Argument::Kind::Type;
+            argument.ty = TypeRange{.begin = begin, .end = cursor};
+        }
+        arguments.push_back(argument);
+        if (const auto comma = cursor.punct_seq(",")) {
+            cursor = *comma;
+        }
+    }
+    return arguments;
+}
+
+// Reads as parse_type_at does, as far as the shape goes.
+auto TypeTokens::shape(TypeRange ty) const -> TypeShape {
+    // A `$t:ty` fragment: the type inside.
+    while (const auto group = ty.begin.any_group()) {
+        if (group->group->delimiter != Delimiter::None || !ty.at_end(group->after)) {
+            break;
+        }
+        ty = TypeRange{.begin = group->inside, .end = {}};
+    }
+    TypeShape shape;
+    const Cursor begin = ty.begin;
+    if (ty.at_end(begin)) {
+        return shape;
+    }
+    if (const auto reference = begin.punct(); reference && reference->token->ch == '&') {
+        shape.kind = TypeShape::Kind::Reference;
+        if (const auto lifetime = reference->after.lifetime()) {
+            shape.lifetime = lifetime->ident;
+        }
+        return shape;
+    }
+    if (!detail::peek_path_start(begin)) {
+        return shape;
+    }
+    Cursor cursor = begin;
+    const bool qself = begin.punct_seq("<").has_value();
+    if (qself) {
+        // `<T as Trait>::Rest`: the trait's segments, then the rest.
+        const auto close = closing(begin);
+        if (!close) {
+            return shape;
+        }
+        cursor = begin.punct_seq("<").value();
+        while (!(cursor == *close) && !cursor.eof() && !token::kKwAs.peek(cursor)) {
+            cursor = step(cursor);
+        }
+        if (const auto as = token::kKwAs.after(cursor)) {
+            read_segments(*as, TypeRange{.begin = *as, .end = close}, shape);
+        }
+        const auto path_sep = close->token_tree()->after.punct_seq("::");
+        if (!path_sep) {
+            return TypeShape{};
+        }
+        cursor = *path_sep;
+    } else if (const auto path_sep = begin.punct_seq("::")) {
+        cursor = *path_sep;
+    }
+    const std::size_t before = shape.segments.size();
+    cursor = read_segments(cursor, ty, shape);
+    // Anything after the path (`+ Send`, `!(...)`) makes another kind of type.
+    if (!ty.at_end(cursor) || shape.segments.size() == before) {
+        return TypeShape{};
+    }
+    shape.kind = TypeShape::Kind::Path;
+    // One segment, and nothing after its identifier: no arguments.
+    if (!qself && !begin.punct_seq("::") && shape.segments.size() == 1 &&
+        ty.at_end(begin.ident()->after)) {
+        shape.ident = begin.ident()->token;
+    }
+    return shape;
 }
 
 auto parse_bounds(ParseStream& input) -> Result<TokenStream> {

@@ -21,11 +21,25 @@
 
 namespace causeway {
 
-// A source location id. Id 0 is the call site of the derive.
+// A source location id. Id 0 is the call site of the derive. An id with the
+// kCallSiteAt bit set names the call site located at the span of its other
+// bits: names resolve where the generated impl is, and the compiler reports
+// at that span (proc_macro's `Span::call_site().located_at(span)`). Input
+// ids never have the bit set.
 struct Span {
+    static constexpr std::uint32_t kCallSiteAt = 0x80000000u;
+
     std::uint32_t id = 0;
 
     static constexpr auto call_site() -> Span { return Span{}; }
+    // The call site located at `span`: for generated `self` and bindings,
+    // which must resolve as the method's own wherever the token that made
+    // them came from. Located at the call site, it is the call site.
+    static constexpr auto call_site_at(Span span) -> Span {
+        return span.id == 0 ? Span{} : Span{.id = span.id | kCallSiteAt};
+    }
+    // The span the compiler reports at.
+    constexpr auto location() const -> Span { return Span{.id = id & ~kCallSiteAt}; }
     friend auto operator==(Span, Span) -> bool = default;
 };
 

@@ -30,3 +30,8 @@ mod inner {
         t: T,
     }
 }
+
+// A brace group inside a header's angle brackets does not end the item.
+#[derive(Error, Debug)]
+#[error("array of {0:?}")]
+pub struct Array<const N: usize = { 2 + 1 }>([u8; N]);

@@ -375,6 +375,12 @@ TEST(Validation, SourceLifetimes) {
         // Only the last segment of a path is examined.
         {.item = "struct E<'a> { #[source] e: a::Foo<'a>::Bar }"},
         {.item = "struct E<'a> { #[source] e: (&'a A,) }"},
+        {.item = "struct E<'a> { #[source] e: <u8 as Tr<'a>>::A }"},
+        // The outer of two references has no lifetime of its own.
+        {.item = "struct E<'a> { #[source] e: &&'a A }"},
+        {.item = "struct E<'a> { #[source] e: Box<$[&'a A]> }",
+         .message = kNonStaticLifetime,
+         .covered = "Box<$[&'a A]>"},
         // Only a field made a source by an attribute is checked here.
         {.item = "struct E<'a> { source: &'a dyn Error }"},
     };
@@ -485,6 +491,17 @@ TEST(BoundInference, MentionsTypeParam) {
         {"<T>", "T<>", false},
         {"<T>", "Iterator<Item = T>", false},
         {"<T>", "U", false},
+        // `$t:ty` fragments are their contents.
+        {"<T>", "$[T]", true},
+        {"<T>", "Vec<$[Option<T>]>", true},
+        {"<T>", "Foo<'a, 3, -1, { N }, N = 3, T>", true},
+        {"<T>", "Tr<T>::Fn(u8)", true},
+        {"<T>", "Fn(T) -> T", false},
+        {"<T>", "Tr<T> + Send", false},
+        {"<T>", "Box<Tr<T> + Send>", false},
+        {"<T>", "m!(T)", false},
+        {"<T>", "<T>::Assoc", false},
+        {"<T>", "Option<'a + Tr<T>>", false},
         // Lifetimes and const parameters are never mentions.
         {"<'a, const N: usize>", "Foo<N>", false},
         {"<'a, const T: usize>", "T", false},
@@ -522,12 +539,16 @@ TEST(BoundInference, AugmentWhereClause) {
         {.where = "",
          .inserts = {{"T", kDisplay}, {"U", kDebug}, {"T", kDebug}, {"T", kDisplay}},
          .expected = "where T: ::core::fmt::Display + ::core::fmt::Debug, U: ::core::fmt::Debug"},
-        // A bound with its own `+` is one bound.
+        // A bound with its own `+` adds the parts the type lacks, in
+        // either order.
         {.where = "",
          .inserts = {{"T", "::core::error::Error"},
                      {"T", "::core::error::Error + 'static"},
                      {"T", "::core::error::Error + 'static"}},
-         .expected = "where T: ::core::error::Error + ::core::error::Error + 'static"},
+         .expected = "where T: ::core::error::Error + 'static"},
+        {.where = "",
+         .inserts = {{"T", "::core::error::Error + 'static"}, {"T", "::core::error::Error"}},
+         .expected = "where T: ::core::error::Error + 'static"},
         // Types compare by their tokens, however they were glued.
         {.where = "",
          .inserts = {{"Vec<Box<T>>", kDebug}, {"Vec<Box<T> >", kDisplay}, {"Self", kDebug}},

@@ -48,12 +48,11 @@ public:
         tokens[group].len = static_cast<std::uint32_t>(tokens.size() - group - 1);
     }
 
-    auto input(std::uint32_t flags = 0) const -> cw_input {
+    auto input() const -> cw_input {
         return cw_input{.tokens = tokens.data(),
                         .count = tokens.size(),
                         .pool = pool.data(),
-                        .pool_len = pool.size(),
-                        .flags = flags};
+                        .pool_len = pool.size()};
     }
 
     std::vector<cw_token> tokens;
@@ -91,11 +90,8 @@ struct Output {
 
     // The output read back as an input, as the bridge would rebuild it.
     auto tokens() const -> TokenStream {
-        const auto read = from_records(cw_input{.tokens = out.tokens,
-                                                .count = out.count,
-                                                .pool = out.pool,
-                                                .pool_len = out.pool_len,
-                                                .flags = 0});
+        const auto read = from_records(cw_input{
+            .tokens = out.tokens, .count = out.count, .pool = out.pool, .pool_len = out.pool_len});
         EXPECT_TRUE(read.ok()) << (read.ok() ? "" : read.error().message);
         return read.ok() ? read.value() : TokenStream{};
     }
@@ -160,6 +156,18 @@ TEST(CapiRecords, RoundTripKeepsEveryTokenAndSpan) {
     }
 }
 
+// A span located at an input span leaves as that id with the located bit.
+TEST(CapiRecords, LocatedSpansKeepTheirBit) {
+    TokenStream tokens;
+    tokens.push_back(make_ident("self", Span::call_site_at(Span{5})));
+    tokens.push_back(make_ident("x", Span{5}));
+    Output output;
+    ASSERT_TRUE(to_output(tokens, output.out).ok());
+    ASSERT_EQ(output.out.count, 2u);
+    EXPECT_EQ(output.out.tokens[0].span, 5 | CW_SPAN_CALL_SITE_AT);
+    EXPECT_EQ(output.out.tokens[1].span, 5u);
+}
+
 // A borrowed pool is viewed, not copied; a copied one outlives the caller's.
 TEST(CapiRecords, PoolTextIsBorrowedOrCopied) {
     RecordArray in = sample();
@@ -183,8 +191,8 @@ TEST(CapiRecords, PoolTextIsBorrowedOrCopied) {
 }
 
 TEST(CapiRecords, EmptyInputAndOutput) {
-    const auto tokens = from_records(
-        cw_input{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0, .flags = 0});
+    const auto tokens =
+        from_records(cw_input{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0});
     ASSERT_TRUE(tokens.ok());
     EXPECT_TRUE(tokens.value().empty());
     Output output;
@@ -360,7 +368,7 @@ TEST(CapiEntry, MalformedRecordsBecomeAnInternalError) {
     // A record count of zero with null pointers is an empty item, not a
     // malformed one: the derive sees no tokens.
     Output output;
-    const cw_input none{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0, .flags = 0};
+    const cw_input none{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0};
     EXPECT_NE(cw_derive_error(&none, &output.out), CW_INTERNAL);
 }
 
@@ -383,7 +391,7 @@ TEST(CapiEntry, RefusedUnionKeepsTheUserSpans) {
     r.punct(':', CW_ALONE, 8);
     r.ident("u8", 9);
     r.close();
-    const cw_input in = r.input(CW_FLAG_PROVIDE);
+    const cw_input in = r.input();
     Output output;
     ASSERT_EQ(cw_derive_error(&in, &output.out), CW_REFUSED);
     const TokenStream tokens = output.tokens();

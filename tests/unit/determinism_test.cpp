@@ -49,11 +49,8 @@ void append_fingerprint(const TokenStream& tokens, std::string& out) {
 auto expand_all(const std::vector<TokenStream>& inputs) -> std::string {
     std::string out;
     for (const TokenStream& input : inputs) {
-        for (const bool provide : {false, true}) {
-            append_fingerprint(
-                value_of(derive_error(input, DeriveOptions{.provide = provide})).tokens, out);
-            out += '\n';
-        }
+        append_fingerprint(value_of(derive_error(input)).tokens, out);
+        out += '\n';
     }
     return out;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "derive/ast.h"
+#include "derive/lib.h"
 #include "item_fixture.h"
 
 namespace causeway::derive {
@@ -34,15 +35,14 @@ auto build(std::string_view text) -> std::unique_ptr<Item> {
 }
 
 // The generated impls of one struct or enum.
-auto generate(Item& item, bool provide) -> TokenStream {
+auto generate(Item& item) -> TokenStream {
     if (!item.model) {
         return TokenStream();
     }
-    const DeriveOptions options{.provide = provide};
     if (item.model->item.as_struct() != nullptr) {
-        return value_of(impl_struct(item.as_struct(), options));
+        return value_of(impl_struct(item.as_struct()));
     }
-    return value_of(impl_enum(item.as_enum(), options));
+    return value_of(impl_enum(item.as_enum()));
 }
 
 // The first identifier `text` in pre-order after skipping `skip` of them.
@@ -220,7 +220,6 @@ TEST(UseAsDisplay, IsTheImportOrNothing) {
 struct ExpansionCase {
     std::string_view name;
     std::string_view item;
-    bool provide = false;
     std::string_view expected;
 };
 
@@ -228,7 +227,7 @@ void check_expansions(const std::vector<ExpansionCase>& cases) {
     for (const ExpansionCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto item = build(c.item);
-        EXPECT_EQ(to_string(generate(*item, c.provide)), canonical(c.expected));
+        EXPECT_EQ(to_string(generate(*item)), canonical(c.expected));
     }
 }
 
@@ -261,8 +260,7 @@ TEST(ImplStruct, Expansions) {
                 #[automatically_derived]
                 impl ::core::error::Error for E {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
-                        ::core::option::Option::Some(self.source.as_dyn_error())
+                        ::core::option::Option::Some(<io::Error as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.source))
                     }
                 }
             )rust",
@@ -273,9 +271,8 @@ TEST(ImplStruct, Expansions) {
                 #[error("read failed")]
                 struct ReadError<E> { #[source] inner: E, trace: Backtrace }
             )rust",
-            .provide = true,
             .expected = R"rust(
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<E> ::core::error::Error for ReadError<E>
                 where
@@ -283,14 +280,13 @@ TEST(ImplStruct, Expansions) {
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
-                        ::core::option::Option::Some(self.inner.as_dyn_error())
+                        ::core::option::Option::Some(<E as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.inner))
                     }
-                    fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) {
+                    causeway::__private::provide! { self, request => {
                         use causeway::__private::CausewayProvide as _;
-                        self.inner.causeway_provide(request);
-                        request.provide_ref::<std::backtrace::Backtrace>(&self.trace);
-                    }
+                        <E as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.inner).causeway_provide(request);
+                        causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, &self.trace);
+                    } }
                 }
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
@@ -305,23 +301,6 @@ TEST(ImplStruct, Expansions) {
             )rust",
         },
         {
-            .name = "without the provide API there is no provide method",
-            .item = R"rust(
-                struct ReadError { #[source] inner: Inner, trace: Backtrace }
-            )rust",
-            .provide = false,
-            .expected = R"rust(
-                #[allow(unused_qualifications)]
-                #[automatically_derived]
-                impl ::core::error::Error for ReadError {
-                    fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
-                        ::core::option::Option::Some(self.inner.as_dyn_error())
-                    }
-                }
-            )rust",
-        },
-        {
             .name = "optional source converted from its inner type",
             .item = R"rust(#[error("e")] struct E { #[from] source: Option<io::Error> })rust",
             .expected = R"rust(
@@ -329,8 +308,7 @@ TEST(ImplStruct, Expansions) {
                 #[automatically_derived]
                 impl ::core::error::Error for E {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
-                        ::core::option::Option::Some(self.source.as_ref()? .as_dyn_error())
+                        ::core::option::Option::Some(<io::Error as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(self.source.as_ref()?))
                     }
                 }
                 #[allow(unused_qualifications)]
@@ -357,7 +335,7 @@ TEST(ImplStruct, Expansions) {
             .name = "transparent generic wrapper",
             .item = "#[error(transparent)] struct Wrap<T>(T);",
             .expected = R"rust(
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::error::Error for Wrap<T>
                 where
@@ -365,11 +343,10 @@ TEST(ImplStruct, Expansions) {
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
-                        ::core::error::Error::source(self.0.as_dyn_error())
+                        ::core::error::Error::source(<T as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.0))
                     }
                 }
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::fmt::Display for Wrap<T>
                 where
@@ -392,7 +369,7 @@ TEST(ImplStruct, Expansions) {
                 where
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {}
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::fmt::Display for Pair<T>
                 where
@@ -412,20 +389,26 @@ TEST(ImplStruct, Expansions) {
             .name = "From of a generic struct keeps only the item's where clause",
             .item = R"rust(
                 #[error("e")]
-                struct E<T> where T: Clone { #[from] source: Wrapper<T>, backtrace: Backtrace }
+                struct E<T> where T: Clone { backtrace: Backtrace, #[from] source: Wrapper<T> }
             )rust",
             .expected = R"rust(
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::error::Error for E<T>
                 where
                     T: Clone,
-                    Wrapper<T>: ::core::error::Error + 'static,
+                    Wrapper<T> : ::core::error::Error + 'static,
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
-                        ::core::option::Option::Some(self.source.as_dyn_error())
+                        ::core::option::Option::Some(<Wrapper<T> as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.source))
+                    }
+                    causeway::__private::provide! {
+                        self, request => {
+                            use causeway::__private::CausewayProvide as _;
+                            <Wrapper<T> as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.source).causeway_provide(request);
+                            causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, &self.backtrace);
+                        }
                     }
                 }
                 #[allow(unused_qualifications)]
@@ -437,13 +420,13 @@ TEST(ImplStruct, Expansions) {
                     #[allow(clippy::used_underscore_binding)]
                     fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
                         #[allow(unused_variables, deprecated)]
-                        let Self { source, backtrace } = self;
+                        let Self { backtrace, source } = self;
                         __formatter.write_str("e")
                     }
                 }
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
-                impl<T> ::core::convert::From<Wrapper<T>> for E<T>
+                impl<T> ::core::convert::From<Wrapper<T> > for E<T>
                 where
                     T: Clone
                 {
@@ -465,7 +448,6 @@ TEST(ImplStruct, Expansions) {
 struct FragmentCase {
     std::string_view name;
     std::string_view item;
-    bool provide = false;
     std::string_view present = {};
     // The fragment ends an impl header: the body's `{` follows it.
     bool opens_body = false;
@@ -476,7 +458,7 @@ void check_fragments(const std::vector<FragmentCase>& cases) {
     for (const FragmentCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto item = build(c.item);
-        const std::string out = std_string(to_string(generate(*item, c.provide)));
+        const std::string out = std_string(to_string(generate(*item)));
         if (!c.present.empty()) {
             const std::string present = canonical(c.present) + (c.opens_body ? " {" : "");
             EXPECT_NE(out.find(present), std::string::npos)
@@ -494,52 +476,84 @@ TEST(ImplStruct, Fragments) {
         {
             .name = "a field that is source and backtrace only forwards",
             .item = "struct E { #[source] #[backtrace] inner: Inner }",
-            .provide = true,
             .present = R"rust(
-                fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) {
+                causeway::__private::provide! { self, request => {
                     use causeway::__private::CausewayProvide as _;
-                    self.inner.causeway_provide(request);
-                }
+                    <Inner as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.inner).causeway_provide(request);
+                } }
             )rust",
         },
         {
             .name = "optional source and optional backtrace in provide",
             .item =
                 "struct E { #[source] inner: Option<Inner>, #[backtrace] bt: Option<Backtrace> }",
-            .provide = true,
             .present = R"rust(
                 use causeway::__private::CausewayProvide as _;
                 if let ::core::option::Option::Some(source) = &self.inner {
-                    source.causeway_provide(request);
+                    <Inner as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source).causeway_provide(request);
                 }
                 if let ::core::option::Option::Some(backtrace) = &self.bt {
-                    request.provide_ref::<std::backtrace::Backtrace>(backtrace);
+                    causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, <Backtrace as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::as_backtrace(backtrace));
                 }
             )rust",
         },
         {
             .name = "backtrace without a source",
             .item = "struct E { trace: std::backtrace::Backtrace }",
-            .provide = true,
             .present = R"rust(
                 impl ::core::error::Error for E {
-                    fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) {
-                        request.provide_ref::<std::backtrace::Backtrace>(&self.trace);
-                    }
+                    causeway::__private::provide! { self, request => {
+                        causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, &self.trace);
+                    } }
                 }
             )rust",
         },
         {
             .name = "optional backtrace without a source",
             .item = "struct E { #[backtrace] trace: Option<Backtrace> }",
-            .provide = true,
             .present = R"rust(
                 {
                     if let ::core::option::Option::Some(backtrace) = &self.trace {
-                        request.provide_ref::<std::backtrace::Backtrace>(backtrace);
+                        causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, <Backtrace as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::as_backtrace(backtrace));
                     }
                 }
             )rust",
+        },
+        {
+            .name = "source checks the #[backtrace] field",
+            .item = "struct E { #[backtrace] trace: Option<Box<Backtrace> > }",
+            .present = R"rust(
+                fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
+                    <Box<Backtrace> as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::is_backtrace();
+                    ::core::option::Option::None
+                }
+            )rust",
+        },
+        {
+            .name = "the backtrace check comes before the source",
+            .item = "struct E { #[source] inner: Inner, #[backtrace] bt: Bt }",
+            .present = R"rust(
+                {
+                    <Bt as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::is_backtrace();
+                    ::core::option::Option::Some(<Inner as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&self.inner))
+                }
+            )rust",
+        },
+        {
+            .name = "provide offers the #[backtrace] field through the same check",
+            .item = "struct E { #[source] inner: Inner, #[backtrace] bt: Bt }",
+            .present = "<Bt as causeway::__private::BacktraceField<std::backtrace::Backtrace, "
+                       "_>>::as_backtrace(&self.bt)",
+        },
+        {
+            .name = "a backtrace found by its type name is not checked",
+            .item = "struct E { trace: Backtrace }",
+            .absent = "fn source",
+        },
+        {
+            .name = "#[backtrace] on the source field is not checked",
+            .item = "struct E { #[source] #[backtrace] inner: Inner }",
+            .absent = "BacktraceField",
         },
         {
             .name = "lifetime and const parameters get no Self predicate",
@@ -578,15 +592,22 @@ TEST(ImplStruct, Fragments) {
 
 TEST(ImplStruct, SourceSpans) {
     auto item = build("struct E { #[source] cause: Option<Inner>, #[backtrace] bt: Backtrace }");
-    const TokenStream out = generate(*item, true);
-    // `self` and `.as_dyn_error()` point at the attribute that made the
-    // field a source; `.as_ref()?` and the forwarding in provide at the field.
+    const TokenStream out = generate(*item);
+    // `self` and `as_dyn_error` point at the attribute that made the field a
+    // source, the type it is checked as at the field's own type (so that a
+    // type that is no error is reported there); `.as_ref()?` and the
+    // forwarding in provide at the field.
+    // `self` only reports there: it resolves at the call site.
     const Ident* self_token = find_ident(out, "self", 1);
     ASSERT_NE(self_token, nullptr);
+    EXPECT_EQ(self_token->span, Span::call_site_at(self_token->span.location()));
     EXPECT_TRUE(item->span_is(self_token->span, "source]"));
     const Ident* as_dyn_error = find_ident(out, "as_dyn_error");
     ASSERT_NE(as_dyn_error, nullptr);
     EXPECT_TRUE(item->span_is(as_dyn_error->span, "source]"));
+    const Ident* checked_type = find_ident(out, "Inner");
+    ASSERT_NE(checked_type, nullptr);
+    EXPECT_TRUE(item->span_is(checked_type->span, "Inner>"));
     const Ident* as_ref = find_ident(out, "as_ref");
     ASSERT_NE(as_ref, nullptr);
     EXPECT_TRUE(item->span_is(as_ref->span, "cause"));
@@ -597,6 +618,11 @@ TEST(ImplStruct, SourceSpans) {
     const Ident* causeway_provide = find_ident(out, "causeway_provide");
     ASSERT_NE(causeway_provide, nullptr);
     EXPECT_TRUE(item->span_is(causeway_provide->span, "cause"));
+    // `&self.cause` in provide: the call site located at the field.
+    const Ident* provide_self = find_ident(out, "self", 3);
+    ASSERT_NE(provide_self, nullptr);
+    EXPECT_EQ(provide_self->span, Span::call_site_at(provide_self->span.location()));
+    EXPECT_TRUE(item->span_is(provide_self->span, "cause"));
     // `request` is one call-site identifier wherever it stands.
     for (int i = 0; i < 3; ++i) {
         const Ident* request = find_ident(out, "request", i);
@@ -606,14 +632,19 @@ TEST(ImplStruct, SourceSpans) {
     const Ident* provide_ref = find_ident(out, "provide_ref");
     ASSERT_NE(provide_ref, nullptr);
     EXPECT_EQ(provide_ref->span, Span::call_site());
+    // The `#[backtrace]` field is checked as its own type: the first
+    // `Backtrace`, that of the check that opens `fn source`.
+    const Ident* backtrace_type = find_ident(out, "Backtrace", 0);
+    ASSERT_NE(backtrace_type, nullptr);
+    EXPECT_TRUE(item->span_is(backtrace_type->span, "Backtrace }"));
 }
 
 TEST(ImplStruct, TransparentForwardingCarriesTheKeywordSpan) {
     auto item = build("#[error(transparent)] struct Wrap(Inner);");
-    const TokenStream out = generate(*item, false);
-    // `::core::error::Error::source(self.0.as_dyn_error())`: the occurrences
-    // after the impl header and the method signature (which names `core`
-    // twice).
+    const TokenStream out = generate(*item);
+    // `::core::error::Error::source(<Inner as ...>::as_dyn_error(&self.0))`:
+    // the occurrences after the impl header and the method signature (which
+    // names `core` twice).
     struct Occurrence {
         std::string_view text;
         int skip;
@@ -628,6 +659,8 @@ TEST(ImplStruct, TransparentForwardingCarriesTheKeywordSpan) {
         const Ident* token = find_ident(out, o.text, o.skip);
         ASSERT_NE(token, nullptr) << o.text;
         EXPECT_TRUE(item->span_is(token->span, "transparent")) << o.text;
+        // Only `self` resolves at the call site.
+        EXPECT_EQ(token->span == token->span.location(), o.text != "self") << o.text;
     }
     // The display forwarding `::core::fmt::Display::fmt(&self.0, __formatter)`
     // is written at the call site.
@@ -644,7 +677,6 @@ TEST(ImplEnum, Expansions) {
         {
             .name = "no variants",
             .item = "enum Never {}",
-            .provide = true,
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
@@ -672,16 +704,14 @@ TEST(ImplEnum, Expansions) {
             .name = "a from variant beside a unit variant",
             .item =
                 R"rust(enum E { #[error("io")] Io(#[from] io::Error), #[error("other")] Other })rust",
-            .provide = true,
             .expected = R"rust(
                 #[allow(unused_qualifications)]
                 #[automatically_derived]
                 impl ::core::error::Error for E {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
                         #[allow(deprecated)]
                         match self {
-                            E::Io { 0: source, .. } => ::core::option::Option::Some(source.as_dyn_error()),
+                            E::Io { 0: source, .. } => ::core::option::Option::Some(<io::Error as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source)),
                             E::Other {..} => ::core::option::Option::None,
                         }
                     }
@@ -720,11 +750,10 @@ TEST(ImplEnum, Expansions) {
                 #[automatically_derived]
                 impl ::core::error::Error for E {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
                         #[allow(deprecated)]
                         match self {
-                            E::A { 0: transparent } => ::core::error::Error::source(transparent.as_dyn_error()),
-                            E::B { inner: transparent } => ::core::error::Error::source(transparent.as_dyn_error()),
+                            E::A { 0: transparent } => ::core::error::Error::source(<io::Error as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(transparent)),
+                            E::B { inner: transparent } => ::core::error::Error::source(<fmt::Error as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(transparent)),
                         }
                     }
                 }
@@ -746,23 +775,22 @@ TEST(ImplEnum, Expansions) {
             .item =
                 R"rust(enum E<T> { #[error(transparent)] A(T), #[error("b")] B(#[source] T) })rust",
             .expected = R"rust(
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::error::Error for E<T>
                 where
-                    T: ::core::error::Error + ::core::error::Error + 'static,
+                    T: ::core::error::Error + 'static,
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
                         #[allow(deprecated)]
                         match self {
-                            E::A { 0: transparent } => ::core::error::Error::source(transparent.as_dyn_error()),
-                            E::B { 0: source, .. } => ::core::option::Option::Some(source.as_dyn_error()),
+                            E::A { 0: transparent } => ::core::error::Error::source(<T as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(transparent)),
+                            E::B { 0: source, .. } => ::core::option::Option::Some(<T as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source)),
                         }
                     }
                 }
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::fmt::Display for E<T>
                 where
@@ -795,15 +823,14 @@ TEST(ImplEnum, Expansions) {
                     Self: ::core::fmt::Debug + ::core::fmt::Display
                 {
                     fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
-                        use causeway::__private::AsDynError as _;
                         #[allow(deprecated)]
                         match self {
                             E::A {..} => ::core::option::Option::None,
-                            E::Wrap { 0: source, .. } => ::core::option::Option::Some(source.as_ref()? .as_dyn_error()),
+                            E::Wrap { 0: source, .. } => ::core::option::Option::Some(<E2 as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source.as_ref()?)),
                         }
                     }
                 }
-                #[allow(unused_qualifications)]
+                #[allow(unused_qualifications, clippy::trait_duplication_in_bounds)]
                 #[automatically_derived]
                 impl<T> ::core::fmt::Display for E<T>
                 where
@@ -841,30 +868,28 @@ TEST(ImplEnum, Fragments) {
             .name = "optional source",
             .item = R"rust(enum E { #[error("o")] Opt { #[source] cause: Option<Inner> } })rust",
             .present = R"rust(
-                E::Opt { cause: source, .. } => ::core::option::Option::Some(source.as_ref()? .as_dyn_error()),
+                E::Opt { cause: source, .. } => ::core::option::Option::Some(<Inner as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source.as_ref()?)),
             )rust",
         },
         {
             .name = "provide: a backtrace found by its type beside the source",
             .item =
                 R"rust(enum E { #[error("a")] A { #[source] src: Inner, trace: Backtrace } })rust",
-            .provide = true,
             .present = R"rust(
                 E::A { trace: backtrace, src: source, .. } => {
                     use causeway::__private::CausewayProvide as _;
-                    source.causeway_provide(request);
-                    request.provide_ref::<std::backtrace::Backtrace>(backtrace);
+                    <Inner as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source).causeway_provide(request);
+                    causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, backtrace);
                 }
             )rust",
         },
         {
             .name = "provide: one field marked source and backtrace",
             .item = R"rust(enum E { #[error("b")] B { #[source] #[backtrace] src: Inner } })rust",
-            .provide = true,
             .present = R"rust(
                 E::B { src: source, .. } => {
                     use causeway::__private::CausewayProvide as _;
-                    source.causeway_provide(request);
+                    <Inner as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source).causeway_provide(request);
                 }
             )rust",
         },
@@ -873,11 +898,10 @@ TEST(ImplEnum, Fragments) {
             // field too; it must be bound once.
             .name = "provide: a source that is the backtrace field by its type",
             .item = R"rust(enum E { #[error("s")] S { #[source] src: Backtrace } })rust",
-            .provide = true,
             .present = R"rust(
                 E::S { src: source, .. } => {
                     use causeway::__private::CausewayProvide as _;
-                    source.causeway_provide(request);
+                    <Backtrace as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source).causeway_provide(request);
                 }
             )rust",
             .absent = "src: backtrace",
@@ -886,10 +910,9 @@ TEST(ImplEnum, Fragments) {
             .name = "provide: a marked backtrace beside another source provides only itself",
             .item =
                 R"rust(enum E { #[error("c")] C { #[backtrace] bt: Backtrace, #[source] src: Inner } })rust",
-            .provide = true,
             .present = R"rust(
                 E::C { bt: backtrace, .. } => {
-                    request.provide_ref::<std::backtrace::Backtrace>(backtrace);
+                    causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, <Backtrace as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::as_backtrace(backtrace));
                 }
             )rust",
         },
@@ -898,11 +921,10 @@ TEST(ImplEnum, Fragments) {
             .item = R"rust(
                 enum E { #[error("a")] A(Backtrace), #[error("d")] D { #[source] src: Inner } }
             )rust",
-            .provide = true,
             .present = R"rust(
                 match self {
                     E::A { 0: backtrace, .. } => {
-                        request.provide_ref::<std::backtrace::Backtrace>(backtrace);
+                        causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, backtrace);
                     }
                     E::D {..} => {}
                 }
@@ -913,11 +935,10 @@ TEST(ImplEnum, Fragments) {
             .item = R"rust(
                 enum E { #[error("o")] O { #[backtrace] bt: Option<Backtrace> } }
             )rust",
-            .provide = true,
             .present = R"rust(
                 E::O { bt: backtrace, .. } => {
                     if let ::core::option::Option::Some(backtrace) = backtrace {
-                        request.provide_ref::<std::backtrace::Backtrace>(backtrace);
+                        causeway::__private::provide_ref::<std::backtrace::Backtrace>(request, <Backtrace as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::as_backtrace(backtrace));
                     }
                 }
             )rust",
@@ -926,19 +947,36 @@ TEST(ImplEnum, Fragments) {
             .name = "provide: an optional source forwards inside if let",
             .item =
                 R"rust(enum E { #[error("a")] A { #[source] src: Option<Inner>, trace: Backtrace } })rust",
-            .provide = true,
             .present = R"rust(
                 if let ::core::option::Option::Some(source) = source {
-                    source.causeway_provide(request);
+                    <Inner as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(source).causeway_provide(request);
                 }
             )rust",
         },
         {
-            .name = "without the provide API there is no provide method",
-            .item =
-                R"rust(enum E { #[error("a")] A { #[source] src: Inner, trace: Backtrace } })rust",
-            .provide = false,
-            .absent = "fn provide",
+            .name = "source checks each variant's #[backtrace] field",
+            .item = R"rust(
+                enum E {
+                    #[error("a")] A(#[backtrace] Bt),
+                    #[error("b")] B { #[source] src: Inner, #[backtrace] t: Option<Backtrace> },
+                    #[error("c")] C { #[source] #[backtrace] src: Inner, trace: Backtrace },
+                }
+            )rust",
+            .present = R"rust(
+                <Bt as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::is_backtrace();
+                <Backtrace as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::is_backtrace();
+                #[allow(deprecated)]
+            )rust",
+        },
+        {
+            .name = "without sources, source only checks",
+            .item = R"rust(enum E { #[error("a")] A(#[backtrace] Bt) })rust",
+            .present = R"rust(
+                {
+                    <Bt as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::is_backtrace();
+                    ::core::option::Option::None
+                }
+            )rust",
         },
         {
             .name = "Debug before Display for one field, nothing new from a later variant",
@@ -993,15 +1031,16 @@ TEST(ImplEnum, SourceAndProvideSpans) {
             #[error(transparent)] T(Inner),
         }
     )rust");
-    const TokenStream out = generate(*item, true);
-    // Source arm of A: `.as_dyn_error()` at the `source` of `#[source]`,
-    // `.as_ref()?` at the field, the `source` binding at the call site.
+    const TokenStream out = generate(*item);
+    // Source arm of A: `as_dyn_error` and the punctuation around it at the
+    // `source` of `#[source]`, `.as_ref()?` at the field, the `source`
+    // binding at the call site.
     const Ident* as_dyn_error = find_ident(out, "as_dyn_error");
     ASSERT_NE(as_dyn_error, nullptr);
     EXPECT_TRUE(item->span_is(as_dyn_error->span, "source]"));
-    const Punct* dot = punct_before(out, "as_dyn_error");
-    ASSERT_NE(dot, nullptr);
-    EXPECT_TRUE(item->span_is(dot->span, "source]"));
+    const Punct* path_separator = punct_before(out, "as_dyn_error");
+    ASSERT_NE(path_separator, nullptr);
+    EXPECT_TRUE(item->span_is(path_separator->span, "source]"));
     const Ident* as_ref = find_ident(out, "as_ref");
     ASSERT_NE(as_ref, nullptr);
     EXPECT_TRUE(item->span_is(as_ref->span, "cause"));
@@ -1016,14 +1055,18 @@ TEST(ImplEnum, SourceAndProvideSpans) {
     const Ident* forward = find_ident(out, "as_dyn_error", 1);
     ASSERT_NE(forward, nullptr);
     EXPECT_TRUE(item->span_is(forward->span, "transparent"));
+    // The binding's use resolves at the call site, as the pattern does.
     const Ident* transparent_use = find_ident(out, "transparent", 1);
     ASSERT_NE(transparent_use, nullptr);
     EXPECT_TRUE(item->span_is(transparent_use->span, "transparent"));
+    EXPECT_EQ(transparent_use->span, Span::call_site_at(transparent_use->span.location()));
+    EXPECT_EQ(forward->span, forward->span.location());
     const Ident* transparent_binding = find_ident(out, "transparent", 0);
     ASSERT_NE(transparent_binding, nullptr);
     EXPECT_EQ(transparent_binding->span, Span::call_site());
 
-    // Provide arm of A: `if let ... Some(source) = source { source.causeway_provide(request); }`.
+    // Provide arm of A: `if let ... Some(source) = source { <...>::as_dyn_error(source)
+    // .causeway_provide(request); }`.
     const Ident* if_token = find_ident(out, "if");
     ASSERT_NE(if_token, nullptr);
     EXPECT_TRUE(item->span_is(if_token->span, "cause"));
@@ -1051,7 +1094,7 @@ TEST(ImplEnum, SourceAndProvideSpans) {
 
 TEST(ImplEnum, TransparentDisplayLocalCarriesTheMemberSpan) {
     auto item = build("enum E { #[error(transparent)] A(Inner) }");
-    const TokenStream out = generate(*item, false);
+    const TokenStream out = generate(*item);
     // `_0` in the pattern and as the argument: both at the `transparent`
     // keyword, the span of positional members of this variant.
     for (int i = 0; i < 2; ++i) {
@@ -1059,6 +1102,41 @@ TEST(ImplEnum, TransparentDisplayLocalCarriesTheMemberSpan) {
         ASSERT_NE(local, nullptr) << i;
         EXPECT_TRUE(item->span_is(local->span, "transparent")) << i;
     }
+}
+
+// A refused item's expansion carries its error beside the tokens, which hold
+// the same error as `compile_error!`: from the parser, and from the model and
+// validation (before the placeholder impls).
+TEST(DeriveError, ARefusedItemCarriesItsError) {
+    struct Case {
+        std::string item;
+        std::string message;
+        // The source text the error covers.
+        std::string covered;
+    };
+    const Case cases[] = {
+        {.item = "struct E { a: u8 b: u8 }", .message = "expected `,`", .covered = "b"},
+        {.item = "#[error(\"x\")] #[error(\"y\")] struct E;",
+         .message = "only one #[error(...)] attribute is allowed",
+         .covered = "#[error(\"y\")]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const fixture::Source source(c.item);
+        const Expansion expansion = value_of(derive_error(source.tokens));
+        ASSERT_TRUE(expansion.refused);
+        ASSERT_TRUE(expansion.error.has_value());
+        EXPECT_EQ(expansion.error->message, c.message);
+        EXPECT_EQ(source.covered(*expansion.error), c.covered);
+        const std::string compile_error =
+            std_string(to_string(expansion.error->to_compile_error()));
+        EXPECT_EQ(std_string(to_string(expansion.tokens)).substr(0, compile_error.size()),
+                  compile_error);
+    }
+    const fixture::Source clean("#[error(\"x\")] struct E;");
+    const Expansion expansion = value_of(derive_error(clean.tokens));
+    EXPECT_FALSE(expansion.refused);
+    EXPECT_FALSE(expansion.error.has_value());
 }
 
 }  // namespace

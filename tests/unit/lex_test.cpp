@@ -312,14 +312,17 @@ TEST(Lex, TooManyRawHashes) {
               "found 256");
 }
 
-// Every prefix of a source rich in every token form either lexes or fails
-// cleanly; none reads out of bounds or loops.
+// A source rich in every token form.
+constexpr std::string_view kEveryForm =
+    "/// doc \"q\"\n//! in\n/** b /* n */ */ #[derive(Error)] pub(crate) enum E<'a, T: 'a> {\n"
+    "  A { x: &'a T } = 0x1F_u8, B(r#type, \"s\\n\\u{e9}\\\n  x\", r##\"r\"#\"##, b'\\'', "
+    "br#\"b\"#, c\"c\", cr\"c\") ,\n  C('x', '\\u{1F600}', 1.5e-3f64, 1..2, x.0.1, 1.foo()),"
+    " 'label: loop {} é\r\n}";
+
+// Every prefix of the source either lexes or fails cleanly; none reads out
+// of bounds or loops.
 TEST(Lex, EveryPrefixLexesOrFails) {
-    const std::string source =
-        "/// doc \"q\"\n//! in\n/** b /* n */ */ #[derive(Error)] pub(crate) enum E<'a, T: 'a> {\n"
-        "  A { x: &'a T } = 0x1F_u8, B(r#type, \"s\\n\\u{e9}\\\n  x\", r##\"r\"#\"##, b'\\'', "
-        "br#\"b\"#, c\"c\", cr\"c\") ,\n  C('x', '\\u{1F600}', 1.5e-3f64, 1..2, x.0.1, 1.foo()),"
-        " 'label: loop {} é\r\n}";
+    const std::string source(kEveryForm);
     for (std::size_t size = 0; size <= source.size(); ++size) {
         SourceMap map(std::string_view(source).substr(0, size));
         const auto tokens = lex(std::string_view(source).substr(0, size), &map);
@@ -387,6 +390,9 @@ TEST(LexSpans, EveryTokenGetsItsSourceRange) {
         EXPECT_EQ(spanned(map, tree.span()), "/// d");
     }
     EXPECT_EQ(spanned(map, Span::call_site()), "<call site>");
+    // The call site located at a token is reported at the token.
+    EXPECT_EQ(spanned(map, Span::call_site_at(tokens[0].span())), "x");
+    EXPECT_EQ(Span::call_site_at(Span::call_site()), Span::call_site());
 }
 
 TEST(LexSpans, WithoutMapEverySpanIsCallSite) {
@@ -397,6 +403,83 @@ TEST(LexSpans, WithoutMapEverySpanIsCallSite) {
         if (tree.is_group()) {
             EXPECT_EQ(tree.group().span_open, Span::call_site());
             EXPECT_EQ(tree.group().span_close, Span::call_site());
+        }
+    }
+}
+
+// Lexing step by step gives the trees of lexing at once, spans included,
+// and a step may start again where its first tree begins.
+TEST(LexNext, StepsGiveTheTreesOfLex) {
+    const std::string sources[] = {
+        std::string(kEveryForm) + " /// after\n x 'a /// a\n/// b\n y // end",
+        "\xef\xbb\xbf#!/usr/bin/env run\nfn f() {}",
+        "#![doc = \"x\"] 'a",
+        " \n// nothing\n",
+    };
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        SourceMap whole_map(source);
+        const auto whole = lex(source, &whole_map);
+        ASSERT_TRUE(whole.ok());
+        SourceMap step_map(source);
+        TokenStream stepped;
+        std::size_t offset = 0;
+        while (true) {
+            auto step = lex_next(source, offset, &step_map);
+            ASSERT_TRUE(step.ok()) << step.error().message;
+            if (step.value().trees.empty()) {
+                EXPECT_EQ(step.value().end, source.size());
+                break;
+            }
+            EXPECT_GT(step.value().end, offset);
+            offset = step.value().end;
+            // From where its first tree begins, the step is the same again.
+            const std::size_t begin = step_map.range(step.value().trees[0].span())->begin;
+            const auto resumed = lex_next(source, begin, nullptr);
+            ASSERT_TRUE(resumed.ok());
+            std::string trees;
+            std::string again;
+            dump(step.value().trees, trees);
+            dump(resumed.value().trees, again);
+            EXPECT_EQ(again, trees);
+            EXPECT_EQ(resumed.value().end, step.value().end);
+            stepped.extend(step.value().trees);
+        }
+        std::string expected;
+        std::string actual;
+        dump(whole.value(), expected);
+        dump(stepped, actual);
+        EXPECT_EQ(actual, expected);
+        ASSERT_EQ(stepped.size(), whole.value().size());
+        for (std::size_t i = 0; i < stepped.size(); ++i) {
+            const std::string covered = spanned(whole_map, whole.value()[i].span());
+            EXPECT_EQ(spanned(step_map, stepped[i].span()), covered);
+        }
+    }
+}
+
+// A step fails as lexing at once fails, at the same place: a fault in the
+// UTF-8 of the source at the first step, wherever it is.
+TEST(LexNext, StepsFailAsLexFails) {
+    for (const std::string_view source : {"a b ) c", "a (b [c] d", "a b \xff", "a 'b 0x"}) {
+        SCOPED_TRACE(source);
+        const auto whole = lex(source, nullptr);
+        ASSERT_FALSE(whole.ok());
+        std::size_t offset = 0;
+        std::size_t steps = 0;
+        while (true) {
+            const auto step = lex_next(source, offset, nullptr);
+            ++steps;
+            if (!step.ok()) {
+                EXPECT_EQ(step.error().message, whole.error().message);
+                EXPECT_EQ(step.error().offset, whole.error().offset);
+                break;
+            }
+            ASSERT_FALSE(step.value().trees.empty()) << "ended without the error";
+            offset = step.value().end;
+        }
+        if (source.ends_with('\xff')) {
+            EXPECT_EQ(steps, 1u);
         }
     }
 }

@@ -83,7 +83,7 @@ TEST(Nesting, DeriveErrorExpandsUpToTheLimitAndRefusesBeyond) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parens);
         TokenStream item = deep_item(c.parens);
-        Expansion expansion = value_of(derive_error(item, DeriveOptions{.provide = true}));
+        Expansion expansion = value_of(derive_error(item));
         unwind(std::move(item));
         ASSERT_EQ(expansion.refused, c.refused) << to_string(expansion.tokens).substr(0, 200);
         const std::string text = std_string(to_string(expansion.tokens));
@@ -100,6 +100,10 @@ TEST(Nesting, DeriveErrorExpandsUpToTheLimitAndRefusesBeyond) {
         for (const TokenTree& tree : expansion.tokens) {
             EXPECT_EQ(tree.span(), too_deep);
         }
+        ASSERT_TRUE(expansion.error.has_value());
+        EXPECT_EQ(expansion.error->message, nesting_too_deep_message());
+        EXPECT_EQ(expansion.error->start, too_deep);
+        EXPECT_EQ(expansion.error->end, too_deep);
     }
 }
 
@@ -109,7 +113,7 @@ TEST(Nesting, LexedItemAtTheLimitExpands) {
         SCOPED_TRACE(parens);
         const std::string source = "#[error(\"{}\", " + std::string(parens, '(') + "1 + .0" +
                                    std::string(parens, ')') + ")] struct Deep(u8);";
-        const Expansion expansion = value_of(derive_error(lexed(source), DeriveOptions{}));
+        const Expansion expansion = value_of(derive_error(lexed(source)));
         EXPECT_FALSE(expansion.refused);
         EXPECT_NE(to_string(expansion.tokens).find("( 1 + _0 )"), std::string::npos);
     }
@@ -118,15 +122,16 @@ TEST(Nesting, LexedItemAtTheLimitExpands) {
 TEST(Nesting, DeepGenericFieldTypes) {
     struct Case {
         std::size_t depth;
-        const char* error;
+        bool refused;
     };
-    // The type parser's own limit lies far below the group limit, as every
-    // level of a type costs several parse frames.
+    // The compiler gives out at about 4,150 levels; the limit lies above.
+    // Past kMaxTypeRecursion levels the type is walked without recursion,
+    // the bound inferred all the same.
     const Case cases[] = {
-        {.depth = 100, .error = nullptr},
-        {.depth = 128, .error = nullptr},
-        {.depth = 129, .error = "type nesting is too deep"},
-        {.depth = 10000, .error = "type nesting is too deep"},
+        {.depth = 100, .refused = false},
+        {.depth = kMaxTypeDepth, .refused = false},
+        {.depth = kMaxTypeDepth + 1, .refused = true},
+        {.depth = 50000, .refused = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.depth);
@@ -135,21 +140,55 @@ TEST(Nesting, DeepGenericFieldTypes) {
             ty += "Option<";
         }
         ty += "T" + std::string(c.depth, '>');
-        const Expansion expansion = value_of(derive_error(
-            lexed("#[error(\"{0:?}\")] struct Deep<T>(" + ty + ");"), DeriveOptions{}));
+        const Expansion expansion =
+            value_of(derive_error(lexed("#[error(\"{0:?}\")] struct Deep<T>(" + ty + ");")));
         const std::string text = std_string(to_string(expansion.tokens));
-        EXPECT_EQ(expansion.refused, c.error != nullptr);
-        if (c.error == nullptr) {
+        EXPECT_EQ(expansion.refused, c.refused);
+        if (!c.refused) {
             // The field mentions `T` at the bottom: the Debug bound is inferred for it.
             EXPECT_NE(text.find("where Option < Option <"), std::string::npos);
             EXPECT_NE(text.find("T >>>>"), std::string::npos);
             EXPECT_NE(text.find(">> : :: core :: fmt :: Debug"), std::string::npos);
             continue;
         }
-        EXPECT_NE(text.find(std::string("compile_error ! { \"") + c.error + "\" }"),
-                  std::string::npos)
-            << text.substr(0, 300);
+        EXPECT_EQ(text, ":: core :: compile_error ! { \"" + type_too_deep_message() + "\" }");
     }
+    EXPECT_EQ(type_too_deep_message(), "type nesting is too deep (more than 8192 levels)");
+}
+
+TEST(Nesting, DeepPartsOfTypesAreLookedInto) {
+    // Whether a field mentions a parameter, and whether a source holds a
+    // non-static lifetime, are answered below kMaxTypeRecursion levels too.
+    const auto wrap = [](std::string_view ty, std::size_t depth) {
+        std::string out;
+        for (std::size_t i = 0; i < depth; ++i) {
+            out += "Box<";
+        }
+        return out + std::string(ty) + std::string(depth, '>');
+    };
+    struct Case {
+        std::string item;
+        std::string_view present;
+    };
+    const Case cases[] = {
+        {.item = "#[error(\"{0}\")] struct Deep<T>(" + wrap("Vec<T>", 300) + ");",
+         .present = "> : :: core :: fmt :: Display"},
+        {.item = "#[error(\"e\")] struct Deep<'a>(#[source] " + wrap("&'a Inner", 300) + ");",
+         .present = "non-static lifetimes are not allowed"},
+        {.item = "#[error(\"e\")] struct Deep<'a>(#[source] " + wrap("Cow<'a, Inner>", 300) + ");",
+         .present = "non-static lifetimes are not allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item.substr(0, 40));
+        const std::string text =
+            std_string(to_string(value_of(derive_error(lexed(c.item))).tokens));
+        EXPECT_NE(text.find(c.present), std::string::npos) << text.substr(0, 300);
+    }
+    // A parameter behind a reference needs no bound of its own, however deep.
+    const std::string behind_reference = std_string(to_string(
+        value_of(derive_error(lexed("#[error(\"{0}\")] struct Deep<T>(" + wrap("&T", 300) + ");")))
+            .tokens));
+    EXPECT_EQ(behind_reference.find("> : :: core :: fmt :: Display"), std::string::npos);
 }
 
 // Far beyond the limit, built by hand: a walk that recursed per level would

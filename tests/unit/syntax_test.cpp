@@ -6,12 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/limits.h"
 #include "item_fixture.h"
 #include "syntax/attr.h"
 #include "syntax/data.h"
 #include "syntax/derive_input.h"
 #include "syntax/expr.h"
 #include "syntax/generics.h"
+#include "syntax/grammar.h"
 #include "syntax/path.h"
 #include "syntax/ty.h"
 
@@ -305,55 +307,104 @@ TEST(SyntaxType, MalformedTypes) {
         [](ParseStream& input) { return whole(input, parse_type(input)); });
 }
 
-TEST(SyntaxType, NestingDepth) {
-    // The compiler accepts a type nested a hundred deep; it must parse.
-    std::string deep;
-    for (int i = 0; i < 100; ++i) {
-        deep += "Vec<";
+// `text` `times` times over.
+auto repeat(std::string_view text, std::size_t times) -> std::string {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i) {
+        out += text;
     }
-    deep += "u8" + std::string(100, '>');
-    const Source accepted(deep);
-    ParseStream input = accepted.stream();
-    EXPECT_TRUE(whole(input, parse_type(input)).ok());
+    return out;
+}
 
-    // Far deeper nesting of any kind is an error, never a stack overflow.
-    const std::vector<std::string> too_deep = {
-        [] {
-            std::string s;
-            for (int i = 0; i < 5000; ++i) {
-                s += "Vec<";
-            }
-            return s + "u8" + std::string(5000, '>');
-        }(),
-        // Within the lexer's nesting limit, beyond the type-nesting one.
-        std::string(500, '(') + "u8" + std::string(500, ')'),
-        std::string(5000, '&') + "u8",
-        std::string(500, '[') + "u8" + std::string(500, ']'),
-        [] {
-            std::string s;
-            for (int i = 0; i < 5000; ++i) {
-                s += "<";
-            }
-            for (int i = 0; i < 5000; ++i) {
-                s += "T>::A";
-            }
-            return s;
-        }(),
-        [] {
-            std::string s;
-            for (int i = 0; i < 500; ++i) {
-                s += "dyn Fn(";
-            }
-            return s + std::string(500, ')');
-        }(),
+// Parses `text` as one whole type and checks that it writes itself back out.
+void expect_whole_type(const std::string& text) {
+    SCOPED_TRACE(text.substr(0, 60));
+    const Source source(text);
+    ParseStream input = source.stream();
+    const auto ty = parse_type(input);
+    ASSERT_TRUE(ty.ok()) << ty.error().message << " at " << source.covered(ty.error());
+    EXPECT_TRUE(input.is_empty()) << rest(input).substr(0, 60);
+    EXPECT_EQ(to_string(ty.value().tokens), to_string(source.tokens));
+}
+
+TEST(SyntaxType, NestingAsDeepAsTheCompilerTakes) {
+    // Past kMaxTypeRecursion levels a type is one Verbatim node, stepped over
+    // without recursion: each way of nesting parses whole, far deeper than
+    // the compiler goes (its stack gives out at about 3,000 to 4,000 levels).
+    const std::vector<std::string> deep = {
+        repeat("Vec<", kMaxTypeDepth) + "u8" + std::string(kMaxTypeDepth, '>'),
+        repeat("&'a mut ", 20000) + "u8",
+        repeat("*const ", 20000) + "u8",
+        repeat("fn() -> ", 20000) + "u8",
+        // Within the lexer's nesting limit.
+        std::string(2000, '[') + "u8" + repeat("; 1]", 2000),
+        std::string(2000, '(') + "u8" + repeat(",)", 2000),
+        "dyn " + std::string(2000, '(') + "Tr" + std::string(2000, ')'),
+        repeat("$[Vec<", 1000) + "u8" + repeat(">]", 1000),
+        repeat("<", 4000) + "T" + repeat(" as Tr>::A", 4000),
+        repeat("Box<dyn Tr<", 3000) + "u8" + std::string(6000, '>'),
+        repeat("Tr<Item = ", 5000) + "u8" + std::string(5000, '>'),
+        repeat("Tr<A: Tr<", 3000) + "B" + std::string(6000, '>'),
     };
-    for (const std::string& text : too_deep) {
-        const Source source(text);
-        ParseStream stream = source.stream();
-        const auto ty = parse_type(stream);
-        ASSERT_FALSE(ty.ok()) << text.substr(0, 20);
-        EXPECT_EQ(ty.error().message, "type nesting is too deep") << text.substr(0, 20);
+    for (const std::string& text : deep) {
+        expect_whole_type(text);
     }
+}
+
+TEST(SyntaxType, EveryPartOfATypeEndsWhereItsParseWould) {
+    // The type inside kMaxTypeRecursion - 1 levels of `Vec<` (and one level
+    // less): its own parts start where the parser stops recursing, and each
+    // must end exactly where a parse of it would.
+    const std::string_view parts[] = {
+        "Tr<Item = u8, Other: Copy + 'static, 'a, 3, -1, { N }, Assoc<u8> = u8>",
+        "(dyn Tr) + Send",
+        "<T as Tr>::A",
+        "<T>::A",
+        "[u8; 3]",
+        "fn(u8, u16) -> u32",
+        "&'a dyn Tr",
+        "dyn Fn(u8) -> u8 + Send + 'static",
+        "Box<m!{x}>",
+        "Box<m![x]>",
+        "Box<$[u8]>",
+        "Box<Vec<Vec<u8>>>",
+        "Box<for<'a> fn(&'a u8)>",
+        "Box<dyn for<'a> Fn(&'a u8) -> &'a u8>",
+        "Box<impl ?Sized + Tr>",
+        "Box<(u8, [u16; 2], &'a str)>",
+        "Box<_>",
+        "Box<!>",
+    };
+    for (const std::string_view part : parts) {
+        for (const std::size_t depth :
+             {detail::kMaxTypeRecursion - 1, detail::kMaxTypeRecursion - 2}) {
+            expect_whole_type(repeat("Vec<", depth) + std::string(part) + std::string(depth, '>'));
+        }
+    }
+}
+
+TEST(SyntaxType, NestingPastTheLimit) {
+    // Generic arguments (and the invisible groups among them) nested past
+    // kMaxTypeDepth are an error at the first type too deep.
+    const std::size_t past = kMaxTypeDepth + 1;
+    // The sources, and the token that starts the first type too deep: a
+    // binding's name is parsed as a type too.
+    const std::pair<std::string, std::string_view> sources[] = {
+        {repeat("Vec<", past) + "u8" + std::string(past, '>'), "u8"},
+        {repeat("Tr<Item = ", past) + "u8" + std::string(past, '>'), "Item"},
+        {repeat("<", past) + "u8" + repeat(" as Tr>::A", past), "u8"},
+        {repeat("$[", 2000) + repeat("Vec<", past - 2000) + "u8" + std::string(past - 2000, '>') +
+             repeat("]", 2000),
+         "u8"},
+    };
+    std::vector<ErrorCase> cases;
+    for (const auto& [source, at] : sources) {
+        cases.push_back(ErrorCase{.source = source,
+                                  .message = "type nesting is too deep (more than 8192 levels)",
+                                  .at = at});
+    }
+    expect_errors(cases, [](ParseStream& input) { return whole(input, parse_type(input)); });
 }
 
 // Paths and generic arguments.

@@ -4,25 +4,12 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "colour.h"
 #include "input.h"
 #include "lex/source_map.h"
-#include "token/token.h"
 
 namespace causeway::tool {
-
-// One `compile_error! { "message" }` found in generated tokens.
-struct CompileError {
-    std::string message;
-    // The path tokens carry the error's start span, the braces its end span.
-    Span start;
-    Span end;
-};
-
-// Every `compile_error!` invocation in `tokens`, in order, at any depth.
-auto find_compile_errors(const TokenStream& tokens) -> std::vector<CompileError>;
 
 enum class Level { Error, Warning };
 

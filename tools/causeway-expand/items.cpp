@@ -70,6 +70,32 @@ auto item_end(const TokenStream& tokens, std::size_t at) -> std::size_t {
     return tokens.size();
 }
 
+// Tokens [begin, end) of a stream.
+struct TokenRange {
+    std::size_t begin;
+    std::size_t end;
+};
+
+// The item of `tokens` in `range` as the compiler hands it to the derive:
+// without the derive attribute at `derive_at`; its name at `name_at`.
+auto derive_item(const TokenStream& tokens, TokenRange range, std::size_t derive_at,
+                 std::size_t name_at, PathSpans path) -> DeriveItem {
+    DeriveItem item{
+        .name = std::string(tokens[name_at].ident().text.view()),
+        .tokens = {},
+        .call_site_begin = path.begin,
+        .call_site_end = path.end,
+        .first = tokens[range.begin].span(),
+        .last = tokens[range.end - 1].span(),
+    };
+    for (std::size_t t = range.begin; t < range.end; ++t) {
+        if (t != derive_at && t != derive_at + 1) {
+            item.tokens.push_back(tokens[t]);
+        }
+    }
+    return item;
+}
+
 void scan(const TokenStream& tokens, std::vector<DeriveItem>& out) {
     std::size_t i = 0;
     while (i < tokens.size()) {
@@ -113,18 +139,8 @@ void scan(const TokenStream& tokens, std::vector<DeriveItem>& out) {
             }
         }
         if (derive_at) {
-            DeriveItem item{
-                .name = std::string(tokens[at + 1].ident().text.view()),
-                .tokens = {},
-                .call_site_begin = path->begin,
-                .call_site_end = path->end,
-            };
-            for (std::size_t t = attrs_begin; t < end; ++t) {
-                if (t != *derive_at && t != *derive_at + 1) {
-                    item.tokens.push_back(tokens[t]);
-                }
-            }
-            out.push_back(std::move(item));
+            out.push_back(
+                derive_item(tokens, {.begin = attrs_begin, .end = end}, *derive_at, at + 1, *path));
         }
         i = end;
     }

@@ -18,6 +18,10 @@ struct DeriveItem {
     // errors spanned at the call site.
     Span call_site_begin;
     Span call_site_end;
+    // The item's first token (the `#` of its first outer attribute, the
+    // derive attribute's included) and its last.
+    Span first;
+    Span last;
 };
 
 // Every item, at any nesting inside braces, whose outer attributes hold a

@@ -3,8 +3,8 @@
 // Runs the derive on every item of the inputs that derives `Error` and
 // prints the generated code; compile errors also go to stderr as
 // diagnostics. Exit status: 0 when every item expanded, 1 when some item was
-// refused, 2 for usage errors, unreadable inputs and source that does not
-// lex. `options.cpp` holds the usage text.
+// refused, 2 for usage errors, unreadable inputs, source that does not lex
+// and memory that runs out. `options.cpp` holds the usage text.
 //
 // One FILE prints the expansions alone. Several inputs, or `--crate`, put a
 // header before each expansion: `// FILE: module::path::Name`.
@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,7 @@
 #include "options.h"
 #include "print.h"
 #include "terminal.h"
+#include "tree_lexer.h"
 
 namespace causeway::tool {
 
@@ -40,6 +42,9 @@ namespace {
 constexpr int kClean = 0;
 constexpr int kRefused = 1;
 constexpr int kUsage = 2;
+
+constexpr std::string_view kOutOfMemory =
+    "out of memory: the inputs need more than this process may allocate";
 
 // A crate root or a single file, read.
 struct Root {
@@ -100,6 +105,19 @@ auto resolve(const SourceMap& map, Span span, const DeriveItem& item) -> SourceM
     return SourceMap::Range{.begin = 0, .end = 0};
 }
 
+// Prints the message that ends a run. The memory that ran out is free again
+// once the run has unwound, but should the message not fit either, it goes
+// out plain.
+void report_failure(std::string_view message, std::string_view detail, const Palette& palette) {
+    std::cout.flush();
+    try {
+        std::cerr << render_message(Level::Error, std::string(message) + std::string(detail),
+                                    palette);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "error: " << message << detail << "\n";
+    }
+}
+
 // Whether `--item` chose `item`: by its name or its module path, with or
 // without a leading `crate::`.
 auto chosen_by(std::string_view choice, const ModuleItem& item) -> bool {
@@ -107,62 +125,87 @@ auto chosen_by(std::string_view choice, const ModuleItem& item) -> bool {
     if (choice.starts_with(kCrate)) {
         choice.remove_prefix(kCrate.size());
     }
-    return choice == item.item.name || choice == item.path;
+    return choice == item.name || choice == item.path;
 }
 
-// Expands one item; prints the code to stdout and its errors to stderr.
-auto expand(const ModuleItem& placed, const Options& options, bool header, const Palette& palette)
-    -> int {
+// Prints the diagnostic of an error that the derive refused an item with.
+void report_refusal(const Error& error, const SourceFile& file, const SourceMap& map,
+                    const DeriveItem& item, const Palette& palette) {
+    const SourceMap::Range start = resolve(map, error.start, item);
+    const SourceMap::Range end = resolve(map, error.end, item);
+    std::cerr << render_diagnostic(
+        Diagnostic{
+            .level = Level::Error,
+            .message = std::string(error.message),
+            .file = file,
+            .range = {.begin = start.begin, .end = end.end >= start.begin ? end.end : start.end},
+            .help = {},
+        },
+        palette);
+}
+
+// Expands one item; prints the code to stdout and its errors to stderr. The
+// item's tokens, lexed again here, go when it is printed.
+auto expand(const ModuleItem& placed, bool header, const Palette& palette) -> int {
     const SourceFile& file = placed.file;
-    const DeriveItem& item = placed.item;
+    SourceMap map(file.text());
+    const auto item = lex_item(placed, map);
+    if (!item.ok()) {
+        std::cerr << render_diagnostic(lex_error_diagnostic(file, item.error()), palette);
+        return kUsage;
+    }
     if (header) {
         std::cout << "// " << file.name() << ": " << placed.path << "\n";
     }
-    // An engine bug, or no memory left for the expansion: reported at the
-    // derive, and the other items go on.
-    const auto internal_error = [&](std::string_view what) {
+    auto expanded = derive_error(item.value().tokens);
+    if (!expanded.ok()) {
+        // An engine bug: report it at the derive and go on with the others.
         std::cerr << render_diagnostic(
             Diagnostic{
                 .level = Level::Error,
-                .message = "internal error in the derive: " + std::string(what),
+                .message = "internal error in the derive: " + std::string(expanded.error().message),
                 .file = file,
-                .range = resolve(file.map(), Span::call_site(), item),
+                .range = resolve(map, Span::call_site(), item.value()),
                 .help = {},
             },
             palette);
         return kRefused;
-    };
-    Expansion expansion;
-    try {
-        auto expanded = derive_error(item.tokens, DeriveOptions{.provide = options.provide});
-        if (!expanded.ok()) {
-            return internal_error(std::string_view(expanded.error().message));
-        }
-        expansion = causeway::move(expanded).value();
-    } catch (const OutOfMemory&) {
-        return internal_error("out of memory");
     }
+    const Expansion& expansion = expanded.value();
     std::cout << pretty_print(expansion.tokens) << "\n";
-    for (const CompileError& error : find_compile_errors(expansion.tokens)) {
-        const SourceMap::Range start = resolve(file.map(), error.start, item);
-        const SourceMap::Range end = resolve(file.map(), error.end, item);
-        std::cerr << render_diagnostic(
-            Diagnostic{
-                .level = Level::Error,
-                .message = error.message,
-                .file = file,
-                .range = {.begin = start.begin,
-                          .end = end.end >= start.begin ? end.end : start.end},
-                .help = {},
-            },
-            palette);
+    if (expansion.error) {
+        report_refusal(*expansion.error, file, map, item.value(), palette);
     }
     return expansion.refused ? kRefused : kClean;
 }
 
-auto run(const Options& options, const Palette& palette) -> int {
+// Prints the tokens of every file that lexes, lexing each again a few trees
+// at a time.
+void print_tokens(const ModuleTree& tree, bool headers) {
+    for (const ModuleFile& file : tree.files) {
+        if (!file.lexes) {
+            continue;
+        }
+        if (headers) {
+            std::cout << "// " << file.source->name() << "\n";
+        }
+        TreeLexer lexer(file.source->text(), nullptr);
+        StreamPrinter printer;
+        while (true) {
+            auto trees = lexer.next();
+            if (!trees.ok() || trees.value().empty()) {
+                break;
+            }
+            printer.push(trees.value());
+            std::cout << printer.take();
+        }
+        std::cout << printer.finish();
+    }
+}
+
+// Reads every input and walks its modules, printing what the walk reports.
+auto load_inputs(const Options& options, ModuleTree& tree, const Palette& palette) -> int {
     int status = kClean;
-    ModuleTree tree;
     for (const std::string& input : options.inputs) {
         auto root = read_root(input, options.crate);
         if (!root.ok()) {
@@ -180,21 +223,13 @@ auto run(const Options& options, const Palette& palette) -> int {
             }
         }
     }
+    return status;
+}
 
-    const bool headers = options.crate || options.inputs.size() > 1;
-    if (options.tokens) {
-        for (const ModuleFile& file : tree.files) {
-            if (!file.tokens) {
-                continue;
-            }
-            if (headers) {
-                std::cout << "// " << file.source->name() << "\n";
-            }
-            std::cout << pretty_print(*file.tokens);
-        }
-        return status;
-    }
-
+// Expands the items that `--item` chose, or all of them.
+auto expand_chosen(const Options& options, const ModuleTree& tree, bool headers,
+                   const Palette& palette) -> int {
+    int status = kClean;
     std::vector<bool> choice_used(options.items.size(), false);
     for (const ModuleItem& item : tree.items) {
         bool chosen = options.items.empty();
@@ -205,7 +240,7 @@ auto run(const Options& options, const Palette& palette) -> int {
             }
         }
         if (chosen) {
-            status = std::max(status, expand(item, options, headers, palette));
+            status = std::max(status, expand(item, headers, palette));
         }
     }
     for (std::size_t i = 0; i < options.items.size(); ++i) {
@@ -216,6 +251,35 @@ auto run(const Options& options, const Palette& palette) -> int {
         }
     }
     return status;
+}
+
+// Reads and walks every input first, so that the walk's diagnostics come
+// before any item's, then prints item by item.
+auto run_inputs(const Options& options, const Palette& palette) -> int {
+    ModuleTree tree;
+    const int status = load_inputs(options, tree, palette);
+    const bool headers = options.crate || options.inputs.size() > 1;
+    if (options.tokens) {
+        print_tokens(tree, headers);
+        return status;
+    }
+    return std::max(status, expand_chosen(options, tree, headers, palette));
+}
+
+// Runs the inputs; memory that runs out, wherever it does, ends the run
+// with one message, as does a broken invariant of the tool.
+auto run(const Options& options, const Palette& palette) -> int {
+    try {
+        return run_inputs(options, palette);
+    } catch (const std::bad_alloc&) {
+        report_failure(kOutOfMemory, "", palette);
+    } catch (const OutOfMemory&) {
+        // What the engine's own allocations throw.
+        report_failure(kOutOfMemory, "", palette);
+    } catch (const std::exception& fault) {
+        report_failure("internal error in causeway-expand: ", fault.what(), palette);
+    }
+    return kUsage;
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include "modules.h"
 
+#include <deque>
 #include <optional>
+#include <source_location>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <variant>
 
-#include "lex/lexer.h"
 #include "lex/literal.h"
+#include "tree_lexer.h"
 
 namespace causeway::tool {
 
@@ -139,6 +143,121 @@ auto identity_of(const fs::path& path) -> fs::path {
     return canonical;
 }
 
+// Whether a top-level tree ends a run of trees that the walk reads in one
+// piece: a `;` or a brace group ends one, except inside the header of a
+// `struct`, `enum` or `union` (from its name to its body or `;`), whose
+// angle brackets may hold either (`<const N: usize = { 3 }>`). The item
+// scan ends an item at the first `;` or brace group outside its angle
+// brackets, counted as here, and a module declaration ends at its `;` or
+// body, so neither spans two runs: the walk finds run by run what it would
+// find in the whole file. A header where no item is only makes a run longer.
+class RunBoundary {
+public:
+    auto ends_run(const TokenTree& tree) -> bool {
+        const bool after_keyword = after_item_keyword_;
+        const bool after_joint_minus = after_joint_minus_;
+        after_item_keyword_ =
+            tree.is_ident("struct") || tree.is_ident("enum") || tree.is_ident("union");
+        after_joint_minus_ = tree.is_punct('-') && tree.punct().spacing == Spacing::Joint;
+        const bool ends_item =
+            tree.is_punct(';') || (tree.is_group() && tree.group().delimiter == Delimiter::Brace);
+        if (!in_header_) {
+            in_header_ = after_keyword && tree.is_ident();
+            angle_depth_ = 0;
+            return ends_item;
+        }
+        if (tree.is_punct('<')) {
+            ++angle_depth_;
+        } else if (tree.is_punct('>') && !after_joint_minus && angle_depth_ > 0) {
+            --angle_depth_;
+        } else if (ends_item && angle_depth_ == 0) {
+            in_header_ = false;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    bool after_item_keyword_ = false;
+    bool after_joint_minus_ = false;
+    bool in_header_ = false;
+    std::size_t angle_depth_ = 0;
+};
+
+// Some top-level trees of a file, with the map of their spans.
+struct Run {
+    TokenStream tokens;
+    SourceMap map;
+};
+
+// A file's top-level trees, run by run, so that each run's tokens and spans
+// can go once it is walked.
+class Runs {
+public:
+    explicit Runs(std::string_view text) : text_(text) {}
+
+    // The next run; an empty one at the end of the file.
+    auto next() -> Expected<Run, LexError> {
+        Run run{.tokens = {}, .map = SourceMap(text_)};
+        while (true) {
+            TRY_ASSIGN(LexedTrees step, lex_next(text_, offset_, &run.map));
+            offset_ = step.end;
+            bool ends = step.trees.empty();
+            for (const TokenTree& tree : step.trees) {
+                ends = boundary_.ends_run(tree);
+            }
+            run.tokens.extend(std::move(step.trees));
+            if (ends) {
+                return run;
+            }
+        }
+    }
+
+private:
+    std::string_view text_;
+    std::size_t offset_ = 0;
+    RunBoundary boundary_;
+};
+
+// A `mod name;` found by the walk, followed once its file has lexed whole.
+struct FileModuleDecl {
+    std::string name;
+    // The value of `#[path = "..."]`.
+    std::optional<std::string> path;
+    // From `mod` through `;`: where diagnostics point.
+    SourceMap::Range where;
+    // The directory of the module that declares it.
+    ModuleDir dir;
+    // The declared module's path.
+    std::string module;
+};
+
+// What the walk of a file finds, in order.
+using Entry = std::variant<ModuleItem, FileModuleDecl>;
+
+// A module's file, and where its children's files are looked up.
+struct ModuleFileAt {
+    fs::path file;
+    ModuleDir children;
+};
+
+// A broken invariant of the tool: the run ends with it as an internal error.
+void check_invariant(bool holds, const char* condition,
+                     std::source_location where = std::source_location::current()) {
+    if (!holds) {
+        throw std::logic_error(std::string(where.file_name()) + ":" + std::to_string(where.line()) +
+                               ": check failed: " + condition);
+    }
+}
+
+// The byte range from the start of one span to the end of another.
+auto range_of(const SourceMap& map, Span first, Span last) -> SourceMap::Range {
+    const auto begin = map.range(first);
+    const auto end = map.range(last);
+    check_invariant(begin && end, "begin && end");
+    return SourceMap::Range{.begin = begin->begin, .end = end->end};
+}
+
 class Loader {
 public:
     Loader(ModuleTree& tree, Follow follow) : tree_(tree), follow_(follow) {}
@@ -147,12 +266,17 @@ public:
               const ModuleDir& dir, const std::string& module);
 
 private:
-    void walk(const SourceFile& file, const TokenStream& body, const ModuleDir& dir,
-              const std::string& module);
-    void file_module(const SourceFile& file, const ModDecl& decl, const ModuleDir& dir,
-                     const std::string& module);
-    void add_items(const SourceFile& file, const TokenStream& tokens, const std::string& module);
-    void report(const SourceFile& file, const ModDecl& decl, Level level, std::string message,
+    void walk(const SourceFile& file, const TokenStream& body, const SourceMap& map,
+              const ModuleDir& dir, const std::string& module, std::deque<Entry>& entries);
+    void add_items(const SourceFile& file, const TokenStream& tokens, const SourceMap& map,
+                   const std::string& module, std::deque<Entry>& entries);
+    void file_module(const SourceFile& file, const FileModuleDecl& decl);
+    auto find_module_file(const SourceFile& file, const FileModuleDecl& decl)
+        -> std::optional<ModuleFileAt>;
+    auto is_circular(const SourceFile& file, const FileModuleDecl& decl, const fs::path& found)
+        -> bool;
+    auto over_limit(const SourceFile& file, const FileModuleDecl& decl) -> bool;
+    void report(const SourceFile& file, SourceMap::Range where, Level level, std::string message,
                 std::string help);
 
     ModuleTree& tree_;
@@ -163,35 +287,42 @@ private:
 
 void Loader::load(std::unique_ptr<SourceFile> source, const std::optional<fs::path>& path,
                   const ModuleDir& dir, const std::string& module) {
-    SourceFile& file = *source;
-    auto lexed = lex(file.text(), &file.map());
-    tree_.files.push_back(ModuleFile{.source = std::move(source), .tokens = std::nullopt});
-    if (!lexed.ok()) {
-        const LexError& error = lexed.error();
-        tree_.diagnostics.push_back(Diagnostic{
-            .level = Level::Error,
-            .message = std::string(error.message),
-            .file = file,
-            .range = {.begin = error.offset, .end = error.offset + 1},
-            .help = {},
-        });
-        return;
+    const SourceFile& file = *source;
+    const std::size_t index = tree_.files.size();
+    tree_.files.push_back(ModuleFile{.source = std::move(source), .lexes = false});
+    // A file that does not lex gives its error alone, so what the walk finds
+    // is kept aside until the end of the file.
+    std::deque<Entry> entries;
+    Runs runs(file.text());
+    while (true) {
+        auto run = runs.next();
+        if (!run.ok()) {
+            tree_.diagnostics.push_back(lex_error_diagnostic(file, run.error()));
+            return;
+        }
+        if (run.value().tokens.empty()) {
+            break;
+        }
+        walk(file, run.value().tokens, run.value().map, dir, module, entries);
     }
-    // The tokens are kept for `--tokens`. The walk reads its own copy (cheap:
-    // groups share their contents), as the files vector may grow under it.
-    const TokenStream tokens = lexed.value();
-    tree_.files.back().tokens = std::move(lexed).value();
+    tree_.files[index].lexes = true;
     if (path) {
         chain_.push_back(ChainLink{.identity = identity_of(*path), .name = file.name()});
     }
-    walk(file, tokens, dir, module);
+    for (; !entries.empty(); entries.pop_front()) {
+        if (auto* item = std::get_if<ModuleItem>(&entries.front())) {
+            tree_.items.push_back(std::move(*item));
+        } else {
+            file_module(file, std::get<FileModuleDecl>(entries.front()));
+        }
+    }
     if (path) {
         chain_.pop_back();
     }
 }
 
-void Loader::walk(const SourceFile& file, const TokenStream& body, const ModuleDir& dir,
-                  const std::string& module) {
+void Loader::walk(const SourceFile& file, const TokenStream& body, const SourceMap& map,
+                  const ModuleDir& dir, const std::string& module, std::deque<Entry>& entries) {
     // The items between two module declarations form one run, so that each
     // module's items come out where the module is declared.
     std::size_t run_begin = 0;
@@ -200,13 +331,19 @@ void Loader::walk(const SourceFile& file, const TokenStream& body, const ModuleD
         if (!decl) {
             continue;
         }
-        add_items(file, slice(body, run_begin, decl->begin), module);
+        add_items(file, slice(body, run_begin, decl->begin), map, module, entries);
         run_begin = decl->end;
         i = decl->end - 1;
         const std::string child = join_path(module, decl->name);
         if (decl->body == nullptr) {
             if (follow_ == Follow::FileModules) {
-                file_module(file, *decl, dir, child);
+                entries.emplace_back(FileModuleDecl{
+                    .name = decl->name,
+                    .path = decl->path,
+                    .where = range_of(map, decl->first, decl->last),
+                    .dir = dir,
+                    .module = child,
+                });
             }
             continue;
         }
@@ -216,44 +353,85 @@ void Loader::walk(const SourceFile& file, const TokenStream& body, const ModuleD
             .dir = dir.children_dir() / (decl->path ? *decl->path : decl->name),
             .relative = std::nullopt,
         };
-        walk(file, *decl->body, inner, child);
+        walk(file, *decl->body, map, inner, child, entries);
     }
-    add_items(file, slice(body, run_begin, body.size()), module);
+    add_items(file, slice(body, run_begin, body.size()), map, module, entries);
 }
 
-void Loader::file_module(const SourceFile& file, const ModDecl& decl, const ModuleDir& dir,
-                         const std::string& module) {
-    fs::path found;
-    ModuleDir inner;
+void Loader::add_items(const SourceFile& file, const TokenStream& tokens, const SourceMap& map,
+                       const std::string& module, std::deque<Entry>& entries) {
+    for (const DeriveItem& item : find_derive_items(tokens)) {
+        const SourceMap::Range range = range_of(map, item.first, item.last);
+        entries.emplace_back(ModuleItem{
+            .file = file,
+            .path = join_path(module, item.name),
+            .name = item.name,
+            .begin = range.begin,
+            .end = range.end,
+        });
+    }
+}
+
+void Loader::file_module(const SourceFile& file, const FileModuleDecl& decl) {
+    const std::optional<ModuleFileAt> found = find_module_file(file, decl);
+    if (!found || is_circular(file, decl, found->file) || over_limit(file, decl)) {
+        return;
+    }
+    auto text = read_file(found->file);
+    if (!text.ok()) {
+        report(file, decl.where, Level::Error,
+               "couldn't read " + found->file.string() + ": " + text.error().reason, {});
+        return;
+    }
+    load(std::make_unique<SourceFile>(found->file.string(), std::move(text).value()), found->file,
+         found->children, decl.module);
+}
+
+// The file of the module and the directory of its children; none, with a
+// warning, when neither or both of its possible files exist.
+auto Loader::find_module_file(const SourceFile& file, const FileModuleDecl& decl)
+    -> std::optional<ModuleFileAt> {
     if (decl.path) {
         // A `#[path]` file is relative to the directory of the module's
         // file, and its children sit beside it, as beside a `mod.rs`.
-        found = dir.dir / *decl.path;
-        inner = ModuleDir{.dir = found.parent_path(), .relative = std::nullopt};
-    } else {
-        const fs::path base = dir.children_dir();
-        const fs::path flat = base / (decl.name + ".rs");
-        const fs::path nested = base / decl.name / "mod.rs";
-        const bool has_flat = file_exists(flat);
-        const bool has_nested = file_exists(nested);
-        if (has_flat && has_nested) {
-            report(file, decl, Level::Warning,
-                   "file for module `" + decl.name + "` found at both \"" + flat.string() +
-                       "\" and \"" + nested.string() + "\"",
-                   "delete or rename one of them to remove the ambiguity");
-            return;
-        }
-        if (!has_flat && !has_nested) {
-            report(file, decl, Level::Warning, "file not found for module `" + decl.name + "`",
-                   "to create the module `" + decl.name + "`, create file \"" + flat.string() +
-                       "\" or \"" + nested.string() + "\"");
-            return;
-        }
-        found = has_flat ? flat : nested;
-        inner = has_flat ? ModuleDir{.dir = base, .relative = decl.name}
-                         : ModuleDir{.dir = base / decl.name, .relative = std::nullopt};
+        const fs::path found = decl.dir.dir / *decl.path;
+        return ModuleFileAt{
+            .file = found,
+            .children = ModuleDir{.dir = found.parent_path(), .relative = std::nullopt},
+        };
     }
+    const fs::path base = decl.dir.children_dir();
+    const fs::path flat = base / (decl.name + ".rs");
+    const fs::path nested = base / decl.name / "mod.rs";
+    const bool has_flat = file_exists(flat);
+    const bool has_nested = file_exists(nested);
+    if (has_flat && has_nested) {
+        report(file, decl.where, Level::Warning,
+               "file for module `" + decl.name + "` found at both \"" + flat.string() +
+                   "\" and \"" + nested.string() + "\"",
+               "delete or rename one of them to remove the ambiguity");
+        return std::nullopt;
+    }
+    if (!has_flat && !has_nested) {
+        report(file, decl.where, Level::Warning, "file not found for module `" + decl.name + "`",
+               "to create the module `" + decl.name + "`, create file \"" + flat.string() +
+                   "\" or \"" + nested.string() + "\"");
+        return std::nullopt;
+    }
+    if (has_flat) {
+        return ModuleFileAt{.file = flat,
+                            .children = ModuleDir{.dir = base, .relative = decl.name}};
+    }
+    return ModuleFileAt{
+        .file = nested,
+        .children = ModuleDir{.dir = base / decl.name, .relative = std::nullopt},
+    };
+}
 
+// Whether `found` is a file on the chain being walked; a warning names the
+// cycle when it is.
+auto Loader::is_circular(const SourceFile& file, const FileModuleDecl& decl, const fs::path& found)
+    -> bool {
     const fs::path identity = identity_of(found);
     for (std::size_t i = 0; i < chain_.size(); ++i) {
         if (chain_[i].identity != identity) {
@@ -264,49 +442,35 @@ void Loader::file_module(const SourceFile& file, const ModDecl& decl, const Modu
             cycle += chain_[j].name + " -> ";
         }
         cycle += found.string();
-        report(file, decl, Level::Warning, "circular modules: " + cycle, {});
-        return;
+        report(file, decl.where, Level::Warning, "circular modules: " + cycle, {});
+        return true;
     }
-
-    if (tree_.files.size() >= kMaxModuleFiles) {
-        // Said once; every later declaration is skipped in silence.
-        if (!stopped_) {
-            report(file, decl, Level::Error,
-                   "more than " + std::to_string(kMaxModuleFiles) +
-                       " module files: this one and those after it are not read",
-                   {});
-            stopped_ = true;
-        }
-        return;
-    }
-    auto text = read_file(found);
-    if (!text.ok()) {
-        report(file, decl, Level::Error,
-               "couldn't read " + found.string() + ": " + text.error().reason, {});
-        return;
-    }
-    load(std::make_unique<SourceFile>(found.string(), std::move(text).value()), found, inner,
-         module);
+    return false;
 }
 
-void Loader::add_items(const SourceFile& file, const TokenStream& tokens,
-                       const std::string& module) {
-    for (DeriveItem& item : find_derive_items(tokens)) {
-        std::string path = join_path(module, item.name);
-        tree_.items.push_back(
-            ModuleItem{.file = file, .path = std::move(path), .item = std::move(item)});
+// Whether the walk has read as many files as it reads; said once, and every
+// later declaration is skipped in silence.
+auto Loader::over_limit(const SourceFile& file, const FileModuleDecl& decl) -> bool {
+    if (tree_.files.size() < kMaxModuleFiles) {
+        return false;
     }
+    if (!stopped_) {
+        report(file, decl.where, Level::Error,
+               "more than " + std::to_string(kMaxModuleFiles) +
+                   " module files: this one and those after it are not read",
+               {});
+        stopped_ = true;
+    }
+    return true;
 }
 
-void Loader::report(const SourceFile& file, const ModDecl& decl, Level level, std::string message,
-                    std::string help) {
-    const auto first = file.map().range(decl.first);
-    const auto last = file.map().range(decl.last);
+void Loader::report(const SourceFile& file, SourceMap::Range where, Level level,
+                    std::string message, std::string help) {
     tree_.diagnostics.push_back(Diagnostic{
         .level = level,
         .message = std::move(message),
         .file = file,
-        .range = {.begin = first->begin, .end = last->end},
+        .range = where,
         .help = std::move(help),
     });
 }
@@ -321,6 +485,24 @@ void load_modules(ModuleTree& tree, std::unique_ptr<SourceFile> source,
         .relative = std::nullopt,
     };
     Loader(tree, follow).load(std::move(source), path, dir, "");
+}
+
+auto lex_item(const ModuleItem& item, SourceMap& map) -> Expected<DeriveItem, LexError> {
+    TRY_ASSIGN(const TokenStream tokens, lex_range(item.file.text(), item.begin, item.end, &map));
+    // The walk found the item first in these very tokens.
+    std::vector<DeriveItem> found = find_derive_items(tokens);
+    check_invariant(found.size() == 1, "found.size() == 1");
+    return std::move(found.front());
+}
+
+auto lex_error_diagnostic(const SourceFile& file, const LexError& error) -> Diagnostic {
+    return Diagnostic{
+        .level = Level::Error,
+        .message = std::string(error.message),
+        .file = file,
+        .range = {.begin = error.offset, .end = error.offset + 1},
+        .help = {},
+    };
 }
 
 }  // namespace causeway::tool

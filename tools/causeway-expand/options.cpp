@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <optional>
+#include <utility>
 
 namespace causeway::tool {
 
@@ -21,7 +22,6 @@ options:
                   and module path of each item
   --item NAME     print only the items named NAME or at the module path NAME
                   (`ConfigError`, `config::error::ConfigError`); repeatable
-  --no-provide    leave out the `provide` methods, as on a stable compiler
   --tokens        print the inputs' tokens instead of expanding them
   --color WHEN    colour diagnostics: `auto` (when stderr is a terminal and
                   NO_COLOR is not set; the default), `always` or `never`
@@ -29,7 +29,8 @@ options:
   -V, --version   print the version
 
 exit status: 0 when every item expanded, 1 when some item was refused, 2 for
-usage errors, unreadable inputs and source that does not lex
+usage errors, unreadable inputs, source that does not lex and memory that
+runs out
 )";
 
 constexpr std::string_view kVersion = "causeway-expand " CAUSEWAY_VERSION "\n";
@@ -51,6 +52,62 @@ auto option_value(std::span<const std::string_view> args, std::size_t& at, std::
     }
     ++at;
     return Expected<std::string_view, UsageError>(args[at]);
+}
+
+// The options without a value: each sets one field.
+struct Flag {
+    std::string_view name;
+    bool Options::*field;
+    bool value;
+};
+
+constexpr Flag kFlags[] = {
+    {.name = "--tokens", .field = &Options::tokens, .value = true},
+    {.name = "--crate", .field = &Options::crate, .value = true},
+};
+
+// Sets the flag that `arg` names; false when it names none.
+auto set_flag(std::string_view arg, Options& options) -> bool {
+    for (const Flag& flag : kFlags) {
+        if (arg == flag.name) {
+            options.*flag.field = flag.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Sets the option with a value that `args[at]` names (`at` moves past a
+// separate value); false when it names none.
+auto set_valued_option(std::span<const std::string_view> args, std::size_t& at, Options& options)
+    -> Expected<bool, UsageError> {
+    if (auto item = option_value(args, at, "--item")) {
+        TRY_ASSIGN(const std::string_view name, std::move(*item));
+        options.items.emplace_back(name);
+        return true;
+    }
+    if (auto colour = option_value(args, at, "--color")) {
+        TRY_ASSIGN(const std::string_view when, std::move(*colour));
+        const auto choice = parse_colour_choice(when);
+        if (!choice) {
+            return UsageError{.message = "`--color` takes `auto`, `always` or `never`, not `" +
+                                         std::string(when) + "`"};
+        }
+        options.colour = *choice;
+        return true;
+    }
+    return false;
+}
+
+// The options that cannot stand together, or without an input.
+auto check_options(const Options& options) -> Expected<Unit, UsageError> {
+    if (options.inputs.empty()) {
+        return UsageError{.message = "no input given"};
+    }
+    if (options.tokens && !options.items.empty()) {
+        return UsageError{.message = "`--item` chooses items to expand, which `--tokens` does not"};
+    }
+    return Unit{};
 }
 
 }  // namespace
@@ -75,45 +132,15 @@ auto parse_args(std::span<const std::string_view> args) -> Expected<Command, Usa
         if (arg == "-V" || arg == "--version") {
             return Command{.action = Action::Version, .options = {}};
         }
-        if (arg == "--no-provide") {
-            options.provide = false;
+        if (set_flag(arg, options)) {
             continue;
         }
-        if (arg == "--tokens") {
-            options.tokens = true;
-            continue;
+        TRY_ASSIGN(const bool known, set_valued_option(args, i, options));
+        if (!known) {
+            return UsageError{.message = "unknown option `" + std::string(arg) + "`"};
         }
-        if (arg == "--crate") {
-            options.crate = true;
-            continue;
-        }
-        if (auto item = option_value(args, i, "--item")) {
-            if (!item->ok()) {
-                return item->error();
-            }
-            options.items.emplace_back(item->value());
-            continue;
-        }
-        if (auto colour = option_value(args, i, "--color")) {
-            if (!colour->ok()) {
-                return colour->error();
-            }
-            const auto choice = parse_colour_choice(colour->value());
-            if (!choice) {
-                return UsageError{.message = "`--color` takes `auto`, `always` or `never`, not `" +
-                                             std::string(colour->value()) + "`"};
-            }
-            options.colour = *choice;
-            continue;
-        }
-        return UsageError{.message = "unknown option `" + std::string(arg) + "`"};
     }
-    if (options.inputs.empty()) {
-        return UsageError{.message = "no input given"};
-    }
-    if (options.tokens && !options.items.empty()) {
-        return UsageError{.message = "`--item` chooses items to expand, which `--tokens` does not"};
-    }
+    TRY(check_options(options));
     return command;
 }
 

@@ -12,7 +12,6 @@
 namespace causeway::tool {
 
 struct Options {
-    bool provide = true;
     // Print the inputs' tokens instead of expanding them.
     bool tokens = false;
     // Each input is a crate root whose `mod` declarations are followed.

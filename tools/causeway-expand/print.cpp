@@ -1,6 +1,9 @@
 #include "print.h"
 
+#include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 namespace causeway::tool {
 
@@ -98,12 +101,27 @@ auto space_between(const TokenTree* before_prev, const TokenTree& prev, const To
     return true;
 }
 
+// The trees around one tree of a stream that decide how it prints: the two
+// before it and the one after it, null where the stream has none.
+struct Neighbours {
+    const TokenTree* before_prev;
+    const TokenTree* prev;
+    const TokenTree* next;
+};
+
 class Printer {
 public:
-    void stream(const TokenStream& tokens, bool block);
-    auto finish() -> std::string {
-        newline();
-        return std::move(out_);
+    // Prints one tree of a stream; `angle_depth` counts the `<` that the
+    // stream's trees so far leave open.
+    void tree_in_stream(const TokenTree& current, Neighbours around, bool block,
+                        std::size_t& angle_depth);
+    // Takes the text printed so far.
+    auto take() -> std::string { return std::move(out_); }
+    void newline() {
+        if (!at_line_start_) {
+            out_ += '\n';
+            at_line_start_ = true;
+        }
     }
 
 private:
@@ -116,13 +134,8 @@ private:
         out_ += text;
         at_line_start_ = false;
     }
-    void newline() {
-        if (!at_line_start_) {
-            out_ += '\n';
-            at_line_start_ = true;
-        }
-    }
     void tree(const TokenTree& tree, bool space);
+    void stream(const TokenStream& tokens, bool block);
 
     std::string out_;
     std::size_t indent_ = 0;
@@ -174,51 +187,106 @@ void Printer::tree(const TokenTree& tree, bool space) {
     }
 }
 
-// Whether `tokens[i]` is a `>` that closes no angle bracket: the end of
-// `->` or `=>`.
-auto is_arrow_end(const TokenStream& tokens, std::size_t i) -> bool {
-    return i > 0 && tokens[i - 1].is_punct() && tokens[i - 1].punct().spacing == Spacing::Joint &&
-           (tokens[i - 1].punct().ch == '-' || tokens[i - 1].punct().ch == '=');
+// Whether a `>` after `prev` closes no angle bracket: the end of `->` or
+// `=>`.
+auto is_arrow_end(const TokenTree* prev) -> bool {
+    return prev != nullptr && prev->is_punct() && prev->punct().spacing == Spacing::Joint &&
+           (prev->punct().ch == '-' || prev->punct().ch == '=');
+}
+
+void Printer::tree_in_stream(const TokenTree& current, Neighbours around, bool block,
+                             std::size_t& angle_depth) {
+    // Commas inside `<...>` (generics) do not end a line.
+    if (current.is_punct('<')) {
+        ++angle_depth;
+    } else if (current.is_punct('>') && angle_depth > 0 && !is_arrow_end(around.prev)) {
+        --angle_depth;
+    }
+    const TokenTree* prev = around.prev;
+    const TokenTree* next = around.next;
+    tree(current, prev != nullptr && space_between(around.before_prev, *prev, current));
+    if (!block) {
+        return;
+    }
+    const bool attribute =
+        current.is_group() && current.group().delimiter == Delimiter::Bracket && prev != nullptr &&
+        (prev->is_punct('#') || (prev->is_punct('!') && around.before_prev != nullptr &&
+                                 around.before_prev->is_punct('#')));
+    // Commas end lines in brace bodies (fields, variants, match arms),
+    // not in a top-level where clause.
+    const bool statement_end =
+        current.is_punct(';') || (current.is_punct(',') && angle_depth == 0 && indent_ > 0);
+    const bool body_end = is_brace(current) && (next == nullptr || next->is_punct('#') ||
+                                                (next->is_ident() && !next->is_ident("else")));
+    if (attribute || statement_end || body_end) {
+        newline();
+    }
 }
 
 void Printer::stream(const TokenStream& tokens, bool block) {
-    // Commas inside `<...>` (generics) do not end a line.
     std::size_t angle_depth = 0;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const TokenTree& current = tokens[i];
-        if (current.is_punct('<')) {
-            ++angle_depth;
-        } else if (current.is_punct('>') && angle_depth > 0 && !is_arrow_end(tokens, i)) {
-            --angle_depth;
-        }
-        const bool space =
-            i > 0 && space_between(i > 1 ? &tokens[i - 2] : nullptr, tokens[i - 1], current);
-        tree(current, space);
-        if (!block) {
-            continue;
-        }
-        const TokenTree* next = i + 1 < tokens.size() ? &tokens[i + 1] : nullptr;
-        const bool attribute =
-            current.is_group() && current.group().delimiter == Delimiter::Bracket && i > 0 &&
-            (tokens[i - 1].is_punct('#') ||
-             (tokens[i - 1].is_punct('!') && i > 1 && tokens[i - 2].is_punct('#')));
-        // Commas end lines in brace bodies (fields, variants, match arms),
-        // not in a top-level where clause.
-        const bool statement_end =
-            current.is_punct(';') || (current.is_punct(',') && angle_depth == 0 && indent_ > 0);
-        const bool body_end = is_brace(current) && (next == nullptr || next->is_punct('#') ||
-                                                    (next->is_ident() && !next->is_ident("else")));
-        if (attribute || statement_end || body_end) {
-            newline();
-        }
+        const Neighbours around{
+            .before_prev = i > 1 ? &tokens[i - 2] : nullptr,
+            .prev = i > 0 ? &tokens[i - 1] : nullptr,
+            .next = i + 1 < tokens.size() ? &tokens[i + 1] : nullptr,
+        };
+        tree_in_stream(tokens[i], around, block, angle_depth);
     }
 }
 
 }  // namespace
 
-auto pretty_print(const TokenStream& tokens) -> std::string {
+// The printer and the last trees pushed: the two printed last and the one
+// that waits for the tree after it.
+struct StreamPrinter::State {
     Printer printer;
-    printer.stream(tokens, true);
+    std::size_t angle_depth = 0;
+    std::optional<TokenTree> before_prev;
+    std::optional<TokenTree> prev;
+    std::optional<TokenTree> waiting;
+
+    void print_waiting(const TokenTree* next) {
+        const Neighbours around{
+            .before_prev = before_prev ? &*before_prev : nullptr,
+            .prev = prev ? &*prev : nullptr,
+            .next = next,
+        };
+        printer.tree_in_stream(*waiting, around, true, angle_depth);
+        before_prev = std::move(prev);
+        prev = std::move(waiting);
+        waiting.reset();
+    }
+};
+
+StreamPrinter::StreamPrinter() : state_(std::make_unique<State>()) {}
+
+StreamPrinter::~StreamPrinter() = default;
+
+void StreamPrinter::push(const TokenStream& trees) {
+    for (const TokenTree& tree : trees) {
+        if (state_->waiting) {
+            state_->print_waiting(&tree);
+        }
+        state_->waiting = tree;
+    }
+}
+
+auto StreamPrinter::take() -> std::string {
+    return state_->printer.take();
+}
+
+auto StreamPrinter::finish() -> std::string {
+    if (state_->waiting) {
+        state_->print_waiting(nullptr);
+    }
+    state_->printer.newline();
+    return state_->printer.take();
+}
+
+auto pretty_print(const TokenStream& tokens) -> std::string {
+    StreamPrinter printer;
+    printer.push(tokens);
     return printer.finish();
 }
 

@@ -204,7 +204,6 @@
 //! when `RUST_BACKTRACE` or `RUST_LIB_BACKTRACE` asks for them.
 //!
 //! ```
-//! # #![cfg_attr(causeway_provide, feature(error_generic_member_access))]
 //! use causeway::Error;
 //! use std::backtrace::Backtrace;
 //!
@@ -222,14 +221,15 @@
 //!
 //! On stable Rust that is all: the backtrace is captured and stored, and you
 //! read the field yourself. Handing it out through `std::error::Error`
-//! needs the `provide` method, which is unstable. On a nightly compiler the
-//! derive detects the API and emits `provide` for every type with a
-//! backtrace field: the error offers its own backtrace to
-//! `std::error::request_ref::<Backtrace>`, and forwards the request to its
-//! source first, so the deepest backtrace is found. A crate built on
-//! nightly whose errors have backtrace fields must then enable the feature
-//! with `#![feature(error_generic_member_access)]`. `#[backtrace]` on the
-//! source field itself forwards the request to the source alone.
+//! needs the `provide` method, which is unstable. Where the compiler offers
+//! the API (nightly, and no flag such as `-Zallow-features=` that forbids
+//! it), every type with a backtrace field gets `provide`: the error offers
+//! its own backtrace to `std::error::request_ref::<Backtrace>`, and
+//! forwards the request to its source first, so the deepest backtrace is
+//! found. Your crate needs no feature gate for that, on any channel: only
+//! code that calls the unstable API itself, such as `request_ref`, enables
+//! `#![feature(error_generic_member_access)]`. `#[backtrace]` on the source
+//! field itself forwards the request to the source alone.
 //!
 //! ```
 //! # #![cfg_attr(causeway_provide, feature(error_generic_member_access))]
@@ -358,9 +358,31 @@
 //!     second: std::io::Error,
 //! }
 //! ```
+//!
+//! A field whose type cannot do what its attribute asks is refused at that
+//! type, on every compiler: a source, `#[from]` or transparent field that is
+//! no error ("`String` cannot be the source of an error: it does not
+//! implement `std::error::Error`"), or a `#[backtrace]` field that neither is
+//! nor dereferences to a `Backtrace` (unless it is the source field, whose
+//! backtrace it hands on).
+//!
+//! ```compile_fail
+//! use causeway::Error;
+//!
+//! #[derive(Error, Debug)]
+//! #[error("cannot load")]
+//! pub struct Load {
+//!     #[source]
+//!     cause: String, // error: `String` cannot be the source of an error
+//! }
+//! ```
 
 #![no_std]
-#![cfg_attr(causeway_provide, feature(error_generic_member_access))]
+#![cfg_attr(
+    causeway_provide,
+    feature(allow_internal_unstable, error_generic_member_access),
+    allow(internal_features)
+)]
 
 #[cfg(feature = "std")]
 extern crate std;
@@ -370,3 +392,15 @@ pub use causeway_derive::Error;
 #[doc(hidden)]
 #[path = "private.rs"]
 pub mod __private;
+
+mod fields;
+// Generated code names these through `__private`; this path is the one the
+// compiler writes in its messages about a field's type.
+#[doc(hidden)]
+pub use fields::{BacktraceField, ErrorSource};
+
+// The README's examples are doctests too, so that what the registry shows
+// compiles and runs.
+#[cfg(doctest)]
+#[doc = include_str!("../README.md")]
+struct ReadmeDoctests;

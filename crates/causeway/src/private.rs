@@ -1,30 +1,38 @@
 //! Runtime support that generated code names as `causeway::__private::...`.
 //! Not a public API: the items here may change with any release.
 //!
-//! Generated code imports each trait anonymously (`use ... as _;`) and calls
-//! its one method on a field, so method resolution (auto-ref and auto-deref)
-//! picks the impl. The impls are chosen so that this resolution lands on the
-//! useful type: the error inside a `Box<dyn Error>`, the `Display` adapter
-//! of a `Path`.
+//! Generated code imports `AsDisplay` and `CausewayProvide` anonymously
+//! (`use ... as _;`) and calls their one method on a field, so method
+//! resolution (auto-ref and auto-deref) picks the impl: the `Display`
+//! adapter of a `Path`, the error inside a `Box<dyn Error>`. The traits of
+//! source and backtrace fields (`ErrorSource`, `BacktraceField`) are named
+//! with the field's type instead (`<Type as Trait<_>>::...`), so that a type
+//! that does not fit is one error at that type; they are defined in the
+//! crate's `fields` module.
 //!
 //! Generated code is the same whatever this crate's features: only the impls
 //! behind the traits change.
 
+#[cfg(causeway_provide)]
 use core::error::Error;
 use core::fmt::Display;
-use core::panic::UnwindSafe;
 #[cfg(feature = "std")]
 use std::path::{self, Path, PathBuf};
 
+pub use crate::fields::{BacktraceField, ErrorSource};
+
 mod sealed {
+    #[cfg(causeway_provide)]
     use core::error::Error;
     #[cfg(feature = "std")]
     use core::fmt::Display;
     #[cfg(feature = "std")]
     use std::path::{Path, PathBuf};
 
-    /// Closes `AsDynError` and `CausewayProvide` to the types below.
+    /// Closes `CausewayProvide` to the types below.
+    #[cfg(causeway_provide)]
     pub trait SealedError {}
+    #[cfg(causeway_provide)]
     impl<T: Error + ?Sized> SealedError for T {}
 
     /// Closes `AsDisplay` to the types below.
@@ -37,52 +45,6 @@ mod sealed {
     impl SealedDisplay for PathBuf {}
     #[cfg(not(feature = "std"))]
     impl<T: ?Sized> SealedDisplay for &T {}
-}
-
-/// Views a source field as `&dyn Error`.
-///
-/// Implemented for every sized error type, and for the error trait objects
-/// themselves, so that a `Box<dyn Error + Send + Sync>` field auto-derefs to
-/// the trait object (a box of a trait object is not itself an error) and
-/// the inner error is returned rather than the box.
-pub trait AsDynError<'a>: sealed::SealedError {
-    /// This value as an error trait object.
-    fn as_dyn_error(&self) -> &(dyn Error + 'a);
-}
-
-impl<'a, T: Error + 'a> AsDynError<'a> for T {
-    #[inline]
-    fn as_dyn_error(&self) -> &(dyn Error + 'a) {
-        self
-    }
-}
-
-impl<'a> AsDynError<'a> for dyn Error + 'a {
-    #[inline]
-    fn as_dyn_error(&self) -> &(dyn Error + 'a) {
-        self
-    }
-}
-
-impl<'a> AsDynError<'a> for dyn Error + Send + 'a {
-    #[inline]
-    fn as_dyn_error(&self) -> &(dyn Error + 'a) {
-        self
-    }
-}
-
-impl<'a> AsDynError<'a> for dyn Error + Send + Sync + 'a {
-    #[inline]
-    fn as_dyn_error(&self) -> &(dyn Error + 'a) {
-        self
-    }
-}
-
-impl<'a> AsDynError<'a> for dyn Error + Send + Sync + UnwindSafe + 'a {
-    #[inline]
-    fn as_dyn_error(&self) -> &(dyn Error + 'a) {
-        self
-    }
 }
 
 /// Turns a field binding into something `Display` formats.
@@ -168,6 +130,49 @@ pub trait DisplayField: Display {}
 
 #[cfg(not(feature = "std"))]
 impl<T: Display + ?Sized> DisplayField for T {}
+
+// The nightly provide API.
+//
+// Generated code writes every `provide` method as
+// `causeway::__private::provide! { self, request => { BODY } }`, with BODY
+// naming only the items below. Where this crate's build script finds the API
+// usable, the macro writes the method and, by `allow_internal_unstable`, lets
+// the API's names through, so that the crate using the derive needs no
+// feature gate of its own; everywhere else it writes nothing. `self` and
+// `request` come from the caller, so that BODY's `self` and `request` are
+// the method's own.
+
+/// Writes `fn provide` with BODY (a brace group) where the API is usable.
+#[cfg(causeway_provide)]
+#[doc(hidden)]
+#[macro_export]
+#[allow_internal_unstable(error_generic_member_access)]
+macro_rules! __causeway_provide {
+    ($self:tt, $request:ident => $body:tt) => {
+        fn provide<'_request>(
+            &'_request $self,
+            $request: &mut ::core::error::Request<'_request>,
+        ) $body
+    };
+}
+
+/// Writes nothing: the compiler, or the flags it runs with, leave the
+/// provide API out of reach.
+#[cfg(not(causeway_provide))]
+#[doc(hidden)]
+#[macro_export]
+macro_rules! __causeway_provide {
+    ($self:tt, $request:ident => $body:tt) => {};
+}
+
+pub use crate::__causeway_provide as provide;
+
+/// Offers `value` to `request` as a `&T`.
+#[cfg(causeway_provide)]
+#[inline]
+pub fn provide_ref<'a, T: ?Sized + 'static>(request: &mut core::error::Request<'a>, value: &'a T) {
+    request.provide_ref::<T>(value);
+}
 
 /// Hands a `provide` request on to a source field.
 ///

@@ -1,10 +1,12 @@
 //! Deeply nested items that the compiler accepts: a format argument a
-//! thousand parentheses deep, and a field type a hundred generic levels
-//! deep. Both must expand and display like their shallow forms.
+//! thousand parentheses deep, a field type a hundred generic levels deep,
+//! and a `#[from]` type two hundred arrays deep. They must expand and behave
+//! like their shallow forms.
 //!
 //! The nested lines are written out in full (1,000 parentheses each, 100
-//! `Option<` levels), as a macro that built them would need a raised
-//! recursion limit and would hand the derive invisible groups instead.
+//! `Option<` levels, 200 arrays), as a macro that built them would need a
+//! raised recursion limit and would hand the derive invisible groups
+//! instead.
 
 // The nesting is the point of these items.
 #![allow(clippy::double_parens, clippy::type_complexity)]
@@ -25,6 +27,28 @@ struct DeepType<T> {
     inner: Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<Option<T>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>,
 }
 
+/// An error that holds nothing of its type parameter and asks nothing of
+/// it, so that the compiler need not look into a deep one.
+struct Wrap<T>(std::marker::PhantomData<T>);
+
+impl<T> std::fmt::Debug for Wrap<T> {
+    fn fmt(&self, f: &mut std::fmt::Formatter) -> std::fmt::Result {
+        f.write_str("Wrap")
+    }
+}
+
+impl<T> std::fmt::Display for Wrap<T> {
+    fn fmt(&self, f: &mut std::fmt::Formatter) -> std::fmt::Result {
+        f.write_str("wrap")
+    }
+}
+
+impl<T> std::error::Error for Wrap<T> {}
+
+#[derive(Error, Debug)]
+#[error("deep from")]
+struct DeepFrom(#[from] Wrap<[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[u8; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]; 1]>);
+
 #[test]
 fn deep_format_arguments_display() {
     assert_eq!(DeepLiteral.to_string(), "1");
@@ -38,4 +62,12 @@ fn deep_generic_field_types_display() {
         DeepType::<u8> { inner: Some(None) }.to_string(),
         "Some(None)"
     );
+}
+
+#[test]
+fn deep_from_types_convert() {
+    use std::error::Error as _;
+    let err = DeepFrom::from(Wrap(std::marker::PhantomData));
+    assert_eq!(err.to_string(), "deep from");
+    assert_eq!(err.source().map(ToString::to_string).as_deref(), Some("wrap"));
 }

@@ -41,7 +41,6 @@ macro_rules! with_source {
 
         impl $(<$param: Error + 'static>)? Error for $name $(<$param>)? {
             fn source(&self) -> ::core::option::Option<&(dyn Error + 'static)> {
-                use causeway::__private::AsDynError as _;
                 let $this = self;
                 $source
             }
@@ -49,7 +48,7 @@ macro_rules! with_source {
     };
     ($name:ident $(<$param:ident>)?, $ty:ty) => {
         with_source!($name $(<$param>)?, $ty, |this| ::core::option::Option::Some(
-            this.source.as_dyn_error()
+            <$ty as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&this.source)
         ));
     };
 }
@@ -60,20 +59,29 @@ with_source!(BoxedSend, Box<dyn Error + Send>);
 with_source!(BoxedSendSync, Box<dyn Error + Send + Sync + 'static>);
 with_source!(BoxedUnwindSafe, Box<dyn Error + Send + Sync + UnwindSafe>);
 with_source!(Shared, Arc<dyn Error + Send + Sync>);
+with_source!(BoxedConcrete, Box<Leaf>);
 with_source!(Generic<T>, T);
 with_source!(Optional<T>, Option<T>, |this| ::core::option::Option::Some(
-    this.source.as_ref()?.as_dyn_error()
+    <T as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(this.source.as_ref()?)
 ));
 with_source!(
     OptionalBoxed,
     Option<Box<dyn Error + Send + Sync>>,
-    |this| ::core::option::Option::Some(this.source.as_ref()?.as_dyn_error())
+    |this| ::core::option::Option::Some(
+        <Box<dyn Error + Send + Sync> as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(
+            this.source.as_ref()?
+        )
+    )
 );
 with_source!(Transparent<T>, T, |this| Error::source(
-    this.source.as_dyn_error()
+    <T as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(&this.source)
 ));
 with_source!(TransparentBoxed, Box<dyn Error + Send + Sync>, |this| {
-    Error::source(this.source.as_dyn_error())
+    Error::source(
+        <Box<dyn Error + Send + Sync> as causeway::__private::ErrorSource<'_, _>>::as_dyn_error(
+            &this.source,
+        ),
+    )
 });
 
 // The source is the error inside the box: it downcasts to the inner type and
@@ -123,7 +131,12 @@ fn sized_sources_are_themselves() {
     };
     assert!(nested.source().unwrap().source().unwrap().is::<Leaf>());
 
-    // `Arc<dyn Error>` is an error itself, and forwards its source.
+    // A `Box<E>` and an `Arc<dyn Error>` are errors themselves, and forward
+    // their source; neither is unwrapped as a `Box<dyn Error>` is.
+    let err = BoxedConcrete {
+        source: Box::new(Leaf),
+    };
+    assert!(err.source().unwrap().is::<Box<Leaf>>());
     let err = Shared {
         source: Arc::new(Concrete {
             source: io::Error::other("x"),
@@ -160,6 +173,26 @@ fn optional_and_transparent_sources() {
         source: Box::new(inner),
     };
     assert_eq!(err.source().unwrap().to_string(), "deep");
+}
+
+// A backtrace field is offered as the `Backtrace` it is or derefs to, as a
+// generated `provide` offers it.
+#[test]
+fn backtrace_fields_are_the_backtrace_they_deref_to() {
+    use causeway::__private::BacktraceField;
+    use std::backtrace::Backtrace;
+
+    fn offered<F: ?Sized + BacktraceField<Backtrace, R>, R>(field: &F) -> &Backtrace {
+        field.as_backtrace()
+    }
+
+    let plain = Backtrace::disabled();
+    assert!(std::ptr::eq(offered(&plain), &plain));
+    let boxed = Box::new(Backtrace::disabled());
+    assert!(std::ptr::eq(offered(&boxed), &*boxed));
+    let shared = Arc::new(Backtrace::disabled());
+    let borrowed = &shared;
+    assert!(std::ptr::eq(offered(&borrowed), &*shared));
 }
 
 // A display body as the derive writes it: the fields bound by reference,

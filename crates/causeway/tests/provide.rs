@@ -6,6 +6,7 @@
 
 use std::backtrace::Backtrace;
 use std::error::request_ref;
+use std::ptr;
 
 use causeway::Error;
 
@@ -112,23 +113,60 @@ enum SourceNamedBacktrace {
     },
 }
 
+// The field names and the attributes as the caller's tokens: the forwarding
+// to the source, written at the field's name, must still read the method's
+// own `self`.
+macro_rules! forwarding_items {
+    ($field:ident $(#[$attr:meta])*) => {
+        #[derive(Error, Debug)]
+        #[error("macro")]
+        struct MacroForwards {
+            $(#[$attr])*
+            $field: Leaf,
+        }
+
+        #[derive(Error, Debug)]
+        #[error("macro optional")]
+        struct MacroOptional($(#[$attr])* Option<Leaf>);
+
+        #[derive(Error, Debug)]
+        enum MacroEnum {
+            #[error("named")]
+            Named { $(#[$attr])* $field: Leaf },
+            #[error("optional")]
+            Optional($(#[$attr])* Option<Leaf>),
+        }
+    };
+}
+
+forwarding_items!(inner #[source] #[backtrace]);
+
 fn found(err: &dyn std::error::Error) -> Option<*const Backtrace> {
-    request_ref::<Backtrace>(err).map(|bt| bt as *const Backtrace)
+    request_ref::<Backtrace>(err).map(ptr::from_ref)
 }
 
 #[test]
 fn structs_provide_their_own_or_their_sources_backtrace() {
     let own = Own { trace: Some(Backtrace::force_capture()) };
-    assert_eq!(found(&own), own.trace.as_ref().map(|bt| bt as *const _));
+    assert_eq!(found(&own), own.trace.as_ref().map(ptr::from_ref));
     assert_eq!(found(&Own { trace: None }), None);
     let forwards = Forwards { inner: leaf() };
     assert_eq!(found(&forwards), None, "a source without #[backtrace] is not asked");
     let both = Both { inner: Plain, backtrace: Backtrace::force_capture() };
-    assert_eq!(found(&both), Some(&both.backtrace as *const _));
+    assert_eq!(found(&both), Some(ptr::from_ref(&both.backtrace)));
     let same = SourceIsBacktrace { inner: leaf() };
-    assert_eq!(found(&same), Some(&same.inner.backtrace as *const _));
+    assert_eq!(found(&same), Some(ptr::from_ref(&same.inner.backtrace)));
     let transparent = Transparent(leaf());
     assert_eq!(found(&transparent), None);
+    let from_macro = MacroForwards { inner: leaf() };
+    assert_eq!(found(&from_macro), Some(&from_macro.inner.backtrace as *const _));
+    let optional = MacroOptional(Some(leaf()));
+    assert!(found(&optional).is_some());
+    let named = MacroEnum::Named { inner: leaf() };
+    if let MacroEnum::Named { inner } = &named {
+        assert_eq!(found(&named), Some(&inner.backtrace as *const _));
+    }
+    assert!(found(&MacroEnum::Optional(Some(leaf()))).is_some());
 }
 
 #[test]
@@ -136,15 +174,15 @@ fn enums_provide_by_variant() {
     let by_type = Enum::ByType { inner: leaf(), backtrace: Backtrace::force_capture() };
     if let Enum::ByType { inner, .. } = &by_type {
         // The source is asked first, so its backtrace wins.
-        assert_eq!(found(&by_type), Some(&inner.backtrace as *const _));
+        assert_eq!(found(&by_type), Some(ptr::from_ref(&inner.backtrace)));
     }
     let same = Enum::Same(leaf());
     if let Enum::Same(inner) = &same {
-        assert_eq!(found(&same), Some(&inner.backtrace as *const _));
+        assert_eq!(found(&same), Some(ptr::from_ref(&inner.backtrace)));
     }
     let own = Enum::OwnOnly { trace: Backtrace::force_capture(), inner: leaf() };
     if let Enum::OwnOnly { trace, .. } = &own {
-        assert_eq!(found(&own), Some(trace as *const _));
+        assert_eq!(found(&own), Some(ptr::from_ref(trace)));
     }
     assert_eq!(found(&Enum::Optional(None)), None);
     let optional = Enum::Optional(Some(Backtrace::force_capture()));

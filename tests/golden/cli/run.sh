@@ -22,16 +22,22 @@ failures=0
 cases=0
 
 # check NAME [ARG...]: runs the tool with ARGs in the current directory, with
-# stdin from $STDIN (default /dev/null) and through the command in $AS_USER
-# (default none), and compares or updates NAME.txt. A hang is a failure, not
-# a stuck test run.
+# stdin from $STDIN (default /dev/null), through the command in $AS_USER
+# (default none) and under an address-space limit of $MEMORY_KB (default
+# none), and compares or updates NAME.txt. A hang is a failure, not a stuck
+# test run.
 check() {
     local name="$1"
     shift
     local expected="$here/expected/$name.txt"
     cases=$((cases + 1))
-    # shellcheck disable=SC2086 # AS_USER is a command and its words.
-    timeout 20 ${AS_USER:-} "$expand" "$@" <"${STDIN:-/dev/null}" >"$tmp/stdout" 2>"$tmp/stderr"
+    (
+        if [[ -n "${MEMORY_KB:-}" ]]; then
+            ulimit -v "$MEMORY_KB"
+        fi
+        # shellcheck disable=SC2086 # AS_USER is a command and its words.
+        exec timeout 20 ${AS_USER:-} "$expand" "$@"
+    ) <"${STDIN:-/dev/null}" >"$tmp/stdout" 2>"$tmp/stderr"
     local status=$?
     {
         echo "\$ causeway-expand $*${STDIN:+ < $STDIN}"
@@ -71,6 +77,8 @@ check directory crate
 check missing_file no/such/file.rs
 check not_utf8 inputs/not_utf8.rs
 check lex_error inputs/unclosed.rs
+# Items before the fault are not expanded either.
+check late_lex_error inputs/late_lex_error.rs
 
 # Several inputs in order, stdin among them, with a header before each item;
 # an unreadable one does not stop the others.
@@ -106,6 +114,41 @@ for ((k = 0; k < 15; k++)); do
 done
 : >f15.rs
 check module_limit --crate f0.rs
+
+# A long line shows as a window around the span, with `...` where it is
+# cut; long indentation is cut too, and a span longer than two windows shows
+# its two ends. Control characters show as their pictures, a tab as four
+# spaces, a text direction control as U+FFFD and a zero-width joiner not at
+# all.
+x300=$(printf '%300s' '' | tr ' ' x)
+{
+    printf 'const A: &str = "%s"; #[derive(Error)] union Middle { a: u8 } const B: &str = "%s";\n' \
+        "$x300" "$x300"
+    printf '%40s#[derive(Error)] union Indented { a: u8 }\n' ''
+    printf '#[derive(Error)] union Long { a: u8, /* %s */ }\n' "$x300"
+} >long_lines.rs
+check long_lines long_lines.rs
+printf '/* \0 \r \x1b \x7f \t \xe2\x80\xae \xe2\x80\x8d */ #[derive(Error)] union Control { a: u8 }\n' \
+    >control.rs
+check control_characters control.rs
+
+# Memory that runs out is one message and exit status 2: one item of two
+# million variants needs far more than 200 MB. A build that cannot even start
+# under the limit (the address sanitizer reserves terabytes) skips the case;
+# `&& true` keeps the probe's subshell from turning into the tool, so that
+# the shell reports its abort into /dev/null.
+if (ulimit -v 200000 && "$expand" --version && true) >/dev/null 2>&1; then
+    {
+        echo '#[derive(Error)]'
+        echo 'enum Huge {'
+        yes '#[error("{0}")] V(u8),' | head -n 2000000
+        echo '}'
+    } >huge.rs
+    MEMORY_KB=200000 check out_of_memory huge.rs
+    rm huge.rs
+else
+    echo "skip out_of_memory: causeway-expand does not start under a 200 MB address limit"
+fi
 
 # A file without read permission. Root reads it all the same, so root runs
 # this case as nobody.

@@ -3,7 +3,6 @@
 
 use super::*;
 use std::collections::BTreeMap;
-use std::path::PathBuf;
 
 fn target(triple: &str, features: &[&str]) -> Target {
     let (os, arch, env, vendor, pointer_width) = match triple {
@@ -25,7 +24,7 @@ fn target(triple: &str, features: &[&str]) -> Target {
         env: env.to_owned(),
         vendor: vendor.to_owned(),
         pointer_width: pointer_width.to_owned(),
-        features: features.iter().map(|&feature| feature.to_owned()).collect(),
+        features: features.join(","),
     }
 }
 
@@ -180,7 +179,7 @@ fn probe_output_is_read() {
 }
 
 /// A C++20 g++ that reports the given platform.
-fn platform_probe(os: Option<&str>, arch: Option<&str>, pointer_bytes: Option<u32>) -> Probe {
+fn platform_probe(os: Option<&str>, arch: Option<&str>, pointer_bytes: Option<usize>) -> Probe {
     Probe {
         family: Family::Gnu,
         stdlib: None,
@@ -245,131 +244,240 @@ fn a_compiler_for_another_platform_is_refused() {
     assert!(check_target(&silent, &target("x86_64-unknown-freebsd", &[])).is_ok());
 }
 
+/// Compile and archive lines of the two command-line styles: relative
+/// names in the output directory.
+type Lines = (&'static [&'static str], &'static [&'static str]);
+const GNU: Lines = (
+    &["-c", "causeway_unity.cpp", "-ocauseway_unity.o"],
+    &["crs", "libcauseway_engine.a", "causeway_unity.o"],
+);
+const MSVC: Lines = (
+    &["/c", "causeway_unity.cpp", "/Focauseway_unity.obj"],
+    &["/NOLOGO", "/OUT:causeway_engine.lib", "causeway_unity.obj"],
+);
+
+struct LineCase {
+    name: &'static str,
+    family: Family,
+    triple: &'static str,
+    features: &'static [&'static str],
+    /// With the package at `/r` and the user's flags `-flto -DX` (MSVC:
+    /// `/GL /DX`): they follow the engine's flags and the include
+    /// directories, and the flags that keep the objects linkable come last.
+    flags: &'static [&'static str],
+    lines: Lines,
+    archiver: &'static str,
+}
+
+const LINE_CASES: &[LineCase] = &[
+    LineCase {
+        name: "g++ on Linux",
+        family: Family::Gnu,
+        triple: "x86_64-unknown-linux-gnu",
+        features: &[],
+        flags: &[
+            "-std=c++20",
+            "-fPIC",
+            "-Og",
+            "-fno-rtti",
+            "-I/r/src",
+            "-I/r/include",
+            "-flto",
+            "-DX",
+            "-fno-lto",
+        ],
+        lines: GNU,
+        archiver: "ar",
+    },
+    LineCase {
+        name: "Apple clang",
+        family: Family::Clang,
+        triple: "aarch64-apple-darwin",
+        features: &[],
+        flags: &[
+            "-std=c++20",
+            "-fPIC",
+            "-Oz",
+            "-fno-rtti",
+            "-I/r/src",
+            "-I/r/include",
+            "-flto",
+            "-DX",
+            "-fno-lto",
+        ],
+        lines: GNU,
+        archiver: "ar",
+    },
+    LineCase {
+        name: "mingw-w64 g++",
+        family: Family::Gnu,
+        triple: "x86_64-pc-windows-gnu",
+        features: &[],
+        flags: &[
+            "-std=c++20",
+            "-Og",
+            "-fno-rtti",
+            "-I/r/src",
+            "-I/r/include",
+            "-flto",
+            "-DX",
+            "-fno-lto",
+        ],
+        lines: GNU,
+        archiver: "ar",
+    },
+    LineCase {
+        name: "MSVC",
+        family: Family::Msvc,
+        triple: "x86_64-pc-windows-msvc",
+        features: &[],
+        flags: &[
+            "/nologo",
+            "/std:c++20",
+            "/MD",
+            "/O1",
+            "/EHsc",
+            "/GR-",
+            "/I/r/src",
+            "/I/r/include",
+            "/GL",
+            "/DX",
+            "/GL-",
+        ],
+        lines: MSVC,
+        archiver: "lib.exe",
+    },
+    LineCase {
+        name: "MSVC, static C runtime",
+        family: Family::Msvc,
+        triple: "x86_64-pc-windows-msvc",
+        features: &["sse2", "crt-static"],
+        flags: &[
+            "/nologo",
+            "/std:c++20",
+            "/MT",
+            "/O1",
+            "/EHsc",
+            "/GR-",
+            "/I/r/src",
+            "/I/r/include",
+            "/GL",
+            "/DX",
+            "/GL-",
+        ],
+        lines: MSVC,
+        archiver: "lib.exe",
+    },
+    LineCase {
+        name: "clang-cl",
+        family: Family::ClangCl,
+        triple: "x86_64-pc-windows-msvc",
+        features: &[],
+        flags: &[
+            "/nologo",
+            "/std:c++20",
+            "/MD",
+            "/O1",
+            "/EHsc",
+            "/GR-",
+            "/I/r/src",
+            "/I/r/include",
+            "/GL",
+            "/DX",
+            "-fno-lto",
+        ],
+        lines: MSVC,
+        archiver: "llvm-lib",
+    },
+];
+
 #[test]
 fn command_lines_per_compiler_and_target() {
-    // Compile, archive and object lines of the two command-line styles.
-    type Lines = (
-        &'static [&'static str],
-        &'static [&'static str],
-        &'static str,
-    );
-    const GNU: Lines = (
-        &["-c", "unit.cpp", "-o", "unit.o"],
-        &["crs", "lib.a", "unit.o"],
-        "unit.o",
-    );
-    const MSVC: Lines = (
-        &["/c", "unit.cpp", "/Founit.o"],
-        &["/NOLOGO", "/OUT:lib.a", "unit.o"],
-        "unit.obj",
-    );
-    let msvc_flags = |runtime| vec!["/nologo", "/std:c++20", "/EHsc", runtime, "/O1"];
-    let cases = [
-        (
-            "g++ on Linux",
-            Family::Gnu,
-            target("x86_64-unknown-linux-gnu", &[]),
-            vec!["-std=c++20", "-fPIC", "-Og"],
-            GNU,
-            "ar",
-            "libcauseway_engine.a",
-        ),
-        (
-            "Apple clang",
-            Family::Clang,
-            target("aarch64-apple-darwin", &[]),
-            vec!["-std=c++20", "-fPIC", "-Oz"],
-            GNU,
-            "ar",
-            "libcauseway_engine.a",
-        ),
-        (
-            "mingw-w64 g++",
-            Family::Gnu,
-            target("x86_64-pc-windows-gnu", &[]),
-            vec!["-std=c++20", "-Og"],
-            GNU,
-            "ar",
-            "libcauseway_engine.a",
-        ),
-        (
-            "MSVC",
-            Family::Msvc,
-            target("x86_64-pc-windows-msvc", &[]),
-            msvc_flags("/MD"),
-            MSVC,
-            "lib.exe",
-            "causeway_engine.lib",
-        ),
-        (
-            "MSVC, static C runtime",
-            Family::Msvc,
-            target("x86_64-pc-windows-msvc", &["sse2", "crt-static"]),
-            msvc_flags("/MT"),
-            MSVC,
-            "lib.exe",
-            "causeway_engine.lib",
-        ),
-        (
-            "clang-cl",
-            Family::ClangCl,
-            target("x86_64-pc-windows-msvc", &[]),
-            msvc_flags("/MD"),
-            MSVC,
-            "llvm-lib",
-            "causeway_engine.lib",
-        ),
-    ];
-    let strings = |args: Vec<OsString>| -> Vec<String> {
-        args.into_iter()
-            .map(|arg| arg.to_string_lossy().into_owned())
-            .collect()
-    };
     let no_env = env_of(&[]);
-    let (source, object) = (PathBuf::from("unit.cpp"), PathBuf::from("unit.o"));
-    for (name, family, target, flags, (compile, archive, object_file), ar, library) in cases {
-        assert_eq!(engine_flags(family, &target), flags, "{name}");
+    for case in LINE_CASES {
+        let (name, family) = (case.name, case.family);
+        let target = target(case.triple, case.features);
+        let user = if family.msvc_style() {
+            ["/GL", "/DX"]
+        } else {
+            ["-flto", "-DX"]
+        };
+        let user = user.map(str::to_owned);
         assert_eq!(
-            strings(compile_args(family, &source, &object)),
-            compile,
+            compile_flags(family, &target, "/r", &user),
+            case.flags,
             "{name}"
         );
-        assert_eq!(archiver(family, &target, &no_env).program, ar, "{name}");
-        let archive_line = archive_args(family, Path::new("lib.a"), &[&object]);
-        assert_eq!(strings(archive_line), archive, "{name}");
-        assert_eq!(library_file(&target), library, "{name}");
-        assert_eq!(object_name(family, "unit"), object_file, "{name}");
+        assert_eq!(compile_args(family), case.lines.0, "{name}");
+        assert_eq!(
+            archiver(family, &target, &no_env).program,
+            case.archiver,
+            "{name}"
+        );
+        let library = library_file(&target);
+        assert!(library.contains(LIBRARY), "{name}");
+        assert_eq!(archive_args(family, library), case.lines.1, "{name}");
     }
-    assert_eq!(include_arg(Family::Msvc, Path::new("src")), "/Isrc");
-    assert_eq!(include_arg(Family::Clang, Path::new("src")), "-Isrc");
     let env = env_of(&[("AR", "llvm-ar")]);
     let linux = target("x86_64-unknown-linux-gnu", &[]);
     assert_eq!(archiver(Family::Gnu, &linux, &env).program, "llvm-ar");
 }
 
+/// The exception switch picks each family's flags for the other answer.
+#[test]
+fn exceptions_are_one_switch() {
+    for (family, off, on) in [
+        (Family::Gnu, &["-fno-exceptions"][..], &[][..]),
+        (Family::Clang, &["-fno-exceptions"], &[]),
+        (
+            Family::Msvc,
+            &["/EHs-c-", "/D_HAS_EXCEPTIONS=0"],
+            &["/EHsc"],
+        ),
+        (
+            Family::ClangCl,
+            &["/EHs-c-", "/D_HAS_EXCEPTIONS=0"],
+            &["/EHsc"],
+        ),
+    ] {
+        let table = &FLAGS[family as usize];
+        assert_eq!(
+            (table.no_exceptions, table.exceptions),
+            (off, on),
+            "{family:?}"
+        );
+        let windows = target("x86_64-pc-windows-msvc", &[]);
+        let flags = compile_flags(family, &windows, "/r", &[]);
+        let expected = if EXCEPTIONS { on } else { off };
+        for flag in expected {
+            assert!(flags.iter().any(|arg| arg == flag), "{family:?}: {flags:?}");
+        }
+    }
+}
+
 #[test]
 fn cxx_runtime_follows_the_library_the_compiler_uses() {
     let linux = target("x86_64-unknown-linux-gnu", &[]);
-    let libstdcxx = Runtime::PreferStatic {
-        archives: vec!["libstdc++.a"],
-        shared: "stdc++".to_owned(),
+    let libstdcxx = || Runtime::PreferStatic {
+        archives: &["libstdc++.a"],
+        shared: "stdc++",
     };
-    let libcxx = Runtime::PreferStatic {
-        archives: vec!["libc++.a", "libc++abi.a"],
-        shared: "c++".to_owned(),
+    let libcxx = || Runtime::PreferStatic {
+        archives: &["libc++.a", "libc++abi.a"],
+        shared: "c++",
     };
     let cases = [
         (
             Some(StdLib::Libstdcxx),
             "x86_64-unknown-linux-gnu",
             None,
-            libstdcxx.clone(),
+            libstdcxx(),
         ),
         (
             Some(StdLib::Libcxx),
             "x86_64-unknown-linux-gnu",
             None,
-            libcxx.clone(),
+            libcxx(),
         ),
         (
             Some(StdLib::MsvcStl),
@@ -378,9 +486,9 @@ fn cxx_runtime_follows_the_library_the_compiler_uses() {
             Runtime::None,
         ),
         // The probe did not say: the target's usual library.
-        (None, "x86_64-unknown-linux-gnu", None, libstdcxx.clone()),
-        (None, "aarch64-apple-darwin", None, libcxx.clone()),
-        (None, "x86_64-unknown-freebsd", None, libcxx),
+        (None, "x86_64-unknown-linux-gnu", None, libstdcxx()),
+        (None, "aarch64-apple-darwin", None, libcxx()),
+        (None, "x86_64-unknown-freebsd", None, libcxx()),
         (None, "x86_64-pc-windows-msvc", None, Runtime::None),
         // CXXSTDLIB overrides; empty links nothing.
         (

@@ -1,0 +1,261 @@
+//! Whether the engine's static library is one that the derive can link: it
+//! must define the C ABI's entry points in native code.
+//!
+//! A flag such as `-flto` (distribution build flags carry it) makes objects
+//! of link-time-optimisation code, which the archive holds like any other
+//! and which rustc cannot read when it links the derive: the derive would
+//! build and then fail to load. So the build reads the archive's objects
+//! (ELF, Mach-O or COFF, the formats of every platform the derive builds on)
+//! and looks for the definitions in their symbol tables. The toolchain's own
+//! `nm` would not do: it reads LTO objects through its plugin as if they
+//! were native.
+//!
+//! Every read is bounds-checked: a field beyond the end of the file reads as
+//! 0, so a file that is not what it claims to be defines nothing, and never
+//! panics. Plain loops over bytes keep the build script's compile cheap.
+
+/// The functions of the C ABI (`include/causeway/engine.h`) that the bridge
+/// calls.
+pub const ENTRY_POINTS: [&str; 2] = ["cw_derive_error", "cw_free_output"];
+
+/// Whether an `ar` archive (GNU, BSD or Microsoft's `.lib`) defines every
+/// one of `ENTRY_POINTS` in one of its objects.
+pub fn defines_entry_points(archive: &[u8]) -> bool {
+    let mut found = [false; ENTRY_POINTS.len()];
+    if !archive.starts_with(b"!<arch>\n") {
+        return false;
+    }
+    let mut at = 8;
+    while at + 60 <= archive.len() {
+        let header = &archive[at..at + 60];
+        let size = decimal(&header[48..58]).min(archive.len() - at - 60);
+        let mut member = &archive[at + 60..at + 60 + size];
+        // Members start at even offsets.
+        at += 60 + size + (size & 1);
+        let mut name = &header[..16];
+        // A BSD archive puts a long name at the start of the member's data.
+        if name.starts_with(b"#1/") {
+            let length = decimal(&name[3..]).min(member.len());
+            name = &member[..length];
+            member = &member[length..];
+        }
+        // The symbol index and the long-name table are not objects.
+        let index = name.starts_with(b"/ ") || name.starts_with(b"// ");
+        if !index && !name.starts_with(b"/SYM64/") && !name.starts_with(b"__.SYMDEF") {
+            object_symbols(member, &mut found);
+        }
+    }
+    found == [true; ENTRY_POINTS.len()]
+}
+
+/// Marks each entry point that an object file defines.
+fn object_symbols(data: &[u8], found: &mut [bool; ENTRY_POINTS.len()]) {
+    let magic = read(data, 0, 4, true);
+    if magic == 0x7f45_4c46 {
+        elf_symbols(data, found);
+    } else if magic == 0xcffa_edfe || magic == 0xcefa_edfe {
+        macho_symbols(data, found);
+    } else if magic == 0xcafe_babe {
+        // A universal Mach-O file: each architecture's object in turn.
+        let count = offset(data, 4, 4, true);
+        let mut index = 0;
+        while index < count && 8 + 20 * index < data.len() {
+            let at = 8 + 20 * index;
+            let start = offset(data, at + 8, 4, true);
+            let end = start + offset(data, at + 12, 4, true);
+            macho_symbols(&data[start..end.min(data.len())], found);
+            index += 1;
+        }
+    } else {
+        coff_symbols(data, found);
+    }
+}
+
+/// Marks `name` when it is a defined entry point. Mach-O and 32-bit Windows
+/// names carry a leading underscore.
+fn mark(found: &mut [bool; ENTRY_POINTS.len()], name: &[u8]) {
+    let mut index = 0;
+    while index < ENTRY_POINTS.len() {
+        let entry = ENTRY_POINTS[index].as_bytes();
+        if name == entry
+            || (name.len() == entry.len() + 1 && name[0] == b'_' && &name[1..] == entry)
+        {
+            found[index] = true;
+        }
+        index += 1;
+    }
+}
+
+/// ELF, 32 or 64 bits, either byte order: every `SHT_SYMTAB` section. A
+/// GCC LTO object's symbols define nothing; a fat one has native code and
+/// real symbols beside its LTO sections.
+fn elf_symbols(data: &[u8], found: &mut [bool; ENTRY_POINTS.len()]) {
+    let wide = read(data, 4, 1, false) == 2;
+    let big = read(data, 5, 1, false) == 2;
+    // Field offsets and sizes: (32-bit, 64-bit).
+    let pick = |narrow: usize, wide_at: usize| if wide { wide_at } else { narrow };
+    let table = offset(data, pick(0x20, 0x28), pick(4, 8), big);
+    let entry = offset(data, pick(0x2e, 0x3a), 2, big);
+    let mut count = offset(data, pick(0x30, 0x3c), 2, big);
+    // With 0xff00 sections or more, the first section header holds the count.
+    if count == 0 {
+        count = offset(data, table + pick(20, 32), pick(4, 8), big);
+    }
+    let symbol_size = pick(16, 24);
+    let mut index = 0;
+    while index < count && table + index * entry < data.len() {
+        let section = table + index * entry;
+        index += 1;
+        // SHT_SYMTAB, with its string table's section index in sh_link.
+        if read(data, section + 4, 4, big) != 2 {
+            continue;
+        }
+        let start = offset(data, section + pick(16, 24), pick(4, 8), big);
+        let end = start + offset(data, section + pick(20, 32), pick(4, 8), big);
+        let link = offset(data, section + pick(24, 40), 4, big);
+        let names = offset(
+            data,
+            table + link.saturating_mul(entry) + pick(16, 24),
+            pick(4, 8),
+            big,
+        );
+        let mut symbol = start;
+        while symbol + symbol_size <= end.min(data.len()) {
+            let binding = read(data, symbol + pick(12, 4), 1, big) >> 4;
+            let defined = read(data, symbol + pick(14, 6), 2, big) != 0;
+            // Global, weak and unique symbols; local ones are never linked to.
+            if binding != 0 && defined {
+                mark(found, name(data, names + offset(data, symbol, 4, big)));
+            }
+            symbol += symbol_size;
+        }
+    }
+}
+
+/// Mach-O, 32 or 64 bits, by its `LC_SYMTAB` load command.
+fn macho_symbols(data: &[u8], found: &mut [bool; ENTRY_POINTS.len()]) {
+    let wide = read(data, 0, 1, false) == 0xcf;
+    let entry = if wide { 16 } else { 12 };
+    let mut at = if wide { 32 } else { 28 };
+    let mut commands = offset(data, 16, 4, false);
+    while commands > 0 && at < data.len() {
+        commands -= 1;
+        if read(data, at, 4, false) == 2 {
+            let symbols = offset(data, at + 8, 4, false);
+            let count = offset(data, at + 12, 4, false);
+            let names = offset(data, at + 16, 4, false);
+            let mut index = 0;
+            while index < count && symbols + index * entry < data.len() {
+                let symbol = symbols + index * entry;
+                let kind = read(data, symbol + 4, 1, false);
+                // External, no debugging entry, and a type other than N_UNDF.
+                if kind & 0xe1 == 1 && kind & 0x0e != 0 {
+                    mark(found, name(data, names + offset(data, symbol, 4, false)));
+                }
+                index += 1;
+            }
+        }
+        at += offset(data, at + 4, 4, false).max(8);
+    }
+}
+
+/// The class of MSVC's `/bigobj` objects; any other anonymous object (such
+/// as a `/GL` one) holds code for link-time code generation.
+const BIGOBJ_CLASS: [u8; 16] = [
+    0xc7, 0xa1, 0xba, 0xd1, 0xee, 0xba, 0xa9, 0x4b, 0xaf, 0x20, 0xfa, 0xf6, 0x6a, 0xa4, 0xdc, 0xb8,
+];
+
+/// COFF, plain or `/bigobj`. A plain object has its machine type as the
+/// only magic: x86, x86-64, and 64-bit and 32-bit Arm (with its EC mode).
+fn coff_symbols(data: &[u8], found: &mut [bool; ENTRY_POINTS.len()]) {
+    let machine = read(data, 0, 2, false);
+    // Where the symbol table and its count are, the size of a record, and
+    // how wide its section number is.
+    let (table, count, entry, number) = if machine == 0 && read(data, 2, 2, false) == 0xffff {
+        if data.len() < 28 || data[12..28] != BIGOBJ_CLASS {
+            return;
+        }
+        (
+            offset(data, 48, 4, false),
+            offset(data, 52, 4, false),
+            20,
+            4,
+        )
+    } else if matches!(machine, 0x14c | 0x8664 | 0xaa64 | 0x1c4 | 0xa641) {
+        (offset(data, 8, 4, false), offset(data, 12, 4, false), 18, 2)
+    } else {
+        return;
+    };
+    // The string table follows the symbols.
+    let names = table + count.saturating_mul(entry);
+    let mut index = 0;
+    while index < count && table + index * entry < data.len() {
+        let symbol = table + index * entry;
+        let section = read(data, symbol + 12, number, false);
+        let class = read(data, symbol + 14 + number, 1, false);
+        // External and weak external symbols in a section: section numbers
+        // are signed, and 0 and below are undefined, absolute or debugging.
+        if (class == 2 || class == 105) && section != 0 && section >> (8 * number - 1) == 0 {
+            if read(data, symbol, 4, false) == 0 {
+                mark(
+                    found,
+                    name(data, names + offset(data, symbol + 4, 4, false)),
+                );
+            } else {
+                mark(found, name(&data[symbol..(symbol + 8).min(data.len())], 0));
+            }
+        }
+        index += 1 + offset(data, symbol + 15 + number, 1, false);
+    }
+}
+
+/// The unsigned field of `size` bytes at `at`, or 0 beyond the file's end.
+fn read(data: &[u8], at: usize, size: usize, big: bool) -> u64 {
+    if at > data.len() || data.len() - at < size {
+        return 0;
+    }
+    let mut value = 0;
+    let mut index = 0;
+    while index < size {
+        let byte = data[at + if big { index } else { size - 1 - index }];
+        value = value << 8 | u64::from(byte);
+        index += 1;
+    }
+    value
+}
+
+/// A field that holds an offset, size or count: none of them can exceed the
+/// file's length, so a larger value is cut to it.
+fn offset(data: &[u8], at: usize, size: usize, big: bool) -> usize {
+    match usize::try_from(read(data, at, size, big)) {
+        Ok(value) if value <= data.len() => value,
+        _ => data.len(),
+    }
+}
+
+/// The NUL-terminated name at `at`.
+fn name(data: &[u8], at: usize) -> &[u8] {
+    let start = at.min(data.len());
+    let mut end = start;
+    while end < data.len() && data[end] != 0 {
+        end += 1;
+    }
+    &data[start..end]
+}
+
+/// A decimal number in an archive header's field, padded with spaces; 0
+/// when it is none.
+pub fn decimal(field: &[u8]) -> usize {
+    let mut value: usize = 0;
+    for &byte in field {
+        if !byte.is_ascii_digit() || value > usize::MAX / 10 - 9 {
+            break;
+        }
+        value = value * 10 + usize::from(byte - b'0');
+    }
+    value
+}
+
+#[cfg(test)]
+#[path = "library_tests.rs"]
+mod tests;

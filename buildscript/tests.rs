@@ -1,0 +1,6 @@
+//! The build script's modules, with their tables of cases.
+
+#[path = "library.rs"]
+mod library;
+#[path = "toolchain.rs"]
+mod toolchain;

@@ -1,0 +1,583 @@
+//! Which C++ toolchain compiles the engine, the command lines it gets, and
+//! whether the library it made is one that the derive can link.
+//!
+//! Everything here is a pure function of the environment's variables, the
+//! target, what the compiler's preprocessor says of itself and the bytes of
+//! the archive, so that the decisions for platforms this repository cannot
+//! run (MSVC, clang-cl, Apple) are tested with a table. The build script does
+//! the running. (The one look at the file system: whether a tool's value with
+//! spaces names a file.)
+//!
+//! Tools are looked up as cargo's C and C++ build helpers do: `CXX_<target>`,
+//! `CXX_<target_with_underscores>`, `HOST_CXX` (`TARGET_CXX` when the build
+//! script's target is not the host), then `CXX`; the same for `AR` and
+//! `CXXSTDLIB`. A proc macro is built for the host, so for the derive
+//! `TARGET` is the host and `HOST_CXX` applies.
+//!
+//! The build script's own compile is paid on every clean build, so this file
+//! keeps to plain loops over strings and bytes: iterator chains and generic
+//! helpers would each be compiled again for every type they meet.
+
+use std::path::Path;
+
+/// The engine's static library, as the linker looks for it.
+pub const LIBRARY: &str = "causeway_engine";
+
+/// The unity unit that includes every engine source, in the output directory.
+pub const UNIT: &str = "causeway_unity.cpp";
+
+/// A preprocessor-only probe: each line the compiler keeps names one fact
+/// about the compiler, its standard library or the platform it builds for.
+/// Words are quoted, since some (`linux`) are predefined macros.
+pub const PROBE_SOURCE: &str = r#"#include <cstddef>
+causeway_probe_cplusplus __cplusplus
+#if defined(_MSVC_LANG)
+causeway_probe_msvc_lang _MSVC_LANG
+#endif
+#if defined(_MSC_VER) && defined(__clang__)
+causeway_probe_family "clang_cl"
+#elif defined(_MSC_VER)
+causeway_probe_family "msvc"
+#elif defined(__clang__)
+causeway_probe_family "clang"
+#elif defined(__GNUC__)
+causeway_probe_family "gnu"
+#endif
+#if defined(_LIBCPP_VERSION)
+causeway_probe_stdlib "libcxx"
+#elif defined(__GLIBCXX__)
+causeway_probe_stdlib "libstdcxx"
+#elif defined(_MSVC_STL_VERSION)
+causeway_probe_stdlib "msvc_stl"
+#endif
+#if defined(_WIN32)
+causeway_probe_os "windows"
+#elif defined(__APPLE__)
+causeway_probe_os "apple"
+#elif defined(__ANDROID__)
+causeway_probe_os "android"
+#elif defined(__linux__)
+causeway_probe_os "linux"
+#elif defined(__FreeBSD__)
+causeway_probe_os "freebsd"
+#elif defined(__OpenBSD__)
+causeway_probe_os "openbsd"
+#elif defined(__NetBSD__)
+causeway_probe_os "netbsd"
+#endif
+#if defined(__x86_64__) || defined(_M_X64)
+causeway_probe_arch "x86_64"
+#elif defined(__i386__) || defined(_M_IX86)
+causeway_probe_arch "x86"
+#elif defined(__aarch64__) || defined(_M_ARM64)
+causeway_probe_arch "aarch64"
+#elif defined(__arm__) || defined(_M_ARM)
+causeway_probe_arch "arm"
+#elif defined(__riscv)
+causeway_probe_arch "riscv"
+#elif defined(__powerpc64__)
+causeway_probe_arch "powerpc64"
+#elif defined(__powerpc__)
+causeway_probe_arch "powerpc"
+#elif defined(__s390x__)
+causeway_probe_arch "s390x"
+#elif defined(__loongarch64)
+causeway_probe_arch "loongarch64"
+#endif
+#if defined(__SIZEOF_POINTER__)
+causeway_probe_pointer_bytes __SIZEOF_POINTER__
+#elif defined(_WIN64)
+causeway_probe_pointer_bytes 8
+#elif defined(_WIN32)
+causeway_probe_pointer_bytes 4
+#endif
+"#;
+
+/// The value of `__cplusplus` (or MSVC's `_MSVC_LANG`) in C++20 mode.
+pub const CPLUSPLUS_20: usize = 202_002;
+
+/// What the build script knows of the platform it builds the engine for,
+/// from cargo's `TARGET`, `HOST` and `CARGO_CFG_TARGET_*` variables.
+pub struct Target {
+    pub triple: String,
+    pub host: String,
+    pub os: String,
+    pub arch: String,
+    pub env: String,
+    pub vendor: String,
+    pub pointer_width: String,
+    /// `CARGO_CFG_TARGET_FEATURE`: the features, comma-separated.
+    pub features: String,
+}
+
+impl Target {
+    fn is_msvc(&self) -> bool {
+        self.env == "msvc"
+    }
+
+    fn is_windows(&self) -> bool {
+        self.os == "windows"
+    }
+
+    fn crt_static(&self) -> bool {
+        for feature in self.features.split(',') {
+            if feature == "crt-static" {
+                return true;
+            }
+        }
+        false
+    }
+}
+
+/// The kind of compiler, as its predefined macros tell.
+#[derive(Clone, Copy, PartialEq, Eq)]
+#[cfg_attr(test, derive(Debug))]
+pub enum Family {
+    Gnu,
+    Clang,
+    Msvc,
+    ClangCl,
+}
+
+impl Family {
+    fn msvc_style(self) -> bool {
+        matches!(self, Family::Msvc | Family::ClangCl)
+    }
+}
+
+/// The C++ standard library the compiler uses.
+#[derive(Clone, Copy)]
+#[cfg_attr(test, derive(Debug, PartialEq))]
+pub enum StdLib {
+    Libstdcxx,
+    Libcxx,
+    MsvcStl,
+}
+
+/// What the probe found out.
+#[cfg_attr(test, derive(Debug, PartialEq))]
+pub struct Probe {
+    pub family: Family,
+    pub stdlib: Option<StdLib>,
+    pub os: Option<String>,
+    pub arch: Option<String>,
+    pub pointer_bytes: Option<usize>,
+    /// The language version in effect: `__cplusplus`, or `_MSVC_LANG` where
+    /// MSVC keeps `__cplusplus` at its C++98 value.
+    pub cplusplus: usize,
+}
+
+/// A program and the arguments that come before any of ours, such as a
+/// compiler behind a `ccache` or `sccache` wrapper.
+#[cfg_attr(test, derive(Debug, PartialEq))]
+pub struct Command {
+    pub program: String,
+    pub args: Vec<String>,
+}
+
+impl Command {
+    /// A program with no arguments of its own.
+    fn new(program: &str) -> Command {
+        Command {
+            program: program.to_owned(),
+            args: Vec::new(),
+        }
+    }
+
+    /// Splits a variable's value into words; `None` when it has none. A
+    /// value that names a file as a whole is that program, spaces and all
+    /// (`C:\Program Files\...\cl.exe`).
+    fn parse(value: &str) -> Option<Command> {
+        let whole = value.trim();
+        if whole.as_bytes().contains(&b' ') && Path::new(whole).is_file() {
+            return Some(Command::new(whole));
+        }
+        let mut command: Option<Command> = None;
+        for word in value.split_whitespace() {
+            match &mut command {
+                None => command = Some(Command::new(word)),
+                Some(command) => command.args.push(word.to_owned()),
+            }
+        }
+        command
+    }
+}
+
+/// The environment as the lookups see it: a variable's value, if it is set.
+pub type Env<'a> = &'a dyn Fn(&str) -> Option<String>;
+
+/// The variables under which `tool` is looked up, most specific first.
+pub fn lookup_vars(tool: &str, target: &Target) -> [String; 4] {
+    let scope = if target.triple == target.host {
+        "HOST"
+    } else {
+        "TARGET"
+    };
+    let mut exact = String::from(tool);
+    exact.push('_');
+    let mut underscored = exact.clone();
+    exact.push_str(&target.triple);
+    for char in target.triple.chars() {
+        underscored.push(if char == '-' { '_' } else { char });
+    }
+    let mut scoped = String::from(scope);
+    scoped.push('_');
+    scoped.push_str(tool);
+    [exact, underscored, scoped, tool.to_owned()]
+}
+
+/// The value of the first of `tool`'s variables that is set.
+pub fn lookup(tool: &str, target: &Target, env: Env) -> Option<String> {
+    for var in &lookup_vars(tool, target) {
+        if let Some(value) = env(var) {
+            return Some(value);
+        }
+    }
+    None
+}
+
+/// The user's extra flags from every flag variable that is set, least
+/// specific first, so that the most specific ones come last and win.
+pub fn gather_flags(target: &Target, env: Env) -> Vec<String> {
+    let mut flags = Vec::new();
+    let vars = lookup_vars("CXXFLAGS", target);
+    for var in vars.iter().rev() {
+        if let Some(value) = env(var) {
+            for flag in value.split_whitespace() {
+                flags.push(flag.to_owned());
+            }
+        }
+    }
+    flags
+}
+
+/// The compiler: the looked-up `CXX`, or the platform's default.
+pub fn compiler(target: &Target, env: Env) -> Command {
+    if let Some(command) = lookup("CXX", target, env)
+        .as_deref()
+        .and_then(Command::parse)
+    {
+        return command;
+    }
+    Command::new(if target.is_msvc() { "cl.exe" } else { "c++" })
+}
+
+/// The archiver: the looked-up `AR`, or the one that goes with the compiler.
+pub fn archiver(family: Family, target: &Target, env: Env) -> Command {
+    if let Some(command) = lookup("AR", target, env)
+        .as_deref()
+        .and_then(Command::parse)
+    {
+        return command;
+    }
+    Command::new(match family {
+        Family::Gnu | Family::Clang => "ar",
+        Family::Msvc => "lib.exe",
+        Family::ClangCl => "llvm-lib",
+    })
+}
+
+/// Reads the probe's output; `None` when no known compiler answered.
+pub fn parse_probe(output: &str) -> Option<Probe> {
+    let mut family = None;
+    let mut probe = Probe {
+        family: Family::Gnu,
+        stdlib: None,
+        os: None,
+        arch: None,
+        pointer_bytes: None,
+        cplusplus: 0,
+    };
+    let mut msvc_lang = None;
+    for line in output.lines() {
+        let mut words = line.split_whitespace();
+        let (Some(key), Some(value)) = (words.next(), words.next()) else {
+            continue;
+        };
+        let value = value.strip_prefix('"').unwrap_or(value);
+        let value = value.strip_suffix('"').unwrap_or(value);
+        // Integer macros may carry a suffix, as in `201703L`.
+        let number = crate::library::decimal(value.as_bytes());
+        match key {
+            "causeway_probe_cplusplus" => probe.cplusplus = number,
+            "causeway_probe_msvc_lang" => msvc_lang = Some(number),
+            "causeway_probe_family" => {
+                family = match value {
+                    "gnu" => Some(Family::Gnu),
+                    "clang" => Some(Family::Clang),
+                    "msvc" => Some(Family::Msvc),
+                    "clang_cl" => Some(Family::ClangCl),
+                    _ => None,
+                };
+            }
+            "causeway_probe_stdlib" => {
+                probe.stdlib = match value {
+                    "libstdcxx" => Some(StdLib::Libstdcxx),
+                    "libcxx" => Some(StdLib::Libcxx),
+                    "msvc_stl" => Some(StdLib::MsvcStl),
+                    _ => None,
+                };
+            }
+            "causeway_probe_os" => probe.os = Some(value.to_owned()),
+            "causeway_probe_arch" => probe.arch = Some(value.to_owned()),
+            "causeway_probe_pointer_bytes" if number > 0 => probe.pointer_bytes = Some(number),
+            _ => {}
+        }
+    }
+    probe.family = family?;
+    if let Some(lang) = msvc_lang {
+        probe.cplusplus = lang;
+    }
+    Some(probe)
+}
+
+/// The flag that selects C++20.
+pub fn std_flag(family: Family) -> &'static str {
+    if family.msvc_style() {
+        "/std:c++20"
+    } else {
+        "-std=c++20"
+    }
+}
+
+/// Whether the compiler, probed with `std_flag`, speaks C++20.
+pub fn supports_cxx20(probe: &Probe) -> bool {
+    probe.cplusplus >= CPLUSPLUS_20
+}
+
+/// Refuses a compiler that makes code for another platform than the target:
+/// its objects would link into a derive that the compiler cannot load.
+pub fn check_target(probe: &Probe, target: &Target) -> Result<(), String> {
+    if let Some(os) = &probe.os {
+        let matches = if os == "apple" {
+            target.vendor == "apple"
+        } else {
+            *os == target.os
+        };
+        if !matches {
+            return Err(format!(
+                "builds for {os}, but the derive is built for {} ({})",
+                target.os, target.triple
+            ));
+        }
+    }
+    if let Some(arch) = &probe.arch {
+        // The probe says `riscv` for both widths; the pointer width tells.
+        let matches = if arch == "riscv" {
+            target.arch.starts_with("riscv")
+        } else {
+            *arch == target.arch
+        };
+        if !matches && !target.arch.is_empty() {
+            return Err(format!(
+                "builds for {arch}, but the derive is built for {} ({})",
+                target.arch, target.triple
+            ));
+        }
+    }
+    if let Some(bytes) = probe.pointer_bytes {
+        let bits = (bytes * 8).to_string();
+        if !target.pointer_width.is_empty() && bits != target.pointer_width {
+            return Err(format!(
+                "builds {bits}-bit code, but the derive is built for {}-bit {}",
+                target.pointer_width, target.triple
+            ));
+        }
+    }
+    Ok(())
+}
+
+/// Whether the engine is compiled with C++ exceptions. The engine reports
+/// every failure through its result type; with exceptions off it can need
+/// nothing of the C++ runtime. The one switch: each family's table entry
+/// below holds the flags for both answers.
+pub const EXCEPTIONS: bool = true;
+
+/// The engine's flags for one compiler family.
+pub struct FamilyFlags {
+    /// The optimisation level.
+    pub optimise: &'static str,
+    /// With `EXCEPTIONS` off, and with it on.
+    pub no_exceptions: &'static [&'static str],
+    pub exceptions: &'static [&'static str],
+    /// The engine uses no RTTI.
+    pub no_rtti: &'static str,
+    /// Flags after the user's, which no user flag may undo: rustc links
+    /// the derive and cannot read link-time-optimisation objects.
+    pub last: &'static [&'static str],
+}
+
+/// The flags of g++, clang, MSVC and clang-cl, in the order of `Family`.
+///
+/// The optimisation level of each family is its entry's `optimise`, to be
+/// chosen again once the engine stops using the standard library: by the
+/// engine's cold compile (the CPU cost every clean build pays) against how
+/// fast it then expands items. Measured on the engine that still uses it, as
+/// one unit with -fno-rtti (CPU-seconds, the least of three on a shared
+/// machine):
+/// - g++ 12: -Og 4.9, -O0 4.8, -O1 about twice as much; -Og was measured to
+///   expand an item a quarter more slowly than -O1, -O0 four times more
+///   slowly.
+/// - clang 14, which reads -Og as -O1: -Oz 5.7, -O0 2.1, -O1 about twice -Oz;
+///   -Oz was measured to expand items as fast as g++'s -Og (515k
+///   instructions for a ten-variant enum against 508k).
+/// - MSVC and clang-cl: /O1, which no machine here can measure.
+pub const FLAGS: [FamilyFlags; 4] = [
+    FamilyFlags {
+        optimise: "-Og",
+        no_exceptions: &["-fno-exceptions"],
+        exceptions: &[],
+        no_rtti: "-fno-rtti",
+        last: &["-fno-lto"],
+    },
+    FamilyFlags {
+        optimise: "-Oz",
+        no_exceptions: &["-fno-exceptions"],
+        exceptions: &[],
+        no_rtti: "-fno-rtti",
+        last: &["-fno-lto"],
+    },
+    FamilyFlags {
+        optimise: "/O1",
+        no_exceptions: &["/EHs-c-", "/D_HAS_EXCEPTIONS=0"],
+        exceptions: &["/EHsc"],
+        no_rtti: "/GR-",
+        last: &["/GL-"],
+    },
+    FamilyFlags {
+        optimise: "/O1",
+        no_exceptions: &["/EHs-c-", "/D_HAS_EXCEPTIONS=0"],
+        exceptions: &["/EHsc"],
+        no_rtti: "/GR-",
+        last: &["-fno-lto"],
+    },
+];
+
+/// The compiler's flags for the engine: the engine's own, the include
+/// directories below the package `root`, the user's flags (which win), then
+/// the flags that no user flag may undo.
+pub fn compile_flags(
+    family: Family,
+    target: &Target,
+    root: &str,
+    user_flags: &[String],
+) -> Vec<String> {
+    let table = &FLAGS[family as usize];
+    let msvc = family.msvc_style();
+    let mut flags = Vec::new();
+    if msvc {
+        flags.push("/nologo".to_owned());
+    }
+    flags.push(std_flag(family).to_owned());
+    if msvc {
+        flags.push(if target.crt_static() { "/MT" } else { "/MD" }.to_owned());
+    } else if !target.is_windows() {
+        // Windows objects are position independent already.
+        flags.push("-fPIC".to_owned());
+    }
+    flags.push(table.optimise.to_owned());
+    for flag in if EXCEPTIONS {
+        table.exceptions
+    } else {
+        table.no_exceptions
+    } {
+        flags.push((*flag).to_owned());
+    }
+    flags.push(table.no_rtti.to_owned());
+    let include = if msvc { "/I" } else { "-I" };
+    flags.push(format!("{include}{root}/src"));
+    flags.push(format!("{include}{root}/include"));
+    flags.extend_from_slice(user_flags);
+    for flag in table.last {
+        flags.push((*flag).to_owned());
+    }
+    flags
+}
+
+/// Compiles the unity unit, after every other flag. The compiler runs in the
+/// output directory, so the command line names no path of the build's own
+/// and a compiler cache hits whatever the target directory.
+pub fn compile_args(family: Family) -> [&'static str; 3] {
+    if family.msvc_style() {
+        return ["/c", UNIT, "/Focauseway_unity.obj"];
+    }
+    ["-c", UNIT, "-ocauseway_unity.o"]
+}
+
+/// The static library's file name, as the target's linker looks for it.
+pub fn library_file(target: &Target) -> &'static str {
+    if target.is_msvc() {
+        "causeway_engine.lib"
+    } else {
+        "libcauseway_engine.a"
+    }
+}
+
+/// The archiver's arguments that put the unit's object into a new library.
+pub fn archive_args(family: Family, library: &str) -> Vec<String> {
+    if family.msvc_style() {
+        let out = format!("/OUT:{library}");
+        return vec!["/NOLOGO".to_owned(), out, "causeway_unity.obj".to_owned()];
+    }
+    vec![
+        "crs".to_owned(),
+        library.to_owned(),
+        "causeway_unity.o".to_owned(),
+    ]
+}
+
+/// How the derive links the C++ runtime.
+#[cfg_attr(test, derive(Debug, PartialEq))]
+pub enum Runtime {
+    /// Nothing to link: MSVC's runtime comes with `/MD` or `/MT`, or
+    /// `CXXSTDLIB` is empty.
+    None,
+    /// These static archives when the compiler has every one of them (so
+    /// that the derive needs no C++ runtime when it is loaded), else this
+    /// shared library.
+    PreferStatic {
+        archives: &'static [&'static str],
+        shared: &'static str,
+    },
+    /// The shared library that `CXXSTDLIB` names.
+    Shared(String),
+}
+
+/// The C++ runtime to link: `CXXSTDLIB` when set (empty links nothing),
+/// else the library the probe found, else the target's usual one.
+pub fn runtime(stdlib: Option<StdLib>, target: &Target, cxxstdlib: Option<&str>) -> Runtime {
+    if let Some(name) = cxxstdlib {
+        let name = name.trim();
+        return if name.is_empty() {
+            Runtime::None
+        } else {
+            Runtime::Shared(name.to_owned())
+        };
+    }
+    match stdlib.or_else(|| default_stdlib(target)) {
+        None | Some(StdLib::MsvcStl) => Runtime::None,
+        Some(StdLib::Libstdcxx) => Runtime::PreferStatic {
+            archives: &["libstdc++.a"],
+            shared: "stdc++",
+        },
+        Some(StdLib::Libcxx) => Runtime::PreferStatic {
+            archives: &["libc++.a", "libc++abi.a"],
+            shared: "c++",
+        },
+    }
+}
+
+/// The target's usual C++ library, for a compiler the probe could not read.
+fn default_stdlib(target: &Target) -> Option<StdLib> {
+    if target.is_msvc() {
+        return None;
+    }
+    if target.vendor == "apple" || target.os == "freebsd" || target.os == "openbsd" {
+        return Some(StdLib::Libcxx);
+    }
+    Some(StdLib::Libstdcxx)
+}
+
+#[cfg(test)]
+#[path = "toolchain_tests.rs"]
+mod tests;
