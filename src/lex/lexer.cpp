@@ -6,6 +6,7 @@
 #include "base/string.h"
 #include "base/vec.h"
 #include "lex/unescape.h"
+#include "token/walk.h"
 
 namespace causeway {
 
@@ -54,16 +55,7 @@ auto normalize_newlines(Str text) -> String {
     return out;
 }
 
-// A group being lexed: its opening delimiter and the trees so far.
-struct Frame {
-    Delimiter delimiter = Delimiter::None;
-    std::size_t open = 0;
-    Span open_span;
-    TokenStream tokens;
-};
-
-// Lexes one source text. Groups are kept on an explicit stack, so nesting
-// depth costs heap, never native stack.
+// Lexes one source text.
 class Lexer {
 public:
     // The tokens view one copy of the source, which they share.
@@ -84,7 +76,7 @@ private:
     auto fail(std::size_t offset, String message) const -> LexError {
         return LexError{.message = move(message), .offset = offset};
     }
-    void push(TokenTree tree) { stack_.back().tokens.push_back(move(tree)); }
+    void push(TokenTree tree) { built_.push(move(tree)); }
 
     auto is_ident_start(std::size_t pos) const -> bool;
     auto is_ident_continue(std::size_t pos) const -> bool;
@@ -119,7 +111,8 @@ private:
     Str src_;
     SourceMap* map_;
     std::size_t pos_ = 0;
-    Vec<Frame> stack_;
+    // Each open group's mark is the offset of its opening delimiter.
+    StreamBuilder built_;
 };
 
 auto Lexer::is_ident_start(std::size_t pos) const -> bool {
@@ -185,7 +178,6 @@ auto Lexer::run() -> Expected<TokenStream, LexError> {
         pos_ = 3;
     }
     skip_shebang();
-    stack_.push_back(Frame{});
     while (true) {
         TRY(skip_trivia());
         if (!has(pos_)) {
@@ -216,11 +208,11 @@ auto Lexer::run() -> Expected<TokenStream, LexError> {
             return fail(pos_, "unknown start of token: " + escaped_char(c));
         }
     }
-    if (stack_.size() > 1) {
-        const Frame& frame = stack_.back();
-        return fail(frame.open, "unclosed delimiter `" + String(open_text(frame.delimiter)) + "`");
+    if (built_.depth() > 0) {
+        const StreamBuilder::Open& group = built_.innermost();
+        return fail(group.mark, "unclosed delimiter `" + String(open_text(group.delimiter)) + "`");
     }
-    return move(stack_.back().tokens);
+    return built_.finish();
 }
 
 auto Lexer::skip_trivia() -> Status {
@@ -334,14 +326,15 @@ void Lexer::push_doc(std::size_t begin, std::size_t end, bool inner, Str text) {
 // The lexer itself keeps groups on the heap, but the trees it builds are
 // destroyed recursively, so nesting is bounded by the engine's one limit.
 auto Lexer::open_group(Delimiter delimiter) -> Status {
-    // The stack holds the top level besides every open group.
-    if (stack_.size() > kMaxNesting) {
+    if (built_.depth() >= kMaxNesting) {
         return fail(pos_, nesting_too_deep_message());
     }
-    stack_.push_back(Frame{
+    built_.open(StreamBuilder::Open{
         .delimiter = delimiter,
-        .open = pos_,
-        .open_span = span(pos_, pos_ + 1),
+        .span = Span::call_site(),
+        .span_open = span(pos_, pos_ + 1),
+        .span_close = Span::call_site(),
+        .mark = pos_,
         .tokens = {},
     });
     ++pos_;
@@ -350,18 +343,17 @@ auto Lexer::open_group(Delimiter delimiter) -> Status {
 
 auto Lexer::close_group(Delimiter delimiter) -> Status {
     const char c = src_[pos_];
-    if (stack_.size() == 1) {
+    if (built_.depth() == 0) {
         return fail(pos_, String("unexpected closing delimiter: `") + c + "`");
     }
-    if (stack_.back().delimiter != delimiter) {
+    StreamBuilder::Open& group = built_.innermost();
+    if (group.delimiter != delimiter) {
         return fail(pos_, String("mismatched closing delimiter: `") + c + "`");
     }
-    Frame frame = move(stack_.back());
-    stack_.pop_back();
-    const Span close_span = span(pos_, pos_ + 1);
-    const Span whole = span(frame.open, pos_ + 1);
+    group.span_close = span(pos_, pos_ + 1);
+    group.span = span(group.mark, pos_ + 1);
     ++pos_;
-    push(make_group(delimiter, move(frame.tokens), whole, frame.open_span, close_span));
+    built_.close();
     return Unit{};
 }
 
