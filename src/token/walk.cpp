@@ -31,11 +31,6 @@ auto TreeWalk::next() -> Step {
     return Step::Open;
 }
 
-void TreeWalk::skip() {
-    ASSERT(frames_.size() > 1 && frames_.back().group == tree_);
-    frames_.pop_back();
-}
-
 StreamBuilder::StreamBuilder() {
     frames_.push_back(Open{});
 }

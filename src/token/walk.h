@@ -10,7 +10,7 @@
 namespace causeway {
 
 // Walks the trees of a stream in pre-order, one step at a time: a leaf, the
-// opening of a group (whose contents follow unless skipped), or its closing.
+// opening of a group (whose contents follow), or its closing.
 // Every walk over token trees in the engine is a loop over next().
 class TreeWalk {
 public:
@@ -25,8 +25,6 @@ public:
     // How many groups are open: a group just opened counts, one just
     // closed does not.
     auto depth() const -> std::size_t { return frames_.size() - 1; }
-    // Right after Open: steps over the group's contents and its Close.
-    void skip();
     // A number the walker keeps for the innermost open group (set after its
     // Open, read back at its Close): what the caller needs to close it.
     void set_mark(std::size_t mark) { frames_.back().mark = mark; }
