@@ -17,7 +17,8 @@ namespace causeway {
 //
 // The other walks over token trees (lexing, flattening for the parser,
 // printing, records in and out) go through TreeWalk and StreamBuilder
-// (token/walk.h), and the expression scanner keeps a stack of its own. The walks over syntax nodes recurse instead: parsing a type, path
+// (token/walk.h), and the expression scanner keeps a stack of its own.
+// The walks over syntax nodes recurse instead: parsing a type, path
 // or bound, destroying the node parsed, and the bound inference's crawl over
 // a field's type. kMaxTypeDepth (syntax/grammar.h) bounds those, since no
 // node is deeper than its parse was allowed to go.
