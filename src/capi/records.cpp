@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "base/check.h"
 #include "base/limits.h"
 #include "base/option.h"
@@ -44,16 +45,14 @@ static_assert(sizeof(cw_output) == 4 * kWord && offsetof(cw_output, count) == kW
 auto is_ident_text(Str text) -> bool {
     const char* chars = text.data();
     const std::size_t size = text.size();
-    if (size == 0 || (chars[0] >= '0' && chars[0] <= '9')) {
+    if (size == 0 || is_ascii_digit(chars[0])) {
         return false;
     }
     bool ascii = true;
     for (std::size_t i = 0; i < size; ++i) {
         const char c = chars[i];
         const auto byte = static_cast<unsigned char>(c);
-        const bool word =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        if (!word && byte < 0x80) {
+        if (!is_ascii_word(c) && byte < 0x80) {
             return false;
         }
         ascii = ascii && byte < 0x80;

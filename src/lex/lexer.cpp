@@ -1,5 +1,6 @@
 #include "lex/lexer.h"
 
+#include "base/ascii.h"
 #include "base/limits.h"
 #include "base/option.h"
 #include "base/rc.h"
@@ -12,14 +13,6 @@ namespace causeway {
 
 namespace {
 
-auto is_ascii_digit(char c) -> bool {
-    return c >= '0' && c <= '9';
-}
-
-auto is_hex_digit(char c) -> bool {
-    return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // Non-ASCII characters that count as whitespace (Pattern_White_Space).
 auto is_unicode_space(std::uint32_t cp) -> bool {
     return cp == 0x85 || cp == 0x200e || cp == 0x200f || cp == 0x2028 || cp == 0x2029;
@@ -31,13 +24,12 @@ auto escaped_char(char c) -> String {
     if (c >= 0x20 && c <= 0x7e) {
         return String(1, c);
     }
-    static constexpr char kHex[] = "0123456789abcdef";
     const auto byte = static_cast<unsigned char>(c);
     String out = "\\u{";
     if (byte >= 16) {
-        out += kHex[byte >> 4];
+        out += hex_digit(byte >> 4);
     }
-    out += kHex[byte & 0xf];
+    out += hex_digit(byte);
     out += '}';
     return out;
 }
@@ -124,7 +116,7 @@ auto Lexer::is_ident_start(std::size_t pos) const -> bool {
         // Any non-ASCII character but whitespace: an approximation of XID_Start.
         return !is_unicode_space(decode_utf8(src_, pos).code_point);
     }
-    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return c == '_' || is_ascii_alpha(c);
 }
 
 auto Lexer::is_ident_continue(std::size_t pos) const -> bool {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/ascii.h"
 #include "base/option.h"
 #include "base/string.h"
 #include "base/vec.h"
@@ -84,14 +85,13 @@ inline auto is_word_char(char c) -> bool {
 // `$NAME` names a binding only when NAME is UPPER_CASE: capitals, digits and
 // underscores, starting with a capital or an underscore.
 auto is_placeholder_name(Str text) -> bool {
-    if (text.empty() || (text[0] >= '0' && text[0] <= '9')) {
+    if (text.empty() || is_ascii_digit(text[0])) {
         return false;
     }
     bool has_capital = false;
     for (const char c : text) {
-        const bool capital = c >= 'A' && c <= 'Z';
-        const bool digit = c >= '0' && c <= '9';
-        if (!capital && !digit && c != '_') {
+        const bool capital = is_ascii_upper(c);
+        if (!capital && !is_ascii_digit(c) && c != '_') {
             return false;
         }
         has_capital = has_capital || capital;

@@ -1,5 +1,6 @@
 #include "token/token.h"
 
+#include "base/ascii.h"
 #include "base/check.h"
 #include "token/walk.h"
 
@@ -176,7 +177,6 @@ namespace {
 // How a string literal writes `c`: an escape, or empty when `c` stands for
 // itself. Control characters other than the named ones are `\xNN`.
 auto escape_of(char c, char (&hex)[4]) -> Str {
-    static constexpr char kHex[] = "0123456789abcdef";
     switch (c) {
         case '"':
             return "\\\"";
@@ -199,8 +199,8 @@ auto escape_of(char c, char (&hex)[4]) -> Str {
     }
     hex[0] = '\\';
     hex[1] = 'x';
-    hex[2] = kHex[byte >> 4];
-    hex[3] = kHex[byte & 0xf];
+    hex[2] = hex_digit(byte >> 4);
+    hex[3] = hex_digit(byte);
     return Str(hex, 4);
 }
 
