@@ -6,6 +6,7 @@
 #include "base/rc.h"
 #include "base/string.h"
 #include "base/vec.h"
+#include "lex/literal.h"
 #include "lex/unescape.h"
 #include "token/walk.h"
 
@@ -412,11 +413,8 @@ auto Lexer::single_quoted(std::size_t start, std::size_t quote, EscapeMode mode)
 
 // A quoted string whose opening quote is at `quote`.
 auto Lexer::quoted(std::size_t start, std::size_t quote, EscapeMode mode) -> Status {
-    std::size_t pos = quote + 1;
-    while (has(pos) && at(pos) != '"') {
-        pos += at(pos) == '\\' ? 2 : 1;
-    }
-    if (!has(pos)) {
+    const std::size_t pos = find_closing_quote(src_, quote + 1);
+    if (pos == Str::npos) {
         return fail(start, mode == EscapeMode::ByteStr ? "unterminated double quote byte string"
                            : mode == EscapeMode::CStr  ? "unterminated C string"
                                                        : "unterminated double quote string");
@@ -426,32 +424,27 @@ auto Lexer::quoted(std::size_t start, std::size_t quote, EscapeMode mode) -> Sta
 
 // A raw string whose `#`s start at `hashes` (right after the `r`).
 auto Lexer::raw_quoted(std::size_t start, std::size_t hashes, EscapeMode mode) -> Status {
-    std::size_t pos = hashes;
-    while (at(pos) == '#') {
-        ++pos;
-    }
-    const std::size_t count = pos - hashes;
+    const RawStringScan raw = scan_raw_string(src_, hashes);
+    const std::size_t count = raw.hashes;
     if (count > 255) {
         return fail(start,
                     "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, "
                     "but found " +
                         decimal(count));
     }
-    if (at(pos) != '"') {
-        return fail(pos, "found invalid character; only `#` is allowed in raw string delimitation");
+    if (at(raw.quote) != '"') {
+        return fail(raw.quote,
+                    "found invalid character; only `#` is allowed in raw string delimitation");
     }
-    const std::size_t body_begin = pos + 1;
-    String terminator = "\"";
-    terminator.append(count, '#');
-    const std::size_t close = src_.find(terminator, body_begin);
-    if (close == Str::npos) {
+    if (raw.close == Str::npos) {
         return fail(start, "unterminated raw string");
     }
-    const auto value = unescape_raw(src_.substr(body_begin, close - body_begin), mode);
+    const std::size_t body_begin = raw.body_begin();
+    const auto value = unescape_raw(src_.substr(body_begin, raw.close - body_begin), mode);
     if (!value.ok()) {
         return fail(body_begin + value.error().offset, value.error().message);
     }
-    return push_literal(start, scan_suffix(close + terminator.size()));
+    return push_literal(start, scan_suffix(raw.end()));
 }
 
 // Checks the escapes between the quotes at `quote` and `close`, then pushes

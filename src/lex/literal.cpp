@@ -40,11 +40,8 @@ auto is_suffix(Str suffix) -> bool {
 
 // The value of `"..."`: the closing quote must end the text (no suffix).
 auto quoted_string_value(Str text) -> Option<String> {
-    std::size_t pos = 1;
-    while (pos < text.size() && text[pos] != '"') {
-        pos += text[pos] == '\\' ? 2 : 1;
-    }
-    if (pos + 1 != text.size()) {
+    const std::size_t pos = find_closing_quote(text, 1);
+    if (pos == Str::npos || pos + 1 != text.size()) {
         return None;
     }
     auto value = unescape(text.substr(1, pos - 1), EscapeMode::Str);
@@ -56,23 +53,42 @@ auto quoted_string_value(Str text) -> Option<String> {
 
 // The value of `r#"..."#`: the first terminator must end the text.
 auto raw_string_value(Str text) -> Option<String> {
-    std::size_t hashes = 0;
-    while (1 + hashes < text.size() && text[1 + hashes] == '#') {
-        ++hashes;
-    }
-    const std::size_t body_begin = hashes + 2;
-    String terminator = "\"";
-    terminator.append(hashes, '#');
-    const std::size_t close = text.find(terminator, body_begin);
-    if (close == Str::npos || close + terminator.size() != text.size()) {
+    const RawStringScan raw = scan_raw_string(text, 1);
+    if (raw.close == Str::npos || raw.end() != text.size()) {
         return None;
     }
-    auto value = unescape_raw(text.substr(body_begin, close - body_begin), EscapeMode::Str);
+    auto value =
+        unescape_raw(text.substr(raw.body_begin(), raw.close - raw.body_begin()), EscapeMode::Str);
     if (!value.ok()) {
         return None;
     }
     return move(value).value();
 }
+
+}  // namespace
+
+auto find_closing_quote(Str text, std::size_t pos) -> std::size_t {
+    while (pos < text.size() && text[pos] != '"') {
+        pos += text[pos] == '\\' ? 2 : 1;
+    }
+    return pos < text.size() ? pos : Str::npos;
+}
+
+auto scan_raw_string(Str text, std::size_t pos) -> RawStringScan {
+    std::size_t quote = pos;
+    while (quote < text.size() && text[quote] == '#') {
+        ++quote;
+    }
+    RawStringScan scan{.hashes = quote - pos, .quote = quote, .close = Str::npos};
+    if (quote < text.size() && text[quote] == '"') {
+        String terminator = "\"";
+        terminator.append(scan.hashes, '#');
+        scan.close = text.find(terminator, scan.body_begin());
+    }
+    return scan;
+}
+
+namespace {
 
 // Multiplies a little-endian base-10 digit vector by `base` and adds `digit`.
 void multiply_add(Vec<std::uint8_t>& decimal, int base, int digit) {
