@@ -41,7 +41,6 @@ class Cursor {
 public:
     // `ptr` may stand on end entries of invisible groups entered on the way;
     // they are stepped over, except the end of the scope itself.
-    // Inline: every step of every parse makes a cursor.
     Cursor(const BufferEntry* ptr, const BufferEntry* scope) : ptr_(ptr), scope_(scope) {
         while (ptr_ != scope_ && ptr_->kind == BufferEntry::Kind::End) {
             ++ptr_;

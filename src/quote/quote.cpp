@@ -1,7 +1,5 @@
 #include "quote/quote.h"
 
-#include <cstring>
-
 #include "base/ascii.h"
 #include "base/option.h"
 #include "base/string.h"
@@ -99,11 +97,6 @@ auto is_placeholder_name(Str text) -> bool {
     return has_capital;
 }
 
-// Sizes first: they settle most comparisons of names.
-auto same_name(Str a, Str b) -> bool {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
 // One expansion of a template against its bindings. The template's text is
 // read once per call, straight into the output: tokens as they stand (their
 // text viewed, not copied), groups built around what expands inside them,
@@ -126,7 +119,7 @@ public:
             element_[i] = kNoElement;
             uses_[i] = 0;
             for (std::size_t j = 0; j < i; ++j) {
-                if (same_name(bindings_[j].name, bindings_[i].name)) {
+                if (bindings_[j].name == bindings_[i].name) {
                     return fail("binding `" + bindings_[i].name + "` is given twice");
                 }
             }
@@ -188,7 +181,7 @@ private:
     // The binding named `name`, or count_ for none.
     auto find(Str name) const -> std::size_t {
         for (std::size_t i = 0; i < count_; ++i) {
-            if (same_name(bindings_[i].name, name)) {
+            if (bindings_[i].name == name) {
                 return i;
             }
         }

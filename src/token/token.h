@@ -83,8 +83,7 @@ private:
 
 enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
 // The characters that open and close a visible group ("()", "{}", "[]"); an
-// invisible group has none, and gives the empty text. Inline: the lexer asks
-// for every character.
+// invisible group has none, and gives the empty text.
 struct DelimiterText {
     Str open;
     Str close;
@@ -121,11 +120,7 @@ struct Ident {
 // identifiers that have no raw form: `r#self` is no identifier.
 inline constexpr Str kPathSegmentKeywords[] = {"crate", "self", "Self", "super"};
 
-// Inline, with a test of the length first: the parser asks of most identifiers.
 inline auto is_path_segment_keyword(Str name) -> bool {
-    if (name.size() < 4 || name.size() > 5) {
-        return false;
-    }
     for (const Str keyword : kPathSegmentKeywords) {
         if (name == keyword) {
             return true;
@@ -296,7 +291,6 @@ void TokenTree::construct_from(Other&& other) {
     }
 }
 
-// Inline, so that a kind test costs no call on the paths that read every token.
 inline void TokenTree::check_kind([[maybe_unused]] Kind kind) const {
     ASSERT(kind_ == kind);
 }
