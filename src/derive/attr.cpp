@@ -41,11 +41,6 @@ auto set_marker(const syntax::Attribute*& slot, const syntax::Attribute& attr,
     return Unit{};
 }
 
-auto is_expr_start_keyword(Str text) -> bool {
-    return text == "break" || text == "continue" || text == "if" || text == "in" ||
-           text == "match" || text == "mut" || text == "return" || text == "while";
-}
-
 auto is_expr_start_punct(char ch) -> bool {
     return Str("+&!^,/=><|%;*-").find(ch) != Str::npos;
 }
@@ -58,7 +53,7 @@ auto sets_expr_start(Cursor cursor) -> bool {
     }
     const TokenTree& next = *tree->token;
     if (next.is_ident()) {
-        return is_expr_start_keyword(next.ident().text);
+        return contains(kExprStartKeywords, next.ident().text);
     }
     return next.is_punct() && is_expr_start_punct(next.punct().ch);
 }

@@ -18,8 +18,9 @@ struct ReservedWord {
 };
 
 constexpr ReservedWord kReservedWords[] = {
-#define KEYWORD(name, spelling, reserved) {spelling, (reserved) ? sizeof(spelling) - 1 : 0},
-#include "parse/keyword.def"
+#define KEYWORD(name, spelling, reserved, path_segment, expr_start) \
+    {spelling, (reserved) ? sizeof(spelling) - 1 : 0},
+#include "token/keyword.def"
 #undef KEYWORD
 };
 
