@@ -147,7 +147,7 @@ auto read_leaf(const cw_input& in, const Text& pool, std::size_t index, TokenStr
 }  // namespace
 
 // The trees built are destroyed recursively, so their depth is bounded.
-auto from_records(const cw_input& in, PoolText holding) -> Records {
+auto from_records(const cw_input& in, PoolText holding) -> Expected<TokenStream, RecordsError> {
     if (in.count > 0 && in.tokens == nullptr) {
         return malformed("malformed token records: the record array is missing");
     }

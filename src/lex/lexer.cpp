@@ -85,7 +85,7 @@ private:
 
     auto open_group(Delimiter delimiter) -> Status;
     auto close_group(Delimiter delimiter) -> Status;
-    auto quote() -> Status;
+    auto char_or_lifetime() -> Status;
     auto word() -> Status;
     auto number() -> Status;
     auto quoted(std::size_t start, std::size_t quote, EscapeMode mode) -> Status;
@@ -182,7 +182,7 @@ auto Lexer::run() -> Expected<TokenStream, LexError> {
         } else if (const auto closing = delimiter_closed_by(c)) {
             TRY(close_group(*closing));
         } else if (c == '\'') {
-            TRY(quote());
+            TRY(char_or_lifetime());
         } else if (c == '"') {
             TRY(quoted(pos_, pos_, EscapeMode::Str));
         } else if (is_ascii_digit(c)) {
@@ -352,7 +352,7 @@ auto Lexer::close_group(Delimiter delimiter) -> Status {
 
 // `'`: a char literal (`'a'`, `'\n'`) or a lifetime or label (`'a`), which
 // becomes a joint `'` and an identifier, both at the lifetime's span.
-auto Lexer::quote() -> Status {
+auto Lexer::char_or_lifetime() -> Status {
     const std::size_t start = pos_;
     if (!has(start + 1)) {
         return fail(start, "unterminated character literal");
@@ -440,7 +440,7 @@ auto Lexer::raw_quoted(std::size_t start, std::size_t hashes, EscapeMode mode) -
         return fail(start, "unterminated raw string");
     }
     const std::size_t body_begin = raw.body_begin();
-    const auto value = unescape_raw(src_.substr(body_begin, raw.close - body_begin), mode);
+    const auto value = raw_body_value(src_.substr(body_begin, raw.close - body_begin), mode);
     if (!value.ok()) {
         return fail(body_begin + value.error().offset, value.error().message);
     }

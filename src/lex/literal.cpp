@@ -57,8 +57,8 @@ auto raw_string_value(Str text) -> Option<String> {
     if (raw.close == Str::npos || raw.end() != text.size()) {
         return None;
     }
-    auto value =
-        unescape_raw(text.substr(raw.body_begin(), raw.close - raw.body_begin()), EscapeMode::Str);
+    auto value = raw_body_value(text.substr(raw.body_begin(), raw.close - raw.body_begin()),
+                                EscapeMode::Str);
     if (!value.ok()) {
         return None;
     }

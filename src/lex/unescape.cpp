@@ -260,7 +260,7 @@ auto unescape(Str body, EscapeMode mode) -> Expected<String, EscapeFault> {
     return out;
 }
 
-auto unescape_raw(Str body, EscapeMode mode) -> Expected<String, EscapeFault> {
+auto raw_body_value(Str body, EscapeMode mode) -> Expected<String, EscapeFault> {
     String out;
     out.reserve(body.size());
     for (std::size_t pos = 0; pos < body.size(); ++pos) {

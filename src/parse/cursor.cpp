@@ -124,10 +124,6 @@ auto Cursor::span() const -> Span {
     return ptr_->tree->span();
 }
 
-auto Cursor::tree_span() const -> Span {
-    return eof() ? scope_close_span() : ptr_->tree->span();
-}
-
 // Reads the entries alone: this runs for every punctuation test of the grammar.
 auto Cursor::punct_seq(Str chars) const -> Option<Cursor> {
     const char* want = chars.data();

@@ -71,8 +71,6 @@ public:
     // The span of the next token (a group's opening delimiter), or, at the end,
     // of the scope's closing delimiter (the call site at the top level).
     auto span() const -> Span;
-    // The span of the next token tree (a whole group), as `span` at the end.
-    auto tree_span() const -> Span;
     auto scope_close_span() const -> Span;
 
     // Whether the next token is exactly punctuation `chars` with every

@@ -155,15 +155,6 @@ auto ParseStream::peek2(const TokenTest& token) const -> bool {
     return next && token.peek(*next);
 }
 
-auto ParseStream::peek3(const TokenTest& token) const -> bool {
-    const auto next = cursor_.skip();
-    if (!next) {
-        return false;
-    }
-    const auto third = next->skip();
-    return third && token.peek(*third);
-}
-
 auto ParseStream::lookahead1() const -> Lookahead1 {
     return Lookahead1(cursor_);
 }

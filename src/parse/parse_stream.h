@@ -86,7 +86,6 @@ public:
 
     auto peek(const TokenTest& token) const -> bool { return token.peek(cursor_); }
     auto peek2(const TokenTest& token) const -> bool;
-    auto peek3(const TokenTest& token) const -> bool;
     auto lookahead1() const -> Lookahead1;
 
     // Takes `token` or fails with "expected DISPLAY". Returns the first token's span.
