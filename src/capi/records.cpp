@@ -159,11 +159,11 @@ auto from_records(const cw_input& in, PoolText holding) -> Expected<TokenStream,
     const Text pool = holding == PoolText::Borrow ? Text::borrowed(whole) : Text(whole);
     // Each open group's mark is one past its last record.
     StreamBuilder built;
-    built.innermost().mark = in.count;
-    built.innermost().tokens.reserve(direct_trees(in.tokens, 0, in.count));
+    built.tokens().reserve(direct_trees(in.tokens, 0, in.count));
     std::size_t i = 0;
     while (true) {
-        if (i == built.innermost().mark) {
+        const std::size_t end = built.depth() == 0 ? in.count : built.innermost().mark;
+        if (i == end) {
             if (built.depth() == 0) {
                 break;
             }
@@ -174,13 +174,13 @@ auto from_records(const cw_input& in, PoolText holding) -> Expected<TokenStream,
         const cw_token& record = in.tokens[i];
         i += 1;
         if (record.kind != CW_GROUP) {
-            TRY(read_leaf(in, pool, index, built.innermost().tokens));
+            TRY(read_leaf(in, pool, index, built.tokens()));
             continue;
         }
         if (record.delimiter > CW_NONE) {
             return malformed(index, "invalid delimiter");
         }
-        if (record.len > built.innermost().mark - i) {
+        if (record.len > end - i) {
             return malformed(index, "group runs past its enclosing group");
         }
         if (built.depth() >= kMaxNesting) {
@@ -198,7 +198,7 @@ auto from_records(const cw_input& in, PoolText holding) -> Expected<TokenStream,
             .mark = i + record.len,
             .tokens = {},
         });
-        built.innermost().tokens.reserve(direct_trees(in.tokens, i, i + record.len));
+        built.tokens().reserve(direct_trees(in.tokens, i, i + record.len));
     }
     return built.finish();
 }

@@ -274,8 +274,7 @@ auto parse_token_expr(ParseStream& input, bool expr_start) -> Result<TokenStream
             out.close();
             continue;
         }
-        TRY_ASSIGN(const bool rewritten,
-                   rewrite_at(top.input, top.expr_start, out.innermost().tokens));
+        TRY_ASSIGN(const bool rewritten, rewrite_at(top.input, top.expr_start, out.tokens()));
         if (rewritten) {
             top.expr_start = false;
             continue;

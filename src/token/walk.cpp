@@ -4,20 +4,15 @@
 
 namespace causeway {
 
-TreeWalk::TreeWalk(const TokenStream& tokens) {
-    frames_.push_back(
-        Frame{.next = tokens.begin(), .end = tokens.end(), .group = nullptr, .mark = 0});
-}
-
 auto TreeWalk::next() -> Step {
-    Frame& top = frames_.back();
+    Frame& top = innermost();
     if (top.next == top.end) {
-        if (top.group == nullptr) {
+        if (groups_.empty()) {
             return Step::Done;
         }
         tree_ = top.group;
         closed_mark_ = top.mark;
-        frames_.pop_back();
+        groups_.pop_back();
         return Step::Close;
     }
     tree_ = top.next;
@@ -26,26 +21,22 @@ auto TreeWalk::next() -> Step {
         return Step::Leaf;
     }
     const TokenStream& contents = tree_->group().contents();
-    frames_.push_back(
+    groups_.push_back(
         Frame{.next = contents.begin(), .end = contents.end(), .group = tree_, .mark = 0});
     return Step::Open;
 }
 
-StreamBuilder::StreamBuilder() {
-    frames_.push_back(Open{});
-}
-
 void StreamBuilder::close() {
-    ASSERT(frames_.size() > 1);
-    Open done = move(frames_.back());
-    frames_.pop_back();
-    frames_.back().tokens.push_back(
+    ASSERT(!groups_.empty());
+    Open done = move(groups_.back());
+    groups_.pop_back();
+    tokens().push_back(
         make_group(done.delimiter, move(done.tokens), done.span, done.span_open, done.span_close));
 }
 
 auto StreamBuilder::finish() -> TokenStream {
-    ASSERT(frames_.size() == 1);
-    return move(frames_.back().tokens);
+    ASSERT(groups_.empty());
+    return move(top_);
 }
 
 }  // namespace causeway

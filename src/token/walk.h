@@ -16,7 +16,8 @@ class TreeWalk {
 public:
     enum class Step : std::uint8_t { Leaf, Open, Close, Done };
 
-    explicit TreeWalk(const TokenStream& tokens);
+    explicit TreeWalk(const TokenStream& tokens)
+        : top_{.next = tokens.begin(), .end = tokens.end(), .group = nullptr, .mark = 0} {}
 
     auto next() -> Step;
     // The leaf stepped on, or the group just opened or closed.
@@ -24,10 +25,10 @@ public:
     auto group() const -> const Group& { return tree_->group(); }
     // How many groups are open: a group just opened counts, one just
     // closed does not.
-    auto depth() const -> std::size_t { return frames_.size() - 1; }
+    auto depth() const -> std::size_t { return groups_.size(); }
     // A number the walker keeps for the innermost open group (set after its
     // Open, read back at its Close): what the caller needs to close it.
-    void set_mark(std::size_t mark) { frames_.back().mark = mark; }
+    void set_mark(std::size_t mark) { groups_.back().mark = mark; }
     auto mark() const -> std::size_t { return closed_mark_; }
 
 private:
@@ -38,7 +39,11 @@ private:
         const TokenTree* group;
         std::size_t mark;
     };
-    Vec<Frame> frames_;
+    auto innermost() -> Frame& { return groups_.empty() ? top_ : groups_.back(); }
+
+    // The top level, and each open group inside it, innermost last.
+    Frame top_;
+    Vec<Frame> groups_;
     const TokenTree* tree_ = nullptr;
     std::size_t closed_mark_ = 0;
 };
@@ -58,21 +63,23 @@ public:
         TokenStream tokens;
     };
 
-    StreamBuilder();
-
     // How many groups are open.
-    auto depth() const -> std::size_t { return frames_.size() - 1; }
-    // The innermost open group, or the top level when none is.
-    auto innermost() -> Open& { return frames_.back(); }
-    void push(TokenTree tree) { frames_.back().tokens.push_back(move(tree)); }
-    void open(Open group) { frames_.push_back(move(group)); }
+    auto depth() const -> std::size_t { return groups_.size(); }
+    // The innermost open group (there is one).
+    auto innermost() -> Open& { return groups_.back(); }
+    // Where the next tree goes: the innermost open group's trees, or the
+    // top level's.
+    auto tokens() -> TokenStream& { return groups_.empty() ? top_ : groups_.back().tokens; }
+    void push(TokenTree tree) { tokens().push_back(move(tree)); }
+    void open(Open group) { groups_.push_back(move(group)); }
     // Closes the innermost open group (there is one) into its parent.
     void close();
     // The top level's trees, once every group is closed.
     auto finish() -> TokenStream;
 
 private:
-    Vec<Open> frames_;
+    Vec<Open> groups_;
+    TokenStream top_;
 };
 
 }  // namespace causeway
