@@ -259,7 +259,7 @@ void register_benchmarks(const std::vector<std::pair<std::string, const Case*>>&
                                                                       benchmark::State& state) {
             const cw_input in = pointer->input();
             for (auto _ : state) {
-                Records records = from_records(in);
+                auto records = from_records(in);
                 benchmark::DoNotOptimize(records);
             }
         })->Unit(benchmark::kMicrosecond);

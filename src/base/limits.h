@@ -16,11 +16,12 @@ namespace causeway {
 // before anything else looks at it.
 //
 // The other walks over token trees (lexing, flattening for the parser,
-// printing, records in and out, the expression scanner) use explicit
-// stacks. The walks over syntax nodes recurse, but only so far: the parser
-// builds nodes for the outer levels of a type and keeps what lies deeper as
-// tokens (syntax/grammar.h, kMaxTypeRecursion), so that parsing, destroying
-// a node and the queries over a field's type take bounded stack.
+// printing, records in and out) go through TreeWalk and StreamBuilder
+// (token/walk.h), and the expression scanner keeps a stack of its own. The
+// walks over syntax nodes recurse, but only so far: the parser builds nodes
+// for the outer levels of a type and keeps what lies deeper as tokens
+// (syntax/grammar.h, kMaxTypeRecursion), so that parsing, destroying a node
+// and the queries over a field's type take bounded stack.
 inline constexpr std::size_t kMaxNesting = 2048;
 
 // "delimiters nested too deeply (more than 2048 levels)"

@@ -36,7 +36,7 @@ auto report_internal_error(Str detail, cw_output& out) -> cw_status {
 
 auto run(const cw_input& in, cw_output& out) -> cw_status {
     // The input pool outlives the call, and so every token made from it.
-    const Records input = from_records(in, PoolText::Borrow);
+    const auto input = from_records(in, PoolText::Borrow);
     if (!input.ok()) {
         const RecordsError& fault = input.error();
         if (fault.kind == RecordsError::Kind::TooDeep) {

@@ -4,12 +4,14 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "base/check.h"
 #include "base/limits.h"
 #include "base/option.h"
 #include "base/string.h"
 #include "base/vec.h"
 #include "lex/unescape.h"
+#include "token/walk.h"
 
 namespace causeway {
 namespace {
@@ -46,16 +48,14 @@ static_assert(sizeof(cw_output) == 4 * kWord && offsetof(cw_output, count) == kW
 auto is_ident_text(Str text) -> bool {
     const char* chars = text.data();
     const std::size_t size = text.size();
-    if (size == 0 || (chars[0] >= '0' && chars[0] <= '9')) {
+    if (size == 0 || is_ascii_digit(chars[0])) {
         return false;
     }
     bool ascii = true;
     for (std::size_t i = 0; i < size; ++i) {
         const char c = chars[i];
         const auto byte = static_cast<unsigned char>(c);
-        const bool word =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        if (!word && byte < 0x80) {
+        if (!is_ascii_word(c) && byte < 0x80) {
             return false;
         }
         ascii = ascii && byte < 0x80;
@@ -149,10 +149,8 @@ auto read_leaf(const cw_input& in, const Text& pool, std::size_t index, TokenStr
 
 }  // namespace
 
-// Groups are built with an explicit stack, so that nesting costs heap, not
-// native stack; the depth is bounded all the same, as the trees built are
-// destroyed recursively.
-auto from_records(const cw_input& in, PoolText holding) -> Records {
+// The trees built are destroyed recursively, so their depth is bounded.
+auto from_records(const cw_input& in, PoolText holding) -> Expected<TokenStream, RecordsError> {
     if (in.count > 0 && in.tokens == nullptr) {
         return malformed("malformed token records: the record array is missing");
     }
@@ -162,69 +160,50 @@ auto from_records(const cw_input& in, PoolText holding) -> Records {
     // Every identifier and literal views this one text.
     const Str whole(in.pool, in.pool_len);
     const Text pool = holding == PoolText::Borrow ? Text::borrowed(whole) : Text(whole);
-    struct Frame {
-        // One past the frame's last record.
-        std::size_t end;
-        Delimiter delimiter;
-        Span span;
-        Span span_open;
-        Span span_close;
-        TokenStream tokens;
-    };
-    Vec<Frame> stack;
-    stack.push_back(Frame{
-        .end = in.count,
-        .delimiter = Delimiter::None,
-        .span = Span::call_site(),
-        .span_open = Span::call_site(),
-        .span_close = Span::call_site(),
-        .tokens = {},
-    });
-    stack.back().tokens.reserve(direct_trees(in.tokens, 0, in.count));
+    // Each open group's mark is one past its last record.
+    StreamBuilder built;
+    built.tokens().reserve(direct_trees(in.tokens, 0, in.count));
     std::size_t i = 0;
     while (true) {
-        if (i == stack.back().end) {
-            if (stack.size() == 1) {
+        const std::size_t end = built.depth() == 0 ? in.count : built.innermost().mark;
+        if (i == end) {
+            if (built.depth() == 0) {
                 break;
             }
-            Frame done = move(stack.back());
-            stack.pop_back();
-            stack.back().tokens.push_back(make_group(done.delimiter, move(done.tokens), done.span,
-                                                     done.span_open, done.span_close));
+            built.close();
             continue;
         }
         const std::size_t index = i;
         const cw_token& record = in.tokens[i];
         i += 1;
         if (record.kind != CW_GROUP) {
-            TRY(read_leaf(in, pool, index, stack.back().tokens));
+            TRY(read_leaf(in, pool, index, built.tokens()));
             continue;
         }
         if (record.delimiter > CW_NONE) {
             return malformed(index, "invalid delimiter");
         }
-        if (record.len > stack.back().end - i) {
+        if (record.len > end - i) {
             return malformed(index, "group runs past its enclosing group");
         }
-        // The stack holds the top level besides every open group.
-        if (stack.size() > kMaxNesting) {
+        if (built.depth() >= kMaxNesting) {
             return RecordsError{
                 .kind = RecordsError::Kind::TooDeep,
                 .message = nesting_too_deep_message(),
                 .span = Span{record.span_open},
             };
         }
-        stack.push_back(Frame{
-            .end = i + record.len,
+        built.open(StreamBuilder::Open{
             .delimiter = static_cast<Delimiter>(record.delimiter),
             .span = Span{record.span},
             .span_open = Span{record.span_open},
             .span_close = Span{record.span_close},
+            .mark = i + record.len,
             .tokens = {},
         });
-        stack.back().tokens.reserve(direct_trees(in.tokens, i, i + record.len));
+        built.tokens().reserve(direct_trees(in.tokens, i, i + record.len));
     }
-    return move(stack.back().tokens);
+    return built.finish();
 }
 
 namespace {
@@ -280,40 +259,31 @@ private:
     String pool_;
 };
 
-// Flattens `tokens` into records in pre-order, with an explicit stack.
+// Flattens `tokens` into records in pre-order.
 auto to_records(const TokenStream& tokens, Builder& builder) -> Expected<Unit, Fault> {
-    constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
-    struct Frame {
-        const TokenStream* stream;
-        std::size_t next;
-        // The index of the group record whose contents this frame walks.
-        std::size_t record;
-    };
-    Vec<Frame> stack;
-    stack.push_back(Frame{.stream = &tokens, .next = 0, .record = kNoRecord});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next == top.stream->size()) {
-            if (top.record != kNoRecord) {
-                const std::size_t inside = builder.count() - top.record - 1;
-                CHECK(inside <= kMaxU32);
-                builder.record(top.record).len = static_cast<std::uint32_t>(inside);
-            }
-            stack.pop_back();
+    TreeWalk walk(tokens);
+    while (true) {
+        const TreeWalk::Step step = walk.next();
+        if (step == TreeWalk::Step::Done) {
+            return Unit{};
+        }
+        if (step == TreeWalk::Step::Close) {
+            // The mark is the group record's index.
+            const std::size_t inside = builder.count() - walk.mark() - 1;
+            CHECK(inside <= kMaxU32);
+            builder.record(walk.mark()).len = static_cast<std::uint32_t>(inside);
             continue;
         }
-        const TokenTree& tree = (*top.stream)[top.next];
-        top.next += 1;
+        const TokenTree& tree = walk.tree();
         cw_token record{};
-        if (tree.is_group()) {
+        if (step == TreeWalk::Step::Open) {
             const Group& group = tree.group();
             record.kind = CW_GROUP;
             record.delimiter = static_cast<std::uint8_t>(group.delimiter);
             record.span = group.span.id;
             record.span_open = group.span_open.id;
             record.span_close = group.span_close.id;
-            const std::size_t index = builder.add(record);
-            stack.push_back(Frame{.stream = &group.contents(), .next = 0, .record = index});
+            walk.set_mark(builder.add(record));
             continue;
         }
         if (tree.is_ident()) {
@@ -336,7 +306,6 @@ auto to_records(const TokenStream& tokens, Builder& builder) -> Expected<Unit, F
         }
         builder.add(record);
     }
-    return Unit{};
 }
 
 }  // namespace

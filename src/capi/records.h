@@ -30,8 +30,8 @@ enum class PoolText : std::uint8_t { Copy, Borrow };
 
 // The token trees of the input records. A raw identifier's text gets its
 // `r#` prefix back. No tree deeper than kMaxNesting is ever built.
-using Records = Expected<TokenStream, RecordsError>;
-auto from_records(const cw_input& in, PoolText holding = PoolText::Copy) -> Records;
+auto from_records(const cw_input& in, PoolText holding = PoolText::Copy)
+    -> Expected<TokenStream, RecordsError>;
 
 // Fills `out` with `tokens` as records in pre-order, in malloc'd buffers that
 // cw_free_output releases; raw identifiers lose their `r#` to the raw flag.

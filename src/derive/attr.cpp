@@ -5,6 +5,7 @@
 #include "base/vec.h"
 #include "lex/literal.h"
 #include "quote/quote.h"
+#include "token/walk.h"
 
 namespace causeway::derive {
 
@@ -40,11 +41,6 @@ auto set_marker(const syntax::Attribute*& slot, const syntax::Attribute& attr,
     return Unit{};
 }
 
-auto is_expr_start_keyword(Str text) -> bool {
-    return text == "break" || text == "continue" || text == "if" || text == "in" ||
-           text == "match" || text == "mut" || text == "return" || text == "while";
-}
-
 auto is_expr_start_punct(char ch) -> bool {
     return Str("+&!^,/=><|%;*-").find(ch) != Str::npos;
 }
@@ -57,7 +53,7 @@ auto sets_expr_start(Cursor cursor) -> bool {
     }
     const TokenTree& next = *tree->token;
     if (next.is_ident()) {
-        return is_expr_start_keyword(next.ident().text);
+        return contains(kExprStartKeywords, next.ident().text);
     }
     return next.is_punct() && is_expr_start_punct(next.punct().ch);
 }
@@ -258,32 +254,27 @@ auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> 
 }
 
 auto parse_token_expr(ParseStream& input, bool expr_start) -> Result<TokenStream> {
-    // One frame per group being rewritten, innermost last: an explicit
-    // stack, so that nesting costs heap, not native stack.
-    struct Frame {
+    // The input of each group being rewritten, innermost last, beside the
+    // groups of the output that the builder holds open.
+    struct Level {
         ParseStream input;
         bool expr_start;
-        TokenStream out;
-        // The group whose contents this frame rewrites; null at the top.
-        const Group* group;
     };
-    Vec<Frame> stack;
-    stack.push_back(Frame{.input = input, .expr_start = expr_start, .out = {}, .group = nullptr});
+    Vec<Level> levels;
+    levels.push_back(Level{.input = input, .expr_start = expr_start});
+    StreamBuilder out;
     while (true) {
-        Frame& top = stack.back();
+        Level& top = levels.back();
         if (top.input.is_empty()) {
-            if (top.group == nullptr) {
+            if (levels.size() == 1) {
                 input.advance_to(top.input);
-                return move(top.out);
+                return out.finish();
             }
-            Frame done = move(top);
-            stack.pop_back();
-            const Group& old = *done.group;
-            stack.back().out.push_back(
-                make_group(old.delimiter, move(done.out), old.span, old.span_open, old.span_close));
+            levels.pop_back();
+            out.close();
             continue;
         }
-        TRY_ASSIGN(const bool rewritten, rewrite_at(top.input, top.expr_start, top.out));
+        TRY_ASSIGN(const bool rewritten, rewrite_at(top.input, top.expr_start, out.tokens()));
         if (rewritten) {
             top.expr_start = false;
             continue;
@@ -291,16 +282,20 @@ auto parse_token_expr(ParseStream& input, bool expr_start) -> Result<TokenStream
         top.expr_start = sets_expr_start(top.input.cursor());
         if (const auto group = top.input.cursor().any_group()) {
             top.input.advance(group->after);
-            stack.push_back(Frame{
-                .input = ParseStream(group->inside),
-                .expr_start = true,
-                .out = {},
-                .group = group->group,
+            const Group& old = *group->group;
+            out.open(StreamBuilder::Open{
+                .delimiter = old.delimiter,
+                .span = old.span,
+                .span_open = old.span_open,
+                .span_close = old.span_close,
+                .mark = 0,
+                .tokens = {},
             });
+            levels.push_back(Level{.input = ParseStream(group->inside), .expr_start = true});
             continue;
         }
         TRY_ASSIGN(TokenTree tree, top.input.parse_token_tree());
-        top.out.push_back(move(tree));
+        out.push(move(tree));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/ascii.h"
 #include "base/option.h"
 #include "base/sorted_set.h"
 #include "base/string.h"
@@ -14,14 +15,6 @@
 namespace causeway::derive {
 
 namespace {
-
-auto is_ascii_digit(char c) -> bool {
-    return c >= '0' && c <= '9';
-}
-
-auto is_ascii_alpha(char c) -> bool {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 // `NAME =` at the cursor, NAME any identifier (keywords included) and the `=`
 // not the start of `==`: the name and the cursor after the `=`.

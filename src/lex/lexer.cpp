@@ -1,23 +1,18 @@
 #include "lex/lexer.h"
 
+#include "base/ascii.h"
 #include "base/limits.h"
 #include "base/option.h"
 #include "base/rc.h"
 #include "base/string.h"
 #include "base/vec.h"
+#include "lex/literal.h"
 #include "lex/unescape.h"
+#include "token/walk.h"
 
 namespace causeway {
 
 namespace {
-
-auto is_ascii_digit(char c) -> bool {
-    return c >= '0' && c <= '9';
-}
-
-auto is_hex_digit(char c) -> bool {
-    return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 // Non-ASCII characters that count as whitespace (Pattern_White_Space).
 auto is_unicode_space(std::uint32_t cp) -> bool {
@@ -30,13 +25,12 @@ auto escaped_char(char c) -> String {
     if (c >= 0x20 && c <= 0x7e) {
         return String(1, c);
     }
-    static constexpr char kHex[] = "0123456789abcdef";
     const auto byte = static_cast<unsigned char>(c);
     String out = "\\u{";
     if (byte >= 16) {
-        out += kHex[byte >> 4];
+        out += hex_digit(byte >> 4);
     }
-    out += kHex[byte & 0xf];
+    out += hex_digit(byte);
     out += '}';
     return out;
 }
@@ -54,16 +48,7 @@ auto normalize_newlines(Str text) -> String {
     return out;
 }
 
-// A group being lexed: its opening delimiter and the trees so far.
-struct Frame {
-    Delimiter delimiter = Delimiter::None;
-    std::size_t open = 0;
-    Span open_span;
-    TokenStream tokens;
-};
-
-// Lexes one source text. Groups are kept on an explicit stack, so nesting
-// depth costs heap, never native stack.
+// Lexes one source text.
 class Lexer {
 public:
     // The tokens view `copy`, one copy of the source that they share, or
@@ -88,7 +73,7 @@ private:
     auto fail(std::size_t offset, String message) const -> LexError {
         return LexError{.message = move(message), .offset = offset};
     }
-    void push(TokenTree tree) { stack_.back().tokens.push_back(move(tree)); }
+    void push(TokenTree tree) { built_.push(move(tree)); }
 
     auto is_ident_start(std::size_t pos) const -> bool;
     auto is_ident_continue(std::size_t pos) const -> bool;
@@ -107,7 +92,7 @@ private:
 
     auto open_group(Delimiter delimiter) -> Status;
     auto close_group(Delimiter delimiter) -> Status;
-    auto quote() -> Status;
+    auto char_or_lifetime() -> Status;
     auto word() -> Status;
     auto number() -> Status;
     auto quoted(std::size_t start, std::size_t quote, EscapeMode mode) -> Status;
@@ -128,7 +113,8 @@ private:
     Str src_;
     SourceMap* map_;
     std::size_t pos_ = 0;
-    Vec<Frame> stack_;
+    // Each open group's mark is the offset of its opening delimiter.
+    StreamBuilder built_;
 };
 
 auto Lexer::is_ident_start(std::size_t pos) const -> bool {
@@ -140,7 +126,7 @@ auto Lexer::is_ident_start(std::size_t pos) const -> bool {
         // Any non-ASCII character but whitespace: an approximation of XID_Start.
         return !is_unicode_space(decode_utf8(src_, pos).code_point);
     }
-    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return c == '_' || is_ascii_alpha(c);
 }
 
 auto Lexer::is_ident_continue(std::size_t pos) const -> bool {
@@ -187,7 +173,7 @@ void Lexer::skip_shebang() {
 }
 
 // At the start of the source: the whole source must be UTF-8, and a BOM and
-// a shebang are skipped. The top level's frame goes on the stack.
+// a shebang are skipped.
 auto Lexer::start() -> Status {
     if (pos_ == 0) {
         if (const auto bad = find_invalid_utf8(src_)) {
@@ -198,7 +184,6 @@ auto Lexer::start() -> Status {
         }
         skip_shebang();
     }
-    stack_.push_back(Frame{});
     return Unit{};
 }
 
@@ -207,7 +192,7 @@ auto Lexer::run() -> Expected<TokenStream, LexError> {
     while (true) {
         TRY_ASSIGN(const bool more, top_level_tree());
         if (!more) {
-            return move(stack_.back().tokens);
+            return built_.finish();
         }
     }
 }
@@ -215,30 +200,30 @@ auto Lexer::run() -> Expected<TokenStream, LexError> {
 auto Lexer::next() -> Expected<LexedTrees, LexError> {
     TRY(start());
     TRY(top_level_tree());
-    return LexedTrees{.trees = move(stack_.back().tokens), .end = pos_};
+    return LexedTrees{.trees = built_.finish(), .end = pos_};
 }
 
 // Lexes until the top level holds one more tree, or the trees of a run of
 // doc comments; false when the source ends first. Trivia after the tree is left
 // for the next call, so that lexing stops right after the tree.
 auto Lexer::top_level_tree() -> Expected<bool, LexError> {
-    const std::size_t before = stack_.front().tokens.size();
+    const std::size_t before = built_.tokens().size();
     while (true) {
         TRY(skip_trivia());
-        if (stack_.size() == 1 && stack_.front().tokens.size() > before) {
+        if (built_.depth() == 0 && built_.tokens().size() > before) {
             return true;
         }
         if (!has(pos_)) {
             break;
         }
         TRY(lex_token());
-        if (stack_.size() == 1) {
+        if (built_.depth() == 0) {
             return true;
         }
     }
-    if (stack_.size() > 1) {
-        const Frame& frame = stack_.back();
-        return fail(frame.open, "unclosed delimiter `" + String(open_text(frame.delimiter)) + "`");
+    if (built_.depth() > 0) {
+        const StreamBuilder::Open& group = built_.innermost();
+        return fail(group.mark, "unclosed delimiter `" + String(open_text(group.delimiter)) + "`");
     }
     return false;
 }
@@ -254,7 +239,7 @@ auto Lexer::lex_token() -> Status {
         return close_group(*closing);
     }
     if (c == '\'') {
-        return quote();
+        return char_or_lifetime();
     }
     if (c == '"') {
         return quoted(pos_, pos_, EscapeMode::Str);
@@ -389,14 +374,15 @@ void Lexer::push_doc(std::size_t begin, std::size_t end, bool inner, Str text) {
 // The lexer itself keeps groups on the heap, but the trees it builds are
 // destroyed recursively, so nesting is bounded by the engine's one limit.
 auto Lexer::open_group(Delimiter delimiter) -> Status {
-    // The stack holds the top level besides every open group.
-    if (stack_.size() > kMaxNesting) {
+    if (built_.depth() >= kMaxNesting) {
         return fail(pos_, nesting_too_deep_message());
     }
-    stack_.push_back(Frame{
+    built_.open(StreamBuilder::Open{
         .delimiter = delimiter,
-        .open = pos_,
-        .open_span = span(pos_, pos_ + 1),
+        .span = Span::call_site(),
+        .span_open = span(pos_, pos_ + 1),
+        .span_close = Span::call_site(),
+        .mark = pos_,
         .tokens = {},
     });
     ++pos_;
@@ -405,24 +391,23 @@ auto Lexer::open_group(Delimiter delimiter) -> Status {
 
 auto Lexer::close_group(Delimiter delimiter) -> Status {
     const char c = src_[pos_];
-    if (stack_.size() == 1) {
+    if (built_.depth() == 0) {
         return fail(pos_, String("unexpected closing delimiter: `") + c + "`");
     }
-    if (stack_.back().delimiter != delimiter) {
+    StreamBuilder::Open& group = built_.innermost();
+    if (group.delimiter != delimiter) {
         return fail(pos_, String("mismatched closing delimiter: `") + c + "`");
     }
-    Frame frame = move(stack_.back());
-    stack_.pop_back();
-    const Span close_span = span(pos_, pos_ + 1);
-    const Span whole = span(frame.open, pos_ + 1);
+    group.span_close = span(pos_, pos_ + 1);
+    group.span = span(group.mark, pos_ + 1);
     ++pos_;
-    push(make_group(delimiter, move(frame.tokens), whole, frame.open_span, close_span));
+    built_.close();
     return Unit{};
 }
 
 // `'`: a char literal (`'a'`, `'\n'`) or a lifetime or label (`'a`), which
 // becomes a joint `'` and an identifier, both at the lifetime's span.
-auto Lexer::quote() -> Status {
+auto Lexer::char_or_lifetime() -> Status {
     const std::size_t start = pos_;
     if (!has(start + 1)) {
         return fail(start, "unterminated character literal");
@@ -483,11 +468,8 @@ auto Lexer::single_quoted(std::size_t start, std::size_t quote, EscapeMode mode)
 
 // A quoted string whose opening quote is at `quote`.
 auto Lexer::quoted(std::size_t start, std::size_t quote, EscapeMode mode) -> Status {
-    std::size_t pos = quote + 1;
-    while (has(pos) && at(pos) != '"') {
-        pos += at(pos) == '\\' ? 2 : 1;
-    }
-    if (!has(pos)) {
+    const std::size_t pos = find_closing_quote(src_, quote + 1);
+    if (pos == Str::npos) {
         return fail(start, mode == EscapeMode::ByteStr ? "unterminated double quote byte string"
                            : mode == EscapeMode::CStr  ? "unterminated C string"
                                                        : "unterminated double quote string");
@@ -497,32 +479,27 @@ auto Lexer::quoted(std::size_t start, std::size_t quote, EscapeMode mode) -> Sta
 
 // A raw string whose `#`s start at `hashes` (right after the `r`).
 auto Lexer::raw_quoted(std::size_t start, std::size_t hashes, EscapeMode mode) -> Status {
-    std::size_t pos = hashes;
-    while (at(pos) == '#') {
-        ++pos;
-    }
-    const std::size_t count = pos - hashes;
+    const RawStringScan raw = scan_raw_string(src_, hashes);
+    const std::size_t count = raw.hashes;
     if (count > 255) {
         return fail(start,
                     "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, "
                     "but found " +
                         decimal(count));
     }
-    if (at(pos) != '"') {
-        return fail(pos, "found invalid character; only `#` is allowed in raw string delimitation");
+    if (at(raw.quote) != '"') {
+        return fail(raw.quote,
+                    "found invalid character; only `#` is allowed in raw string delimitation");
     }
-    const std::size_t body_begin = pos + 1;
-    String terminator = "\"";
-    terminator.append(count, '#');
-    const std::size_t close = src_.find(terminator, body_begin);
-    if (close == Str::npos) {
+    if (raw.close == Str::npos) {
         return fail(start, "unterminated raw string");
     }
-    const auto value = unescape_raw(src_.substr(body_begin, close - body_begin), mode);
+    const std::size_t body_begin = raw.body_begin();
+    const auto value = raw_body_value(src_.substr(body_begin, raw.close - body_begin), mode);
     if (!value.ok()) {
         return fail(body_begin + value.error().offset, value.error().message);
     }
-    return push_literal(start, scan_suffix(close + terminator.size()));
+    return push_literal(start, scan_suffix(raw.end()));
 }
 
 // Checks the escapes between the quotes at `quote` and `close`, then pushes

@@ -1,5 +1,6 @@
 #include "lex/literal.h"
 
+#include "base/ascii.h"
 #include "base/option.h"
 #include "base/string.h"
 #include "base/vec.h"
@@ -9,10 +10,6 @@ namespace causeway {
 
 namespace {
 
-auto is_digit(char c) -> bool {
-    return c >= '0' && c <= '9';
-}
-
 // Whether `text` from `pos` is a raw string body: `#`* `"` ... `"` `#`*.
 auto is_raw_string_at(Str text, std::size_t pos) -> bool {
     while (pos < text.size() && text[pos] == '#') {
@@ -21,23 +18,8 @@ auto is_raw_string_at(Str text, std::size_t pos) -> bool {
     return pos < text.size() && text[pos] == '"';
 }
 
-// The value of a digit in bases up to 16.
-auto digit_value(char c) -> int {
-    if (is_digit(c)) {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return 99;
-}
-
 auto is_ident_char(char c) -> bool {
-    return c == '_' || is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           static_cast<unsigned char>(c) >= 0x80;
+    return is_ascii_word(c) || static_cast<unsigned char>(c) >= 0x80;
 }
 
 // Whether `suffix` is empty or an identifier (what may follow a literal).
@@ -45,7 +27,7 @@ auto is_suffix(Str suffix) -> bool {
     if (suffix.empty()) {
         return true;
     }
-    if (is_digit(suffix[0])) {
+    if (is_ascii_digit(suffix[0])) {
         return false;
     }
     for (const char c : suffix) {
@@ -58,11 +40,8 @@ auto is_suffix(Str suffix) -> bool {
 
 // The value of `"..."`: the closing quote must end the text (no suffix).
 auto quoted_string_value(Str text) -> Option<String> {
-    std::size_t pos = 1;
-    while (pos < text.size() && text[pos] != '"') {
-        pos += text[pos] == '\\' ? 2 : 1;
-    }
-    if (pos + 1 != text.size()) {
+    const std::size_t pos = find_closing_quote(text, 1);
+    if (pos == Str::npos || pos + 1 != text.size()) {
         return None;
     }
     auto value = unescape(text.substr(1, pos - 1), EscapeMode::Str);
@@ -74,23 +53,42 @@ auto quoted_string_value(Str text) -> Option<String> {
 
 // The value of `r#"..."#`: the first terminator must end the text.
 auto raw_string_value(Str text) -> Option<String> {
-    std::size_t hashes = 0;
-    while (1 + hashes < text.size() && text[1 + hashes] == '#') {
-        ++hashes;
-    }
-    const std::size_t body_begin = hashes + 2;
-    String terminator = "\"";
-    terminator.append(hashes, '#');
-    const std::size_t close = text.find(terminator, body_begin);
-    if (close == Str::npos || close + terminator.size() != text.size()) {
+    const RawStringScan raw = scan_raw_string(text, 1);
+    if (raw.close == Str::npos || raw.end() != text.size()) {
         return None;
     }
-    auto value = unescape_raw(text.substr(body_begin, close - body_begin), EscapeMode::Str);
+    auto value = raw_body_value(text.substr(raw.body_begin(), raw.close - raw.body_begin()),
+                                EscapeMode::Str);
     if (!value.ok()) {
         return None;
     }
     return move(value).value();
 }
+
+}  // namespace
+
+auto find_closing_quote(Str text, std::size_t pos) -> std::size_t {
+    while (pos < text.size() && text[pos] != '"') {
+        pos += text[pos] == '\\' ? 2 : 1;
+    }
+    return pos < text.size() ? pos : Str::npos;
+}
+
+auto scan_raw_string(Str text, std::size_t pos) -> RawStringScan {
+    std::size_t quote = pos;
+    while (quote < text.size() && text[quote] == '#') {
+        ++quote;
+    }
+    RawStringScan scan{.hashes = quote - pos, .quote = quote, .close = Str::npos};
+    if (quote < text.size() && text[quote] == '"') {
+        String terminator = "\"";
+        terminator.append(scan.hashes, '#');
+        scan.close = text.find(terminator, scan.body_begin());
+    }
+    return scan;
+}
+
+namespace {
 
 // Multiplies a little-endian base-10 digit vector by `base` and adds `digit`.
 void multiply_add(Vec<std::uint8_t>& decimal, int base, int digit) {
@@ -134,7 +132,7 @@ auto literal_kind(Str text) -> LiteralKind {
         (text[1] == '"' || (text[1] == 'r' && is_raw_string_at(text, 2)))) {
         return LiteralKind::CStr;
     }
-    if (!is_digit(first)) {
+    if (!is_ascii_digit(first)) {
         return LiteralKind::Invalid;
     }
     if (text.size() > 1 && first == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) {
@@ -144,7 +142,7 @@ auto literal_kind(Str text) -> LiteralKind {
         if (c == '.' || c == 'e' || c == 'E') {
             return LiteralKind::Float;
         }
-        if (c != '_' && !is_digit(c)) {
+        if (c != '_' && !is_ascii_digit(c)) {
             // A suffix begins: `1f32` is a float, `1u8` an integer.
             break;
         }
@@ -185,14 +183,14 @@ auto integer_parts(Str text) -> Option<IntegerParts> {
         if (c == '_') {
             continue;
         }
-        const int value = digit_value(c);
-        if (base == 16 ? value >= 16 : !is_digit(c)) {
+        const auto value = hex_digit_value(c);
+        if (!value || (base != 16 && !is_ascii_digit(c))) {
             break;
         }
-        if (value >= base) {
+        if (*value >= static_cast<std::uint32_t>(base)) {
             return None;
         }
-        multiply_add(decimal, base, value);
+        multiply_add(decimal, base, static_cast<int>(*value));
         has_digits = true;
     }
     const Str suffix = text.substr(pos);
@@ -218,7 +216,7 @@ auto parse_u32(Str digits) -> Option<std::uint32_t> {
     }
     std::uint64_t value = 0;
     for (const char c : digits) {
-        if (!is_digit(c)) {
+        if (!is_ascii_digit(c)) {
             return None;
         }
         value = value * 10 + static_cast<std::uint64_t>(c - '0');

@@ -1,26 +1,12 @@
 #include "lex/unescape.h"
 
+#include "base/ascii.h"
 #include "base/option.h"
 #include "base/string.h"
 
 namespace causeway {
 
 namespace {
-
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-auto hex_value(char c) -> Option<std::uint32_t> {
-    if (c >= '0' && c <= '9') {
-        return static_cast<std::uint32_t>(c - '0');
-    }
-    if (c >= 'a' && c <= 'f') {
-        return static_cast<std::uint32_t>(c - 'a' + 10);
-    }
-    if (c >= 'A' && c <= 'F') {
-        return static_cast<std::uint32_t>(c - 'A' + 10);
-    }
-    return None;
-}
 
 auto is_byte_mode(EscapeMode mode) -> bool {
     return mode == EscapeMode::ByteStr || mode == EscapeMode::Byte;
@@ -34,7 +20,7 @@ void append_hex_escape(std::uint32_t code_point, String& out) {
     out += "\\u{";
     String digits;
     do {
-        digits.prepend(kHexDigits[code_point & 0xf]);
+        digits.prepend(hex_digit(code_point));
         code_point >>= 4;
     } while (code_point != 0);
     out += digits;
@@ -74,7 +60,7 @@ auto read_hex_escape(Str body, std::size_t pos, EscapeMode mode, String& out)
         if (i >= body.size()) {
             return fault("numeric character escape is too short", pos);
         }
-        const auto digit = hex_value(body[i]);
+        const auto digit = hex_digit_value(body[i]);
         if (!digit) {
             return fault(
                 "invalid character in numeric character escape: `" + display_char(body, i) + "`",
@@ -117,7 +103,7 @@ auto read_unicode_escape(Str body, std::size_t pos, EscapeMode mode, String& out
             break;
         }
         if (c != '_') {
-            const auto digit = hex_value(c);
+            const auto digit = hex_digit_value(c);
             if (!digit) {
                 return fault("invalid character in unicode escape: `" + display_char(body, i) + "`",
                              i);
@@ -274,7 +260,7 @@ auto unescape(Str body, EscapeMode mode) -> Expected<String, EscapeFault> {
     return out;
 }
 
-auto unescape_raw(Str body, EscapeMode mode) -> Expected<String, EscapeFault> {
+auto raw_body_value(Str body, EscapeMode mode) -> Expected<String, EscapeFault> {
     String out;
     out.reserve(body.size());
     for (std::size_t pos = 0; pos < body.size(); ++pos) {

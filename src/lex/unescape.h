@@ -26,7 +26,7 @@ struct EscapeFault {
 auto unescape(Str body, EscapeMode mode) -> Expected<String, EscapeFault>;
 
 // Checks the body of a raw literal and returns it with CRLF turned into LF.
-auto unescape_raw(Str body, EscapeMode mode) -> Expected<String, EscapeFault>;
+auto raw_body_value(Str body, EscapeMode mode) -> Expected<String, EscapeFault>;
 
 // Writes `text` as the compiler's `char::escape_debug` does, character by
 // character: `\"`, `\'`, `\\`, `\n`, `\r`, `\t`, `\0`, other control and

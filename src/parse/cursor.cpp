@@ -4,6 +4,7 @@
 #include "base/rc.h"
 #include "base/str.h"
 #include "base/vec.h"
+#include "token/walk.h"
 
 namespace causeway {
 
@@ -123,10 +124,6 @@ auto Cursor::span() const -> Span {
     return ptr_->tree->span();
 }
 
-auto Cursor::tree_span() const -> Span {
-    return eof() ? scope_close_span() : ptr_->tree->span();
-}
-
 // Reads the entries alone: this runs for every punctuation test of the grammar.
 auto Cursor::punct_seq(Str chars) const -> Option<Cursor> {
     const char* want = chars.data();
@@ -161,52 +158,40 @@ TokenBuffer::TokenBuffer(const TokenStream& stream) : root_(stream) {
     entries_.push_back(BufferEntry{.kind = BufferEntry::Kind::End});
 }
 
-// Groups are laid out with an explicit stack, so that nesting costs heap,
-// not native stack.
 void TokenBuffer::flatten(const TokenStream& stream) {
-    constexpr std::size_t kTopLevel = static_cast<std::size_t>(-1);
     constexpr std::size_t kMaxOffset = 0xffffffff;
-    struct Frame {
-        const TokenTree* next;
-        const TokenTree* end;
-        // The index of the group entry whose contents this frame lays out.
-        std::size_t start;
-    };
-    Vec<Frame> stack;
-    stack.push_back(Frame{.next = stream.begin(), .end = stream.end(), .start = kTopLevel});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next == top.end) {
-            if (top.start != kTopLevel) {
-                const std::size_t start = top.start;
-                const std::size_t end = entries_.size();
-                // Offsets are 32 bits: a group of more entries would need
-                // far more memory than any item's expansion is given.
-                if (end - start > kMaxOffset) {
-                    out_of_memory();
-                }
-                const auto offset = static_cast<std::uint32_t>(end - start);
-                entries_.push_back(BufferEntry{
-                    .kind = BufferEntry::Kind::End,
-                    .offset = offset,
-                    .tree = entries_[start].tree,
-                });
-                entries_[start].offset = offset;
-            }
-            stack.pop_back();
-            continue;
+    TreeWalk walk(stream);
+    while (true) {
+        const TreeWalk::Step step = walk.next();
+        if (step == TreeWalk::Step::Done) {
+            return;
         }
-        const TokenTree& tree = *top.next;
-        ++top.next;
-        if (tree.is_group()) {
-            const std::size_t start = entries_.size();
+        const TokenTree& tree = walk.tree();
+        if (step == TreeWalk::Step::Open) {
+            // The group entry's index, to point it at its end on Close.
+            walk.set_mark(entries_.size());
             entries_.push_back(BufferEntry{
                 .kind = BufferEntry::Kind::Group,
                 .delimiter = tree.group().delimiter,
                 .tree = &tree,
             });
-            const TokenStream& contents = tree.group().contents();
-            stack.push_back(Frame{.next = contents.begin(), .end = contents.end(), .start = start});
+            continue;
+        }
+        if (step == TreeWalk::Step::Close) {
+            const std::size_t start = walk.mark();
+            const std::size_t end = entries_.size();
+            // Offsets are 32 bits: a group of more entries would need far
+            // more memory than any item's expansion is given.
+            if (end - start > kMaxOffset) {
+                out_of_memory();
+            }
+            const auto offset = static_cast<std::uint32_t>(end - start);
+            entries_.push_back(BufferEntry{
+                .kind = BufferEntry::Kind::End,
+                .offset = offset,
+                .tree = &tree,
+            });
+            entries_[start].offset = offset;
             continue;
         }
         if (tree.is_punct()) {

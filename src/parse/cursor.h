@@ -41,7 +41,6 @@ class Cursor {
 public:
     // `ptr` may stand on end entries of invisible groups entered on the way;
     // they are stepped over, except the end of the scope itself.
-    // Inline: every step of every parse makes a cursor.
     Cursor(const BufferEntry* ptr, const BufferEntry* scope) : ptr_(ptr), scope_(scope) {
         while (ptr_ != scope_ && ptr_->kind == BufferEntry::Kind::End) {
             ++ptr_;
@@ -72,8 +71,6 @@ public:
     // The span of the next token (a group's opening delimiter), or, at the end,
     // of the scope's closing delimiter (the call site at the top level).
     auto span() const -> Span;
-    // The span of the next token tree (a whole group), as `span` at the end.
-    auto tree_span() const -> Span;
     auto scope_close_span() const -> Span;
 
     // Whether the next token is exactly punctuation `chars` with every

@@ -39,12 +39,12 @@ namespace token {
 #define PUNCT(name, spelling)                                                                \
     inline constexpr TokenTest k##name{TokenTest::Kind::PunctSeq, spelling, Delimiter::None, \
                                        "`" spelling "`"};
-#include "parse/punct.def"
+#include "token/punct.def"
 #undef PUNCT
-#define KEYWORD(name, spelling, reserved)                                                     \
+#define KEYWORD(name, spelling, reserved, path_segment, expr_start)                           \
     inline constexpr TokenTest kKw##name{TokenTest::Kind::Keyword, spelling, Delimiter::None, \
                                          "`" spelling "`"};
-#include "parse/keyword.def"
+#include "token/keyword.def"
 #undef KEYWORD
 inline constexpr TokenTest kIdent{TokenTest::Kind::Ident, "", Delimiter::None, "identifier"};
 inline constexpr TokenTest kLifetime{TokenTest::Kind::Lifetime, "", Delimiter::None, "lifetime"};
@@ -86,7 +86,6 @@ public:
 
     auto peek(const TokenTest& token) const -> bool { return token.peek(cursor_); }
     auto peek2(const TokenTest& token) const -> bool;
-    auto peek3(const TokenTest& token) const -> bool;
     auto lookahead1() const -> Lookahead1;
 
     // Takes `token` or fails with "expected DISPLAY". Returns the first token's span.

@@ -1,7 +1,6 @@
 #include "quote/quote.h"
 
-#include <cstring>
-
+#include "base/ascii.h"
 #include "base/option.h"
 #include "base/string.h"
 #include "base/vec.h"
@@ -84,24 +83,18 @@ inline auto is_word_char(char c) -> bool {
 // `$NAME` names a binding only when NAME is UPPER_CASE: capitals, digits and
 // underscores, starting with a capital or an underscore.
 auto is_placeholder_name(Str text) -> bool {
-    if (text.empty() || (text[0] >= '0' && text[0] <= '9')) {
+    if (text.empty() || is_ascii_digit(text[0])) {
         return false;
     }
     bool has_capital = false;
     for (const char c : text) {
-        const bool capital = c >= 'A' && c <= 'Z';
-        const bool digit = c >= '0' && c <= '9';
-        if (!capital && !digit && c != '_') {
+        const bool capital = is_ascii_upper(c);
+        if (!capital && !is_ascii_digit(c) && c != '_') {
             return false;
         }
         has_capital = has_capital || capital;
     }
     return has_capital;
-}
-
-// Sizes first: they settle most comparisons of names.
-auto same_name(Str a, Str b) -> bool {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // One expansion of a template against its bindings. The template's text is
@@ -126,7 +119,7 @@ public:
             element_[i] = kNoElement;
             uses_[i] = 0;
             for (std::size_t j = 0; j < i; ++j) {
-                if (same_name(bindings_[j].name, bindings_[i].name)) {
+                if (bindings_[j].name == bindings_[i].name) {
                     return fail("binding `" + bindings_[i].name + "` is given twice");
                 }
             }
@@ -188,7 +181,7 @@ private:
     // The binding named `name`, or count_ for none.
     auto find(Str name) const -> std::size_t {
         for (std::size_t i = 0; i < count_; ++i) {
-            if (same_name(bindings_[i].name, name)) {
+            if (bindings_[i].name == name) {
                 return i;
             }
         }

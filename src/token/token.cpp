@@ -1,6 +1,8 @@
 #include "token/token.h"
 
+#include "base/ascii.h"
 #include "base/check.h"
+#include "token/walk.h"
 
 namespace causeway {
 
@@ -175,7 +177,6 @@ namespace {
 // How a string literal writes `c`: an escape, or empty when `c` stands for
 // itself. Control characters other than the named ones are `\xNN`.
 auto escape_of(char c, char (&hex)[4]) -> Str {
-    static constexpr char kHex[] = "0123456789abcdef";
     switch (c) {
         case '"':
             return "\\\"";
@@ -198,8 +199,8 @@ auto escape_of(char c, char (&hex)[4]) -> Str {
     }
     hex[0] = '\\';
     hex[1] = 'x';
-    hex[2] = kHex[byte >> 4];
-    hex[3] = kHex[byte & 0xf];
+    hex[2] = hex_digit(byte >> 4);
+    hex[3] = hex_digit(byte);
     return Str(hex, 4);
 }
 
@@ -288,48 +289,30 @@ void append_close(const Group& group, String& out) {
 
 }  // namespace
 
-// Groups are walked with an explicit stack, so that nesting costs heap, not
-// native stack.
 void append_text(const TokenStream& tokens, String& out) {
-    struct Frame {
-        const TokenTree* next;
-        const TokenTree* end;
-        // The group whose contents this frame walks; null at the top.
-        const Group* group;
-        // Whether the next tree follows without a space.
-        bool glued;
-    };
-    Vec<Frame> stack;
-    stack.push_back(
-        Frame{.next = tokens.begin(), .end = tokens.end(), .group = nullptr, .glued = true});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next == top.end) {
-            if (top.group != nullptr) {
-                append_close(*top.group, out);
-            }
-            stack.pop_back();
+    // Whether the next tree follows without a space.
+    bool glued = true;
+    TreeWalk walk(tokens);
+    while (true) {
+        const TreeWalk::Step step = walk.next();
+        if (step == TreeWalk::Step::Done) {
+            return;
+        }
+        if (step == TreeWalk::Step::Close) {
+            append_close(walk.group(), out);
+            // Nothing glues onto a closing delimiter.
+            glued = false;
             continue;
         }
-        const TokenTree& tree = *top.next;
-        ++top.next;
-        if (!top.glued) {
+        if (!glued) {
             out += ' ';
         }
-        if (!tree.is_group()) {
-            top.glued = append_leaf(tree, out);
+        if (step == TreeWalk::Step::Leaf) {
+            glued = append_leaf(walk.tree(), out);
             continue;
         }
-        // Nothing glues onto a closing delimiter.
-        top.glued = false;
-        const Group& group = tree.group();
-        append_open(group, out);
-        stack.push_back(Frame{
-            .next = group.contents().begin(),
-            .end = group.contents().end(),
-            .group = &group,
-            .glued = true,
-        });
+        append_open(walk.group(), out);
+        glued = true;
     }
 }
 
@@ -352,32 +335,17 @@ auto to_string(const TokenTree& tree) -> String {
 }
 
 auto find_group_deeper_than(const TokenStream& tokens, std::size_t limit) -> const Group* {
-    struct Frame {
-        const TokenTree* next;
-        const TokenTree* end;
-    };
-    // The trees still to visit at each open level; the stack's size is the
-    // nesting depth of the trees its top frame holds.
-    Vec<Frame> stack;
-    stack.push_back(Frame{.next = tokens.begin(), .end = tokens.end()});
-    while (!stack.empty()) {
-        auto& [next, end] = stack.back();
-        if (next == end) {
-            stack.pop_back();
-            continue;
+    TreeWalk walk(tokens);
+    while (true) {
+        const TreeWalk::Step step = walk.next();
+        if (step == TreeWalk::Step::Done) {
+            return nullptr;
         }
-        const TokenTree& tree = *next;
-        ++next;
-        if (!tree.is_group()) {
-            continue;
+        // An opened group's depth counts the group itself.
+        if (step == TreeWalk::Step::Open && walk.depth() > limit) {
+            return &walk.group();
         }
-        if (stack.size() > limit) {
-            return &tree.group();
-        }
-        const TokenStream& contents = tree.group().contents();
-        stack.push_back(Frame{.next = contents.begin(), .end = contents.end()});
     }
-    return nullptr;
 }
 
 }  // namespace causeway

@@ -97,8 +97,7 @@ private:
 
 enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
 // The characters that open and close a visible group ("()", "{}", "[]"); an
-// invisible group has none, and gives the empty text. Inline: the lexer asks
-// for every character.
+// invisible group has none, and gives the empty text.
 struct DelimiterText {
     Str open;
     Str close;
@@ -131,21 +130,54 @@ struct Ident {
     auto operator==(Str other) const -> bool { return text == other; }
 };
 
-// The keywords that may stand as a path segment. They, and `_`, are the
-// identifiers that have no raw form: `r#self` is no identifier.
-inline constexpr Str kPathSegmentKeywords[] = {"crate", "self", "Self", "super"};
+// The keywords of keyword.def whose column (path_segment or expr_start) is
+// set, picked out at compile time.
+struct KeywordSet {
+    Str words[8];
+    std::size_t count;
+};
 
-// Inline, with a test of the length first: the parser asks of most identifiers.
-inline auto is_path_segment_keyword(Str name) -> bool {
-    if (name.size() < 4 || name.size() > 5) {
-        return false;
+enum class KeywordColumn : std::uint8_t { PathSegment, ExprStart };
+
+constexpr auto keywords_with(KeywordColumn column) -> KeywordSet {
+    struct Row {
+        Str spelling;
+        bool path_segment;
+        bool expr_start;
+    };
+    constexpr Row kRows[] = {
+#define KEYWORD(name, spelling, reserved, path_segment, expr_start) \
+    {spelling, path_segment, expr_start},
+#include "token/keyword.def"
+#undef KEYWORD
+    };
+    KeywordSet set{};
+    for (const Row& row : kRows) {
+        if (column == KeywordColumn::PathSegment ? row.path_segment : row.expr_start) {
+            set.words[set.count] = row.spelling;
+            ++set.count;
+        }
     }
-    for (const Str keyword : kPathSegmentKeywords) {
-        if (name == keyword) {
+    return set;
+}
+
+inline auto contains(const KeywordSet& set, Str word) -> bool {
+    for (std::size_t i = 0; i < set.count; ++i) {
+        if (set.words[i] == word) {
             return true;
         }
     }
     return false;
+}
+
+// The keywords that may stand as a path segment. They, and `_`, are the
+// identifiers that have no raw form: `r#self` is no identifier.
+inline constexpr KeywordSet kPathSegmentKeywords = keywords_with(KeywordColumn::PathSegment);
+// The keywords after which an expression may begin.
+inline constexpr KeywordSet kExprStartKeywords = keywords_with(KeywordColumn::ExprStart);
+
+inline auto is_path_segment_keyword(Str name) -> bool {
+    return contains(kPathSegmentKeywords, name);
 }
 // Whether `r#` and `name` make a raw identifier: `name` is neither `_` nor a
 // path segment keyword. (Whether `name` is identifier text at all is the
@@ -310,7 +342,6 @@ void TokenTree::construct_from(Other&& other) {
     }
 }
 
-// Inline, so that a kind test costs no call on the paths that read every token.
 inline void TokenTree::check_kind([[maybe_unused]] Kind kind) const {
     ASSERT(kind_ == kind);
 }

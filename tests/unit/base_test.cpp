@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/check.h"
 #include "base/expected.h"
 #include "base/option.h"
@@ -365,3 +366,36 @@ TEST(BaseSortedSet, KeepsDistinctValuesInOrder) {
 
 }  // namespace
 }  // namespace causeway
+
+TEST(Ascii, ClassesAndHexDigits) {
+    struct Case {
+        char c;
+        bool digit;
+        bool alpha;
+        bool word;
+        int hex;  // -1: not a hexadecimal digit
+    };
+    const Case cases[] = {
+        {.c = '0', .digit = true, .alpha = false, .word = true, .hex = 0},
+        {.c = '9', .digit = true, .alpha = false, .word = true, .hex = 9},
+        {.c = 'a', .digit = false, .alpha = true, .word = true, .hex = 10},
+        {.c = 'F', .digit = false, .alpha = true, .word = true, .hex = 15},
+        {.c = 'g', .digit = false, .alpha = true, .word = true, .hex = -1},
+        {.c = 'Z', .digit = false, .alpha = true, .word = true, .hex = -1},
+        {.c = '_', .digit = false, .alpha = false, .word = true, .hex = -1},
+        {.c = '/', .digit = false, .alpha = false, .word = false, .hex = -1},
+        {.c = ':', .digit = false, .alpha = false, .word = false, .hex = -1},
+        {.c = '\xc3', .digit = false, .alpha = false, .word = false, .hex = -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.c);
+        EXPECT_EQ(causeway::is_ascii_digit(c.c), c.digit);
+        EXPECT_EQ(causeway::is_ascii_alpha(c.c), c.alpha);
+        EXPECT_EQ(causeway::is_ascii_word(c.c), c.word);
+        EXPECT_EQ(causeway::is_hex_digit(c.c), c.hex >= 0);
+        const auto value = causeway::hex_digit_value(c.c);
+        EXPECT_EQ(value ? static_cast<int>(*value) : -1, c.hex);
+    }
+    EXPECT_EQ(causeway::hex_digit(0), '0');
+    EXPECT_EQ(causeway::hex_digit(0xab), 'b');
+}
