@@ -30,8 +30,9 @@ auto template_label(Str text) -> String {
 enum class CharClass : std::uint8_t {
     Other,
     Space,
-    Word,    // a letter or `_`: an identifier
-    Digit,   // a number literal
+    Lower,   // a lowercase letter: an identifier
+    Upper,   // a capital or `_`: an identifier, or a placeholder's name
+    Digit,   // a number literal, or within a name
     Punct,   // punctuation that glues to punctuation after it
     Dollar,  // `$`: a placeholder or a repetition
     Quote,   // `'`: a lifetime
@@ -51,10 +52,10 @@ struct CharClasses {
             of[static_cast<unsigned char>(c)] = CharClass::Space;
         }
         for (int c = 'a'; c <= 'z'; ++c) {
-            of[c] = CharClass::Word;
-            of[c - 'a' + 'A'] = CharClass::Word;
+            of[c] = CharClass::Lower;
+            of[c - 'a' + 'A'] = CharClass::Upper;
         }
-        of[static_cast<unsigned char>('_')] = CharClass::Word;
+        of[static_cast<unsigned char>('_')] = CharClass::Upper;
         for (int c = '0'; c <= '9'; ++c) {
             of[c] = CharClass::Digit;
         }
@@ -76,27 +77,14 @@ inline auto class_of(char c) -> CharClass {
     return kClasses.of[static_cast<unsigned char>(c)];
 }
 
-inline auto is_word_char(char c) -> bool {
-    const CharClass kind = class_of(c);
-    return kind == CharClass::Word || kind == CharClass::Digit;
+// Whether a character of this class continues a word (an identifier, a
+// name, a number).
+constexpr auto continues_word(CharClass kind) -> bool {
+    return kind == CharClass::Lower || kind == CharClass::Upper || kind == CharClass::Digit;
 }
 
-// `$NAME` names a binding only when NAME is UPPER_CASE: capitals, digits and
-// underscores, starting with a capital or an underscore.
-auto is_placeholder_name(Str text) -> bool {
-    if (text.empty() || (text[0] >= '0' && text[0] <= '9')) {
-        return false;
-    }
-    bool has_capital = false;
-    for (const char c : text) {
-        const bool capital = c >= 'A' && c <= 'Z';
-        const bool digit = c >= '0' && c <= '9';
-        if (!capital && !digit && c != '_') {
-            return false;
-        }
-        has_capital = has_capital || capital;
-    }
-    return has_capital;
+constexpr auto starts_word(CharClass kind) -> bool {
+    return kind == CharClass::Lower || kind == CharClass::Upper;
 }
 
 // Sizes first: they settle most comparisons of names.
@@ -179,7 +167,9 @@ private:
     }
 
     auto word_end(std::size_t pos) const -> std::size_t {
-        while (pos < text_.size() && is_word_char(text_[pos])) {
+        const char* text = text_.data();
+        const std::size_t size = text_.size();
+        while (pos < size && continues_word(kClasses.of[static_cast<unsigned char>(text[pos])])) {
             ++pos;
         }
         return pos;
@@ -196,16 +186,30 @@ private:
     }
 
     // The placeholder name after the `$` at `dollar`, if one follows.
+    // `$NAME` names a binding only when NAME is UPPER_CASE: capitals, digits
+    // and underscores, starting with a capital or an underscore, and holding
+    // a capital.
     auto placeholder_at(std::size_t dollar) const -> Option<Str> {
+        const char* text = text_.data();
+        const std::size_t size = text_.size();
         const std::size_t begin = skip_space(dollar + 1);
-        if (class_of(at(begin)) != CharClass::Word) {
+        std::size_t end = begin;
+        bool capital = false;
+        while (end < size) {
+            const char c = text[end];
+            const CharClass kind = kClasses.of[static_cast<unsigned char>(c)];
+            if (kind == CharClass::Upper) {
+                capital = capital || c != '_';
+            } else if (kind != CharClass::Digit || end == begin) {
+                break;
+            }
+            ++end;
+        }
+        if (!capital ||
+            (end < size && continues_word(kClasses.of[static_cast<unsigned char>(text[end])]))) {
             return None;
         }
-        const Str name = text_.substr(begin, word_end(begin) - begin);
-        if (!is_placeholder_name(name)) {
-            return None;
-        }
-        return name;
+        return Str(text + begin, end - begin);
     }
 
     // Counts how often the template names each binding in [begin, end).
@@ -267,7 +271,8 @@ private:
                 case CharClass::Space:
                     ++pos;
                     break;
-                case CharClass::Word: {
+                case CharClass::Lower:
+                case CharClass::Upper: {
                     const std::size_t word = word_end(pos + 1);
                     target->push_back(
                         Ident{.text = Text::borrowed(Str(text + pos, word - pos)), .span = span_});
@@ -309,7 +314,7 @@ private:
                 case CharClass::Quote: {
                     // A lifetime: a joint `'` and an identifier.
                     const std::size_t word = word_end(pos + 1);
-                    if (class_of(at(pos + 1)) != CharClass::Word || at(word) == '\'') {
+                    if (!starts_word(class_of(at(pos + 1))) || at(word) == '\'') {
                         return fail("does not lex: a character literal");
                     }
                     target->push_back(Punct{.ch = '\'', .spacing = Spacing::Joint, .span = span_});
