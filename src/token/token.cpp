@@ -1,6 +1,5 @@
 #include "token/token.h"
 
-#include "base/check.h"
 
 namespace causeway {
 
