@@ -1,7 +1,6 @@
 #include "parse/cursor.h"
 
 #include "base/option.h"
-#include "base/rc.h"
 #include "base/str.h"
 #include "base/vec.h"
 #include "token/walk.h"
