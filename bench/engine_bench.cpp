@@ -146,6 +146,25 @@ auto case_source(std::string_view name) -> std::optional<std::string> {
     return std::nullopt;
 }
 
+// Tokens as C ABI records; a benchmark input always fits.
+void flatten(const TokenStream& tokens, cw_output& out) {
+    if (!to_output(tokens, out).ok()) {
+        std::fprintf(stderr, "engine_bench: tokens do not fit in records\n");
+        std::exit(2);
+    }
+}
+
+// The derive on tokens; an engine failure stops the benchmark.
+auto expand_tokens(const TokenStream& tokens) -> Expansion {
+    auto expansion = derive_error(tokens);
+    if (!expansion.ok()) {
+        std::fprintf(stderr, "engine_bench: internal error: %s\n",
+                     expansion.error().message.c_str());
+        std::exit(2);
+    }
+    return causeway::move(expansion).value();
+}
+
 // One case, lexed as the tool lexes a file (every token gets its own span),
 // and flattened once into the C ABI's input records.
 class Case {
@@ -158,7 +177,7 @@ public:
             std::exit(2);
         }
         tokens_ = std::move(lexed).value();
-        to_output(tokens_, records_);
+        flatten(tokens_, records_);
     }
     ~Case() { cw_free_output(&records_); }
     Case(const Case&) = delete;
@@ -194,7 +213,7 @@ auto count_tokens(const TokenStream& tokens) -> std::size_t {
 }
 
 auto expand(const Case& item) -> Expansion {
-    return derive_error(item.tokens());
+    return expand_tokens(item.tokens());
 }
 
 auto expand_capi(const Case& item) -> int {
@@ -240,7 +259,7 @@ void register_benchmarks(const std::vector<std::pair<std::string, const Case*>>&
                                                                       benchmark::State& state) {
             const cw_input in = pointer->input();
             for (auto _ : state) {
-                Records records = from_records(in);
+                auto records = from_records(in);
                 benchmark::DoNotOptimize(records);
             }
         })->Unit(benchmark::kMicrosecond);
@@ -249,7 +268,7 @@ void register_benchmarks(const std::vector<std::pair<std::string, const Case*>>&
                                                                        benchmark::State& state) {
             for (auto _ : state) {
                 cw_output out{};
-                to_output(tokens, out);
+                flatten(tokens, out);
                 benchmark::DoNotOptimize(out.tokens);
                 cw_free_output(&out);
             }
@@ -361,7 +380,7 @@ auto run_file(const char* path) -> int {
     const std::vector<tool::DeriveItem> items = tool::find_derive_items(lexed.value());
     std::vector<cw_output> records(items.size());
     for (std::size_t index = 0; index < items.size(); ++index) {
-        to_output(items[index].tokens, records[index]);
+        flatten(items[index].tokens, records[index]);
     }
     double engine_ms = 0;
     double capi_ms = 0;
@@ -369,7 +388,7 @@ auto run_file(const char* path) -> int {
     for (int pass = 0; pass < 3; ++pass) {
         auto start = std::chrono::steady_clock::now();
         for (const tool::DeriveItem& item : items) {
-            const Expansion expansion = derive_error(item.tokens);
+            const Expansion expansion = expand_tokens(item.tokens);
             refused += expansion.refused ? 1 : 0;
         }
         const double engine =

@@ -10,6 +10,7 @@ use super::{is_punct_char, NOT_RAW};
 
 const ENGINE_H: &str = include_str!("../include/causeway/engine.h");
 const TOKEN_H: &str = include_str!("../src/token/token.h");
+const KEYWORD_DEF: &str = include_str!("../src/token/keyword.def");
 
 /// A constant of the header: decimal or `0x` hexadecimal, perhaps with a
 /// `u` suffix.
@@ -89,9 +90,23 @@ fn punct_chars_match_the_token_model() {
     }
 }
 
+/// The spellings of keyword.def's path-segment keywords: the rows
+/// `KEYWORD(Name, "spelling", reserved, path_segment, expr_start)` whose
+/// fourth column is `true`.
+fn path_segment_keywords() -> Vec<String> {
+    KEYWORD_DEF
+        .lines()
+        .filter_map(|line| line.strip_prefix("KEYWORD(")?.strip_suffix(')'))
+        .filter_map(|row| {
+            let columns: Vec<&str> = row.split(", ").collect();
+            (columns.get(3) == Some(&"true")).then(|| columns[1].trim_matches('"').to_owned())
+        })
+        .collect()
+}
+
 #[test]
 fn identifiers_without_a_raw_form_match_the_token_model() {
-    let mut engine = token_h_literals("kPathSegmentKeywords");
+    let mut engine = path_segment_keywords();
     engine.push("_".to_owned());
     engine.sort();
     let mut bridge: Vec<String> = NOT_RAW.iter().map(|&s| s.to_owned()).collect();

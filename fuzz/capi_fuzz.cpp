@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status == CW_INTERNAL && from_records(in).ok()) {
         fault("internal error on well-formed records");
     }
-    const Records rebuilt = from_records(cw_input{
+    const auto rebuilt = from_records(cw_input{
         .tokens = out.tokens,
         .count = out.count,
         .pool = out.pool,

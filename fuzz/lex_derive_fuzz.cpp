@@ -1,8 +1,9 @@
 // Arbitrary bytes through the lexer, and whatever lexes through the derive as
-// one item. A failed CHECK surfaces as an
-// uncaught exception, which stops the run like a crash.
+// one item. A failed CHECK (a Fault) stops the run like a crash.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "derive/lib.h"
@@ -15,6 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!tokens.ok()) {
         return 0;
     }
-    (void)causeway::derive_error(tokens.value());
+    const auto expansion = causeway::derive_error(tokens.value());
+    if (!expansion.ok()) {
+        std::fprintf(stderr, "lex_derive_fuzz: internal error: %s\n",
+                     expansion.error().message.c_str());
+        std::abort();
+    }
     return 0;
 }

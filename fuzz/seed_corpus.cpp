@@ -72,7 +72,8 @@ auto main(int argc, char** argv) -> int {
         SourceMap map(source);
         const auto tokens = lex(source, &map);
         if (!tokens.ok()) {
-            std::cerr << "seed_corpus: skipping " << path << ": " << tokens.error().message << "\n";
+            std::cerr << "seed_corpus: skipping " << path << ": " << tokens.error().message.c_str()
+                      << "\n";
             continue;
         }
         const std::string name = seed_name(path);
@@ -80,12 +81,16 @@ auto main(int argc, char** argv) -> int {
         for (const tool::DeriveItem& item : tool::find_derive_items(tokens.value())) {
             const std::string stem = name + "_" + std::to_string(index);
             index += 1;
-            if (!write_file(lex_dir + "/" + stem + ".rs", to_string(item.tokens))) {
+            const causeway::String text = to_string(item.tokens);
+            if (!write_file(lex_dir + "/" + stem + ".rs", std::string(text))) {
                 std::cerr << "seed_corpus: cannot write into " << lex_dir << "\n";
                 return 1;
             }
             cw_output records{};
-            to_output(item.tokens, records);
+            if (!to_output(item.tokens, records).ok()) {
+                std::cerr << "seed_corpus: an item does not fit in records\n";
+                return 1;
+            }
             const std::string_view pool(records.pool == nullptr ? "" : records.pool,
                                         records.pool_len);
             const std::string bytes = fuzz::encode(pool, records.tokens, records.count);

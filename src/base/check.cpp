@@ -1,12 +1,10 @@
 #include "base/check.h"
 
-#include <string>
-
 namespace causeway {
 
-void check_failed(const char* condition, const char* file, int line) {
-    throw InternalError(std::string(file) + ":" + std::to_string(line) +
-                        ": check failed: " + condition);
+auto check_failed(const char* condition, const char* file, int line) -> Fault {
+    return Fault{.message = Str(file) + ":" + decimal(static_cast<std::uint64_t>(line)) +
+                            ": check failed: " + condition};
 }
 
 }  // namespace causeway

@@ -1,28 +1,32 @@
 // A value or an error, the one failure channel of the engine.
 #pragma once
 
-#include <new>
-#include <utility>
-
 #include "base/check.h"
+#include "base/core.h"
 
 namespace causeway {
 
 // Holds either a T or an E. Fallible functions return it instead of throwing;
-// TRY and TRY_ASSIGN propagate the error to the caller.
+// TRY and TRY_ASSIGN propagate the error to the caller. A Fault (a failed
+// CHECK) converts to any error type that can carry one, through E's
+// `from_fault`, or to a Fault itself.
 template <class T, class E>
 class [[nodiscard]] Expected {
 public:
     // By reference: a returned local is moved once, straight into place.
     Expected(const T& value) : ok_(true) { new (&value_) T(value); }
-    Expected(T&& value) : ok_(true) { new (&value_) T(std::move(value)); }
+    Expected(T&& value) : ok_(true) { new (&value_) T(causeway::move(value)); }
     Expected(const E& error) : ok_(false) { new (&error_) E(error); }
-    Expected(E&& error) : ok_(false) { new (&error_) E(std::move(error)); }
+    Expected(E&& error) : ok_(false) { new (&error_) E(causeway::move(error)); }
+    template <class F>
+    requires(kSameType<F, Fault> && !kSameType<E, Fault>) Expected(F&& fault) : ok_(false) {
+        new (&error_) E(E::from_fault(causeway::move(fault)));
+    }
     Expected(Expected&& other) : ok_(other.ok_) {
         if (ok_) {
-            new (&value_) T(std::move(other.value_));
+            new (&value_) T(causeway::move(other.value_));
         } else {
-            new (&error_) E(std::move(other.error_));
+            new (&error_) E(causeway::move(other.error_));
         }
     }
     Expected(const Expected&) = delete;
@@ -30,34 +34,35 @@ public:
     auto operator=(Expected&&) -> Expected& = delete;
     ~Expected() {
         if (ok_) {
-            value_.~T();
+            destroy(value_);
         } else {
-            error_.~E();
+            destroy(error_);
         }
     }
 
     auto ok() const -> bool { return ok_; }
     explicit operator bool() const { return ok_; }
 
+    // The value, or the error: the side that ok() names.
     auto value() & -> T& {
-        CHECK(ok_);
+        ASSERT(ok_);
         return value_;
     }
     auto value() const& -> const T& {
-        CHECK(ok_);
+        ASSERT(ok_);
         return value_;
     }
     auto value() && -> T&& {
-        CHECK(ok_);
-        return std::move(value_);
+        ASSERT(ok_);
+        return causeway::move(value_);
     }
     auto error() const& -> const E& {
-        CHECK(!ok_);
+        ASSERT(!ok_);
         return error_;
     }
     auto error() && -> E&& {
-        CHECK(!ok_);
-        return std::move(error_);
+        ASSERT(!ok_);
+        return causeway::move(error_);
     }
 
 private:
@@ -68,26 +73,24 @@ private:
     bool ok_;
 };
 
-struct Unit {};
-
 }  // namespace causeway
 
 #define CAUSEWAY_CONCAT_INNER(a, b) a##b
 #define CAUSEWAY_CONCAT(a, b) CAUSEWAY_CONCAT_INNER(a, b)
 
-#define TRY(expr)                                          \
-    do {                                                   \
-        auto&& causeway_try_result = (expr);               \
-        if (!causeway_try_result.ok()) {                   \
-            return std::move(causeway_try_result).error(); \
-        }                                                  \
+#define TRY(expr)                                                 \
+    do {                                                          \
+        auto&& causeway_try_result = (expr);                      \
+        if (!causeway_try_result.ok()) {                          \
+            return ::causeway::move(causeway_try_result).error(); \
+        }                                                         \
     } while (false)
 
-#define TRY_ASSIGN_IMPL(tmp, lhs, expr) \
-    auto tmp = (expr);                  \
-    if (!tmp.ok()) {                    \
-        return std::move(tmp).error();  \
-    }                                   \
-    lhs = std::move(tmp).value()
+#define TRY_ASSIGN_IMPL(tmp, lhs, expr)       \
+    auto tmp = (expr);                        \
+    if (!tmp.ok()) {                          \
+        return ::causeway::move(tmp).error(); \
+    }                                         \
+    lhs = ::causeway::move(tmp).value()
 
 #define TRY_ASSIGN(lhs, expr) TRY_ASSIGN_IMPL(CAUSEWAY_CONCAT(causeway_try_, __LINE__), lhs, expr)

@@ -2,12 +2,12 @@
 
 namespace causeway {
 
-auto nesting_too_deep_message() -> std::string {
-    return "delimiters nested too deeply (more than " + std::to_string(kMaxNesting) + " levels)";
+auto nesting_too_deep_message() -> String {
+    return "delimiters nested too deeply (more than " + decimal(kMaxNesting) + " levels)";
 }
 
-auto type_too_deep_message() -> std::string {
-    return "type nesting is too deep (more than " + std::to_string(kMaxTypeDepth) + " levels)";
+auto type_too_deep_message() -> String {
+    return "type nesting is too deep (more than " + decimal(kMaxTypeDepth) + " levels)";
 }
 
 }  // namespace causeway

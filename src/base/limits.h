@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+
+#include "base/string.h"
 
 namespace causeway {
 
@@ -15,15 +16,16 @@ namespace causeway {
 // before anything else looks at it.
 //
 // The other walks over token trees (lexing, flattening for the parser,
-// printing, records in and out, the expression scanner) use explicit
-// stacks. The walks over syntax nodes recurse, but only so far: the parser
-// builds nodes for the outer levels of a type and keeps what lies deeper as
-// tokens (syntax/grammar.h, kMaxTypeRecursion), so that parsing, destroying
-// a node and the queries over a field's type take bounded stack.
+// printing, records in and out) go through TreeWalk and StreamBuilder
+// (token/walk.h), and the expression scanner keeps a stack of its own. The
+// walks over syntax nodes recurse, but only so far: the parser builds nodes
+// for the outer levels of a type and keeps what lies deeper as tokens
+// (syntax/grammar.h, kMaxTypeRecursion), so that parsing, destroying a node
+// and the queries over a field's type take bounded stack.
 inline constexpr std::size_t kMaxNesting = 2048;
 
 // "delimiters nested too deeply (more than 2048 levels)"
-auto nesting_too_deep_message() -> std::string;
+auto nesting_too_deep_message() -> String;
 
 // The deepest nesting of generic arguments (and of the invisible groups of
 // `$t:ty` fragments among them) that a type may have. The compiler's own
@@ -39,6 +41,6 @@ auto nesting_too_deep_message() -> std::string;
 inline constexpr std::size_t kMaxTypeDepth = 8192;
 
 // "type nesting is too deep (more than 8192 levels)"
-auto type_too_deep_message() -> std::string;
+auto type_too_deep_message() -> String;
 
 }  // namespace causeway

@@ -1,15 +1,13 @@
 // The C ABI entry: token records to a TokenStream, the derive, and the
 // generated TokenStream back to records. Nothing escapes this file as an
-// exception: every failure, a malformed record array or an allocation
-// failure included, becomes a compile error in the output.
+// exception: every failure, a malformed record array, a Fault of the engine
+// or an allocation failure included, becomes a compile error in the output.
 #include "causeway/engine.h"
 
 #include <cstdlib>
-#include <exception>
-#include <new>
-#include <string>
-#include <string_view>
 
+#include "base/core.h"
+#include "base/string.h"
 #include "capi/records.h"
 #include "derive/lib.h"
 #include "parse/error.h"
@@ -17,34 +15,47 @@
 namespace causeway {
 namespace {
 
-// The compile error that stands for a failure of the engine itself.
-auto report_internal_error(std::string_view detail, cw_output& out) -> cw_status {
+constexpr cw_output kNoOutput{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0};
+
+// The compile error that stands for a failure of the engine itself. Not
+// even that may fit in memory: the output is then empty.
+auto report_internal_error(Str detail, cw_output& out) -> cw_status {
     try {
-        std::string message = "causeway: internal error in the derive (";
+        String message = "causeway: internal error in the derive (";
         message += detail;
         message += "); please report a bug with the item that triggered it";
-        to_output(Error::new_at(Span::call_site(), std::move(message)).to_compile_error(), out);
-    } catch (...) {
-        // Not even the error fits in memory: hand back nothing.
-        out = cw_output{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0};
+        if (!to_output(Error::new_at(Span::call_site(), move(message)).to_compile_error(), out)
+                 .ok()) {
+            out = kNoOutput;
+        }
+    } catch (const OutOfMemory&) {
+        out = kNoOutput;
     }
     return CW_INTERNAL;
 }
 
 auto run(const cw_input& in, cw_output& out) -> cw_status {
     // The input pool outlives the call, and so every token made from it.
-    const Records input = from_records(in, PoolText::Borrow);
+    const auto input = from_records(in, PoolText::Borrow);
     if (!input.ok()) {
         const RecordsError& fault = input.error();
         if (fault.kind == RecordsError::Kind::TooDeep) {
-            to_output(Error::new_at(fault.span, fault.message).to_compile_error(), out);
+            if (!to_output(Error::new_at(fault.span, fault.message).to_compile_error(), out).ok()) {
+                return report_internal_error("the error does not fit in records", out);
+            }
             return CW_REFUSED;
         }
         return report_internal_error(fault.message, out);
     }
-    const Expansion expansion = derive_error(input.value());
-    to_output(expansion.tokens, out);
-    return expansion.refused ? CW_REFUSED : CW_OK;
+    const auto expansion = derive_error(input.value());
+    if (!expansion.ok()) {
+        return report_internal_error(expansion.error().message, out);
+    }
+    const auto written = to_output(expansion.value().tokens, out);
+    if (!written.ok()) {
+        return report_internal_error(written.error().message, out);
+    }
+    return expansion.value().refused ? CW_REFUSED : CW_OK;
 }
 
 }  // namespace
@@ -55,18 +66,14 @@ extern "C" int cw_derive_error(const cw_input* in, cw_output* out) {
     if (out == nullptr) {
         return CW_INTERNAL;
     }
-    *out = cw_output{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0};
+    *out = kNoOutput;
     if (in == nullptr) {
         return report_internal_error("no input", *out);
     }
     try {
         return run(*in, *out);
-    } catch (const std::bad_alloc&) {
+    } catch (const OutOfMemory&) {
         return report_internal_error("out of memory", *out);
-    } catch (const std::exception& error) {
-        return report_internal_error(error.what(), *out);
-    } catch (...) {
-        return report_internal_error("unknown exception", *out);
     }
 }
 
@@ -76,5 +83,5 @@ extern "C" void cw_free_output(cw_output* out) {
     }
     std::free(out->tokens);
     std::free(out->pool);
-    *out = cw_output{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0};
+    *out = causeway::kNoOutput;
 }

@@ -2,18 +2,16 @@
 #include "capi/records.h"
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <new>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
+#include "base/ascii.h"
 #include "base/check.h"
 #include "base/limits.h"
+#include "base/option.h"
+#include "base/string.h"
+#include "base/vec.h"
 #include "lex/unescape.h"
+#include "token/walk.h"
 
 namespace causeway {
 namespace {
@@ -47,19 +45,17 @@ static_assert(sizeof(cw_output) == 4 * kWord && offsetof(cw_output, count) == kW
 // An identifier's text: ASCII letters, digits and `_` (not starting with a
 // digit), or non-ASCII characters, which the compiler has checked already.
 // Plain ASCII text, the usual case, is not scanned a second time.
-auto is_ident_text(std::string_view text) -> bool {
+auto is_ident_text(Str text) -> bool {
     const char* chars = text.data();
     const std::size_t size = text.size();
-    if (size == 0 || (chars[0] >= '0' && chars[0] <= '9')) {
+    if (size == 0 || is_ascii_digit(chars[0])) {
         return false;
     }
     bool ascii = true;
     for (std::size_t i = 0; i < size; ++i) {
         const char c = chars[i];
         const auto byte = static_cast<unsigned char>(c);
-        const bool word =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        if (!word && byte < 0x80) {
+        if (!is_ascii_word(c) && byte < 0x80) {
             return false;
         }
         ascii = ascii && byte < 0x80;
@@ -69,11 +65,11 @@ auto is_ident_text(std::string_view text) -> bool {
 
 // The text of an identifier or literal record; nothing when it does not lie
 // in the pool.
-auto pool_text(const cw_input& in, const cw_token& record) -> std::optional<std::string_view> {
+auto pool_text(const cw_input& in, const cw_token& record) -> Option<Str> {
     if (record.offset > in.pool_len || record.len > in.pool_len - record.offset) {
-        return std::nullopt;
+        return None;
     }
-    return std::string_view(in.pool + record.offset, record.len);
+    return Str(in.pool + record.offset, record.len);
 }
 
 // How many trees records [begin, end) hold at their own level, so that each
@@ -87,16 +83,16 @@ auto direct_trees(const cw_token* tokens, std::size_t begin, std::size_t end) ->
     return count;
 }
 
-auto malformed(std::string message) -> RecordsError {
+auto malformed(String message) -> RecordsError {
     return RecordsError{
         .kind = RecordsError::Kind::Malformed,
-        .message = std::move(message),
+        .message = move(message),
         .span = {},
     };
 }
 
-auto malformed(std::size_t index, std::string_view what) -> RecordsError {
-    return malformed("malformed token record " + std::to_string(index) + ": " + std::string(what));
+auto malformed(std::size_t index, Str what) -> RecordsError {
+    return malformed("malformed token record " + decimal(index) + ": " + String(what));
 }
 
 // Appends the identifier, punctuation or literal of record `index` to `out`,
@@ -107,7 +103,7 @@ auto read_leaf(const cw_input& in, const Text& pool, std::size_t index, TokenStr
     const Span span{record.span};
     switch (record.kind) {
         case CW_IDENT: {
-            const std::optional<std::string_view> text = pool_text(in, record);
+            const Option<Str> text = pool_text(in, record);
             if (!text) {
                 return malformed(index, "text outside the string pool");
             }
@@ -115,7 +111,7 @@ auto read_leaf(const cw_input& in, const Text& pool, std::size_t index, TokenStr
                 return malformed(index, "invalid identifier");
             }
             out.push_back(Ident{
-                .text = record.raw == 1 ? Text("r#" + std::string(*text))
+                .text = record.raw == 1 ? Text("r#" + String(*text))
                                         : pool.substr(record.offset, record.len),
                 .span = span,
             });
@@ -136,7 +132,7 @@ auto read_leaf(const cw_input& in, const Text& pool, std::size_t index, TokenStr
             return Unit{};
         }
         case CW_LITERAL: {
-            const std::optional<std::string_view> text = pool_text(in, record);
+            const Option<Str> text = pool_text(in, record);
             if (!text) {
                 return malformed(index, "text outside the string pool");
             }
@@ -153,10 +149,8 @@ auto read_leaf(const cw_input& in, const Text& pool, std::size_t index, TokenStr
 
 }  // namespace
 
-// Groups are built with an explicit stack, so that nesting costs heap, not
-// native stack; the depth is bounded all the same, as the trees built are
-// destroyed recursively.
-auto from_records(const cw_input& in, PoolText holding) -> Records {
+// The trees built are destroyed recursively, so their depth is bounded.
+auto from_records(const cw_input& in, PoolText holding) -> Expected<TokenStream, RecordsError> {
     if (in.count > 0 && in.tokens == nullptr) {
         return malformed("malformed token records: the record array is missing");
     }
@@ -164,189 +158,132 @@ auto from_records(const cw_input& in, PoolText holding) -> Records {
         return malformed("malformed token records: the string pool is missing");
     }
     // Every identifier and literal views this one text.
-    const std::string_view whole(in.pool, in.pool_len);
+    const Str whole(in.pool, in.pool_len);
     const Text pool = holding == PoolText::Borrow ? Text::borrowed(whole) : Text(whole);
-    struct Frame {
-        // One past the frame's last record.
-        std::size_t end;
-        Delimiter delimiter;
-        Span span;
-        Span span_open;
-        Span span_close;
-        TokenStream tokens;
-    };
-    std::vector<Frame> stack;
-    stack.push_back(Frame{
-        .end = in.count,
-        .delimiter = Delimiter::None,
-        .span = Span::call_site(),
-        .span_open = Span::call_site(),
-        .span_close = Span::call_site(),
-        .tokens = {},
-    });
-    stack.back().tokens.reserve(direct_trees(in.tokens, 0, in.count));
+    // Each open group's mark is one past its last record.
+    StreamBuilder built;
+    built.tokens().reserve(direct_trees(in.tokens, 0, in.count));
     std::size_t i = 0;
     while (true) {
-        if (i == stack.back().end) {
-            if (stack.size() == 1) {
+        const std::size_t end = built.depth() == 0 ? in.count : built.innermost().mark;
+        if (i == end) {
+            if (built.depth() == 0) {
                 break;
             }
-            Frame done = std::move(stack.back());
-            stack.pop_back();
-            stack.back().tokens.push_back(make_group(done.delimiter, std::move(done.tokens),
-                                                     done.span, done.span_open, done.span_close));
+            built.close();
             continue;
         }
         const std::size_t index = i;
         const cw_token& record = in.tokens[i];
         i += 1;
         if (record.kind != CW_GROUP) {
-            TRY(read_leaf(in, pool, index, stack.back().tokens));
+            TRY(read_leaf(in, pool, index, built.tokens()));
             continue;
         }
         if (record.delimiter > CW_NONE) {
             return malformed(index, "invalid delimiter");
         }
-        if (record.len > stack.back().end - i) {
+        if (record.len > end - i) {
             return malformed(index, "group runs past its enclosing group");
         }
-        // The stack holds the top level besides every open group.
-        if (stack.size() > kMaxNesting) {
+        if (built.depth() >= kMaxNesting) {
             return RecordsError{
                 .kind = RecordsError::Kind::TooDeep,
                 .message = nesting_too_deep_message(),
                 .span = Span{record.span_open},
             };
         }
-        stack.push_back(Frame{
-            .end = i + record.len,
+        built.open(StreamBuilder::Open{
             .delimiter = static_cast<Delimiter>(record.delimiter),
             .span = Span{record.span},
             .span_open = Span{record.span_open},
             .span_close = Span{record.span_close},
+            .mark = i + record.len,
             .tokens = {},
         });
-        stack.back().tokens.reserve(direct_trees(in.tokens, i, i + record.len));
+        built.tokens().reserve(direct_trees(in.tokens, i, i + record.len));
     }
-    return std::move(stack.back().tokens);
+    return built.finish();
 }
 
 namespace {
 
-// Grows a malloc'd buffer of `size` bytes in use to hold `needed` more,
-// doubling its capacity.
-void reserve_bytes(void*& buffer, std::size_t size, std::size_t& capacity, std::size_t needed) {
-    if (needed <= capacity - size) {
-        return;
-    }
-    CHECK(needed <= std::numeric_limits<std::size_t>::max() / 2 - size);
-    std::size_t grown = capacity < 4096 ? 4096 : capacity * 2;
-    grown = grown < size + needed ? size + needed : grown;
-    void* moved = std::realloc(buffer, grown);
-    if (moved == nullptr) {
-        throw std::bad_alloc();
-    }
-    buffer = moved;
-    capacity = grown;
-}
+constexpr std::size_t kMaxU32 = 0xffffffff;
 
-// The output being built, straight into malloc'd buffers that are handed
-// over as they stand, so that cw_free_output can release them without
-// knowing C++ types. A builder that is not published frees them.
+// The output being built, in buffers that are handed over as they stand
+// (the base library's allocations come from malloc), so that cw_free_output
+// can release them without knowing C++ types. A builder that is not
+// published frees them.
 class Builder {
 public:
-    Builder() = default;
-    Builder(const Builder&) = delete;
-    auto operator=(const Builder&) -> Builder& = delete;
-    ~Builder() {
-        std::free(records_);
-        std::free(pool_);
+    Builder() {
+        records_.reserve(128);
+        pool_.reserve(1024);
     }
 
     // Appends a record; returns its index.
     auto add(const cw_token& record) -> std::size_t {
-        if (count_ == capacity_) {
-            void* buffer = records_;
-            std::size_t bytes = capacity_ * sizeof(cw_token);
-            reserve_bytes(buffer, count_ * sizeof(cw_token), bytes, sizeof(cw_token));
-            records_ = static_cast<cw_token*>(buffer);
-            capacity_ = bytes / sizeof(cw_token);
-        }
-        records_[count_] = record;
-        return count_++;
+        records_.push_back(record);
+        return records_.size() - 1;
     }
 
-    // Appends `text` to the pool, where `record` refers to it.
-    void add_text(cw_token& record, std::string_view text) {
-        CHECK(pool_len_ <= std::numeric_limits<std::uint32_t>::max());
-        CHECK(text.size() <= std::numeric_limits<std::uint32_t>::max() - pool_len_);
-        record.offset = static_cast<std::uint32_t>(pool_len_);
+    // Appends `text` to the pool, where `record` refers to it. The pool's
+    // offsets are 32 bits.
+    auto add_text(cw_token& record, Str text) -> Expected<Unit, Fault> {
+        CHECK(pool_.size() <= kMaxU32);
+        CHECK(text.size() <= kMaxU32 - pool_.size());
+        record.offset = static_cast<std::uint32_t>(pool_.size());
         record.len = static_cast<std::uint32_t>(text.size());
-        if (text.empty()) {
-            return;
-        }
-        if (text.size() > pool_capacity_ - pool_len_) {
-            void* buffer = pool_;
-            reserve_bytes(buffer, pool_len_, pool_capacity_, text.size());
-            pool_ = static_cast<char*>(buffer);
-        }
-        std::memcpy(pool_ + pool_len_, text.data(), text.size());
-        pool_len_ += text.size();
+        pool_.append(text);
+        return Unit{};
     }
 
-    auto count() const -> std::size_t { return count_; }
+    auto count() const -> std::size_t { return records_.size(); }
     auto record(std::size_t index) -> cw_token& { return records_[index]; }
 
-    // Hands the buffers over to `out`.
+    // Hands the buffers over to `out`; an empty one stays, and goes with
+    // the builder.
     void publish(cw_output& out) {
-        out = cw_output{.tokens = records_, .count = count_, .pool = pool_, .pool_len = pool_len_};
-        records_ = nullptr;
-        pool_ = nullptr;
+        const std::size_t count = records_.size();
+        const std::size_t pool_len = pool_.size();
+        out = cw_output{
+            .tokens = count == 0 ? nullptr : records_.release_buffer(),
+            .count = count,
+            .pool = pool_len == 0 ? nullptr : pool_.release_buffer(),
+            .pool_len = pool_len,
+        };
     }
 
 private:
-    cw_token* records_ = nullptr;
-    std::size_t count_ = 0;
-    std::size_t capacity_ = 0;
-    char* pool_ = nullptr;
-    std::size_t pool_len_ = 0;
-    std::size_t pool_capacity_ = 0;
+    Vec<cw_token> records_;
+    String pool_;
 };
 
-// Flattens `tokens` into records in pre-order, with an explicit stack.
-void to_records(const TokenStream& tokens, Builder& builder) {
-    constexpr std::size_t kNoRecord = std::numeric_limits<std::size_t>::max();
-    struct Frame {
-        const TokenStream* stream;
-        std::size_t next;
-        // The index of the group record whose contents this frame walks.
-        std::size_t record;
-    };
-    std::vector<Frame> stack;
-    stack.push_back(Frame{.stream = &tokens, .next = 0, .record = kNoRecord});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next == top.stream->size()) {
-            if (top.record != kNoRecord) {
-                const std::size_t inside = builder.count() - top.record - 1;
-                CHECK(inside <= std::numeric_limits<std::uint32_t>::max());
-                builder.record(top.record).len = static_cast<std::uint32_t>(inside);
-            }
-            stack.pop_back();
+// Flattens `tokens` into records in pre-order.
+auto to_records(const TokenStream& tokens, Builder& builder) -> Expected<Unit, Fault> {
+    TreeWalk walk(tokens);
+    while (true) {
+        const TreeWalk::Step step = walk.next();
+        if (step == TreeWalk::Step::Done) {
+            return Unit{};
+        }
+        if (step == TreeWalk::Step::Close) {
+            // The mark is the group record's index.
+            const std::size_t inside = builder.count() - walk.mark() - 1;
+            CHECK(inside <= kMaxU32);
+            builder.record(walk.mark()).len = static_cast<std::uint32_t>(inside);
             continue;
         }
-        const TokenTree& tree = (*top.stream)[top.next];
-        top.next += 1;
+        const TokenTree& tree = walk.tree();
         cw_token record{};
-        if (tree.is_group()) {
+        if (step == TreeWalk::Step::Open) {
             const Group& group = tree.group();
             record.kind = CW_GROUP;
             record.delimiter = static_cast<std::uint8_t>(group.delimiter);
             record.span = group.span.id;
             record.span_open = group.span_open.id;
             record.span_close = group.span_close.id;
-            const std::size_t index = builder.add(record);
-            stack.push_back(Frame{.stream = &group.contents(), .next = 0, .record = index});
+            walk.set_mark(builder.add(record));
             continue;
         }
         if (tree.is_ident()) {
@@ -354,7 +291,7 @@ void to_records(const TokenStream& tokens, Builder& builder) {
             record.kind = CW_IDENT;
             record.span = ident.span.id;
             record.raw = ident.is_raw() ? 1 : 0;
-            builder.add_text(record, ident.unraw());
+            TRY(builder.add_text(record, ident.unraw()));
         } else if (tree.is_punct()) {
             const Punct& punct = tree.punct();
             record.kind = CW_PUNCT;
@@ -365,7 +302,7 @@ void to_records(const TokenStream& tokens, Builder& builder) {
             const Literal& literal = tree.literal();
             record.kind = CW_LITERAL;
             record.span = literal.span.id;
-            builder.add_text(record, literal.text);
+            TRY(builder.add_text(record, literal.text));
         }
         builder.add(record);
     }
@@ -373,10 +310,11 @@ void to_records(const TokenStream& tokens, Builder& builder) {
 
 }  // namespace
 
-void to_output(const TokenStream& tokens, cw_output& out) {
+auto to_output(const TokenStream& tokens, cw_output& out) -> Expected<Unit, Fault> {
     Builder builder;
-    to_records(tokens, builder);
+    TRY(to_records(tokens, builder));
     builder.publish(out);
+    return Unit{};
 }
 
 }  // namespace causeway

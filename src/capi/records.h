@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "base/expected.h"
+#include "base/string.h"
 #include "causeway/engine.h"
 #include "token/token.h"
 
@@ -18,7 +18,7 @@ namespace causeway {
 struct RecordsError {
     enum class Kind : std::uint8_t { Malformed, TooDeep };
     Kind kind = Kind::Malformed;
-    std::string message;
+    String message;
     // TooDeep: the span of that opening delimiter.
     Span span;
 };
@@ -30,12 +30,13 @@ enum class PoolText : std::uint8_t { Copy, Borrow };
 
 // The token trees of the input records. A raw identifier's text gets its
 // `r#` prefix back. No tree deeper than kMaxNesting is ever built.
-using Records = Expected<TokenStream, RecordsError>;
-auto from_records(const cw_input& in, PoolText holding = PoolText::Copy) -> Records;
+auto from_records(const cw_input& in, PoolText holding = PoolText::Copy)
+    -> Expected<TokenStream, RecordsError>;
 
 // Fills `out` with `tokens` as records in pre-order, in malloc'd buffers that
 // cw_free_output releases; raw identifiers lose their `r#` to the raw flag.
-// Throws std::bad_alloc when memory runs out.
-void to_output(const TokenStream& tokens, cw_output& out);
+// A Fault when the stream does not fit in records (text or groups beyond
+// their 32-bit lengths).
+auto to_output(const TokenStream& tokens, cw_output& out) -> Expected<Unit, Fault>;
 
 }  // namespace causeway

@@ -1,5 +1,7 @@
 #include "derive/ast.h"
 
+#include "base/option.h"
+#include "base/vec.h"
 #include "derive/generics.h"
 
 namespace causeway::derive {
@@ -19,14 +21,14 @@ void to_tokens(const Member& member, TokenStream& out) {
     out.push_back(make_integer_literal(member.index, member.span));
 }
 
-auto Attrs::span() const -> std::optional<Span> {
+auto Attrs::span() const -> Option<Span> {
     if (display) {
         return display->fmt.span;
     }
     if (transparent) {
         return transparent->span;
     }
-    return std::nullopt;
+    return None;
 }
 
 auto Field::from_syn(std::size_t position, const syntax::Field& field, const ParamsInScope& scope,
@@ -42,20 +44,20 @@ auto Field::from_syn(std::size_t position, const syntax::Field& field, const Par
     }
     return Field{
         .parsed = &field,
-        .attrs = std::move(attrs),
-        .member = std::move(member),
+        .attrs = move(attrs),
+        .member = move(member),
         .ty = &field.ty,
         .mentions_type_param = scope.intersects(field.ty),
     };
 }
 
 auto Field::multiple_from_syn(const syntax::Fields& fields, const ParamsInScope& scope, Span span)
-    -> Result<std::vector<Field>> {
-    std::vector<Field> out;
+    -> Result<Vec<Field>> {
+    Vec<Field> out;
     out.reserve(fields.fields.size());
     for (std::size_t i = 0; i < fields.fields.size(); ++i) {
         TRY_ASSIGN(Field field, Field::from_syn(i, fields.fields[i], scope, span));
-        out.push_back(std::move(field));
+        out.push_back(move(field));
     }
     return out;
 }
@@ -64,13 +66,12 @@ auto Variant::from_syn(const syntax::Variant& variant, const ParamsInScope& scop
     -> Result<Variant> {
     TRY_ASSIGN(Attrs attrs, attr::get(variant.attrs));
     const Span member_span = attrs.span().value_or(span);
-    TRY_ASSIGN(std::vector<Field> fields,
-               Field::multiple_from_syn(variant.fields, scope, member_span));
+    TRY_ASSIGN(Vec<Field> fields, Field::multiple_from_syn(variant.fields, scope, member_span));
     return Variant{
         .parsed = &variant,
-        .attrs = std::move(attrs),
+        .attrs = move(attrs),
         .ident = variant.ident,
-        .fields = std::move(fields),
+        .fields = move(fields),
     };
 }
 
@@ -78,15 +79,15 @@ auto Struct::from_syn(const syntax::DeriveInput& input) -> Result<Struct> {
     TRY_ASSIGN(Attrs attrs, attr::get(input.attrs));
     const ParamsInScope scope(input.generics);
     const Span span = attrs.span().value_or(Span::call_site());
-    TRY_ASSIGN(std::vector<Field> fields, Field::multiple_from_syn(input.fields, scope, span));
+    TRY_ASSIGN(Vec<Field> fields, Field::multiple_from_syn(input.fields, scope, span));
     if (attrs.display) {
         attrs.display->expand_shorthand(fields);
     }
     return Struct{
-        .attrs = std::move(attrs),
+        .attrs = move(attrs),
         .ident = input.ident,
         .generics = &input.generics,
-        .fields = std::move(fields),
+        .fields = move(fields),
     };
 }
 
@@ -94,7 +95,7 @@ auto Enum::from_syn(const syntax::DeriveInput& input) -> Result<Enum> {
     TRY_ASSIGN(Attrs attrs, attr::get(input.attrs));
     const ParamsInScope scope(input.generics);
     const Span span = attrs.span().value_or(Span::call_site());
-    std::vector<Variant> variants;
+    Vec<Variant> variants;
     variants.reserve(input.variants.size());
     for (const syntax::Variant& parsed : input.variants) {
         TRY_ASSIGN(Variant variant, Variant::from_syn(parsed, scope, span));
@@ -106,13 +107,13 @@ auto Enum::from_syn(const syntax::DeriveInput& input) -> Result<Enum> {
         } else if (!variant.attrs.transparent) {
             variant.attrs.transparent = attrs.transparent;
         }
-        variants.push_back(std::move(variant));
+        variants.push_back(move(variant));
     }
     return Enum{
-        .attrs = std::move(attrs),
+        .attrs = move(attrs),
         .ident = input.ident,
         .generics = &input.generics,
-        .variants = std::move(variants),
+        .variants = move(variants),
     };
 }
 
@@ -120,11 +121,11 @@ auto Input::from_syn(const syntax::DeriveInput& input) -> Result<Input> {
     switch (input.data) {
         case syntax::DeriveInput::Data::Struct: {
             TRY_ASSIGN(Struct item, Struct::from_syn(input));
-            return Input{.item = std::move(item)};
+            return Input{.item = move(item)};
         }
         case syntax::DeriveInput::Data::Enum: {
             TRY_ASSIGN(Enum item, Enum::from_syn(input));
-            return Input{.item = std::move(item)};
+            return Input{.item = move(item)};
         }
         case syntax::DeriveInput::Data::Union:
             break;

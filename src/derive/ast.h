@@ -4,10 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <variant>
-#include <vector>
 
+#include "base/option.h"
+#include "base/vec.h"
 #include "derive/attr.h"
 #include "syntax/derive_input.h"
 
@@ -18,7 +17,7 @@ class ParamsInScope;
 // How a field is named in expressions and patterns: its identifier, or its
 // position with the span that stands for it (see member_span).
 struct Member {
-    std::optional<Ident> named;
+    Option<Ident> named;
     std::uint32_t index = 0;
     Span span;
 
@@ -39,7 +38,7 @@ struct Field {
     static auto from_syn(std::size_t position, const syntax::Field& field,
                          const ParamsInScope& scope, Span span) -> Result<Field>;
     static auto multiple_from_syn(const syntax::Fields& fields, const ParamsInScope& scope,
-                                  Span span) -> Result<std::vector<Field>>;
+                                  Span span) -> Result<Vec<Field>>;
 
     // Field roles.
     auto is_backtrace() const -> bool;
@@ -52,7 +51,7 @@ struct Variant {
     const syntax::Variant* parsed;
     Attrs attrs;
     Ident ident;
-    std::vector<Field> fields;
+    Vec<Field> fields;
 
     static auto from_syn(const syntax::Variant& variant, const ParamsInScope& scope, Span span)
         -> Result<Variant>;
@@ -69,7 +68,7 @@ struct Struct {
     Attrs attrs;
     Ident ident;
     const syntax::Generics* generics;
-    std::vector<Field> fields;
+    Vec<Field> fields;
 
     static auto from_syn(const syntax::DeriveInput& input) -> Result<Struct>;
 
@@ -85,7 +84,7 @@ struct Enum {
     Attrs attrs;
     Ident ident;
     const syntax::Generics* generics;
-    std::vector<Variant> variants;
+    Vec<Variant> variants;
 
     static auto from_syn(const syntax::DeriveInput& input) -> Result<Enum>;
 
@@ -96,8 +95,45 @@ struct Enum {
     auto validate() const -> Status;
 };
 
+// The item a derive reads: a struct or an enum, as a tagged choice.
+class StructOrEnum {
+public:
+    StructOrEnum(Struct&& item) : is_struct_(true) { new (&struct_) Struct(move(item)); }
+    StructOrEnum(Enum&& item) : is_struct_(false) { new (&enum_) Enum(move(item)); }
+    StructOrEnum(StructOrEnum&& other) noexcept : is_struct_(other.is_struct_) {
+        if (is_struct_) {
+            new (&struct_) Struct(move(other.struct_));
+        } else {
+            new (&enum_) Enum(move(other.enum_));
+        }
+    }
+    StructOrEnum(const StructOrEnum&) = delete;
+    auto operator=(const StructOrEnum&) -> StructOrEnum& = delete;
+    auto operator=(StructOrEnum&&) -> StructOrEnum& = delete;
+    ~StructOrEnum() {
+        if (is_struct_) {
+            destroy(struct_);
+        } else {
+            destroy(enum_);
+        }
+    }
+
+    // The struct or the enum; null when the item is the other one.
+    auto as_struct() -> Struct* { return is_struct_ ? &struct_ : nullptr; }
+    auto as_struct() const -> const Struct* { return is_struct_ ? &struct_ : nullptr; }
+    auto as_enum() -> Enum* { return is_struct_ ? nullptr : &enum_; }
+    auto as_enum() const -> const Enum* { return is_struct_ ? nullptr : &enum_; }
+
+private:
+    bool is_struct_;
+    union {
+        Struct struct_;
+        Enum enum_;
+    };
+};
+
 struct Input {
-    std::variant<Struct, Enum> item;
+    StructOrEnum item;
 
     static auto from_syn(const syntax::DeriveInput& input) -> Result<Input>;
 

@@ -1,10 +1,11 @@
 #include "derive/attr.h"
 
-#include <string>
-#include <vector>
-
+#include "base/option.h"
+#include "base/string.h"
+#include "base/vec.h"
 #include "lex/literal.h"
 #include "quote/quote.h"
+#include "token/walk.h"
 
 namespace causeway::derive {
 
@@ -31,22 +32,17 @@ auto require_path_only(const syntax::Attribute& attr) -> Status {
 
 // Records a bare marker attribute, refusing a second one on the same place.
 auto set_marker(const syntax::Attribute*& slot, const syntax::Attribute& attr,
-                std::string_view duplicate_message) -> Status {
+                Str duplicate_message) -> Status {
     TRY(require_path_only(attr));
     if (slot != nullptr) {
-        return Error::new_spanned(attr, std::string(duplicate_message));
+        return Error::new_spanned(attr, String(duplicate_message));
     }
     slot = &attr;
     return Unit{};
 }
 
-auto is_expr_start_keyword(std::string_view text) -> bool {
-    return text == "break" || text == "continue" || text == "if" || text == "in" ||
-           text == "match" || text == "mut" || text == "return" || text == "while";
-}
-
 auto is_expr_start_punct(char ch) -> bool {
-    return std::string_view("+&!^,/=><|%;*-").find(ch) != std::string_view::npos;
+    return Str("+&!^,/=><|%;*-").find(ch) != Str::npos;
 }
 
 // Whether the next token lets an expression begin right after it.
@@ -57,7 +53,7 @@ auto sets_expr_start(Cursor cursor) -> bool {
     }
     const TokenTree& next = *tree->token;
     if (next.is_ident()) {
-        return is_expr_start_keyword(next.ident().text);
+        return contains(kExprStartKeywords, next.ident().text);
     }
     return next.is_punct() && is_expr_start_punct(next.punct().ch);
 }
@@ -66,25 +62,25 @@ auto sets_expr_start(Cursor cursor) -> bool {
 auto parse_field_index(const Literal& literal) -> Result<std::uint32_t> {
     const auto parts = integer_parts(literal.text);
     if (!parts || !parts->suffix.empty()) {
-        return Error::new_at(literal.span, std::string(kExpectedUnsuffixedInteger));
+        return Error::new_at(literal.span, String(kExpectedUnsuffixedInteger));
     }
     const auto index = parse_u32(parts->digits);
     if (!index) {
-        return Error::new_at(literal.span, std::string(kNumberTooLarge));
+        return Error::new_at(literal.span, String(kNumberTooLarge));
     }
     return *index;
 }
 
 // A piece of a float literal's text read as a field index, or nothing.
-auto float_piece_index(std::string_view piece) -> std::optional<std::uint32_t> {
-    if (piece.empty() || piece.find_first_not_of("0123456789") != std::string_view::npos) {
-        return std::nullopt;
+auto float_piece_index(Str piece) -> Option<std::uint32_t> {
+    if (piece.empty() || piece.find_first_not_of("0123456789") != Str::npos) {
+        return None;
     }
     return parse_u32(piece);
 }
 
 auto field_local(std::uint32_t index, Span span) -> Ident {
-    return make_ident("_" + std::to_string(index), span);
+    return make_ident("_" + decimal(index), span);
 }
 
 // `.0.1` arrives as `.` and the float literal `0.1`: when both pieces are
@@ -96,9 +92,9 @@ auto rewrite_float_index(ParseStream& input, TokenStream& out) -> bool {
     if (!literal.ok()) {
         return false;
     }
-    const std::string_view text = literal.value().text;
+    const Str text = literal.value().text;
     const auto dot = text.find('.');
-    if (dot == std::string_view::npos || text.find('.', dot + 1) != std::string_view::npos) {
+    if (dot == Str::npos || text.find('.', dot + 1) != Str::npos) {
         return false;
     }
     const auto first = float_piece_index(text.substr(0, dot));
@@ -157,7 +153,7 @@ auto rewrite_at(ParseStream& input, bool expr_start, TokenStream& out) -> Result
 
 // The path's identifiers view the program's own text: no allocation per bound.
 void to_tokens(Trait trait, TokenStream& out) {
-    static constexpr std::string_view kNames[] = {
+    static constexpr Str kNames[] = {
 #define TRAIT(name, spec) #name,
 #include "derive/trait.def"
 #undef TRAIT
@@ -172,23 +168,22 @@ void to_tokens(Trait trait, TokenStream& out) {
         Ident{.text = Text::borrowed(kNames[static_cast<std::size_t>(trait)]), .span = span});
 }
 
-void to_tokens(const Display& display, TokenStream& out) {
+auto display_tokens(const Display& display) -> Result<TokenStream> {
     if (display.uses_format_macro) {
         static const Template kWrite(R"rust(
             ::core::write!(__formatter, $FMT $ARGS)
         )rust");
-        out.extend(quote(kWrite, {{"FMT", display.fmt}, {"ARGS", display.args}}));
-        return;
+        return quote(kWrite, {{"FMT", display.fmt}, {"ARGS", display.args}});
     }
     static const Template kWriteStr(R"rust(
         __formatter.write_str($FMT)
     )rust");
-    out.extend(quote(kWriteStr, {{"FMT", display.fmt}}));
+    return quote(kWriteStr, {{"FMT", display.fmt}});
 }
 
 namespace attr {
 
-auto get(const std::vector<syntax::Attribute>& attrs) -> Result<Attrs> {
+auto get(const Vec<syntax::Attribute>& attrs) -> Result<Attrs> {
     Attrs out;
     for (const syntax::Attribute& attribute : attrs) {
         const Ident* name = helper_name(attribute);
@@ -218,7 +213,7 @@ auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> 
     if (attribute.style == syntax::Attribute::Style::NameValue) {
         return Error::new_at(attribute.eq_span, "expected parentheses: #[error(...)]");
     }
-    ParseStream input = syntax::attribute_args(attribute);
+    TRY_ASSIGN(ParseStream input, syntax::attribute_args(attribute));
     Lookahead1 lookahead = input.lookahead1();
     if (lookahead.peek(token::kStrLiteral)) {
         TRY_ASSIGN(Literal fmt, input.parse_literal());
@@ -235,8 +230,8 @@ auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> 
         const bool uses_format_macro = !args.empty();
         Display display{
             .attribute = &attribute,
-            .fmt = std::move(fmt),
-            .args = std::move(args),
+            .fmt = move(fmt),
+            .args = move(args),
             .uses_format_macro = uses_format_macro,
             .calls_as_display = false,
             .field_traits = {},
@@ -244,7 +239,7 @@ auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> 
         if (attrs.display) {
             return Error::new_spanned(attribute, "only one #[error(...)] attribute is allowed");
         }
-        attrs.display = std::move(display);
+        attrs.display = move(display);
         return input.expect_empty();
     }
     if (lookahead.peek(kTransparent)) {
@@ -259,32 +254,27 @@ auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> 
 }
 
 auto parse_token_expr(ParseStream& input, bool expr_start) -> Result<TokenStream> {
-    // One frame per group being rewritten, innermost last: an explicit
-    // stack, so that nesting costs heap, not native stack.
-    struct Frame {
+    // The input of each group being rewritten, innermost last, beside the
+    // groups of the output that the builder holds open.
+    struct Level {
         ParseStream input;
         bool expr_start;
-        TokenStream out;
-        // The group whose contents this frame rewrites; null at the top.
-        const Group* group;
     };
-    std::vector<Frame> stack;
-    stack.push_back(Frame{.input = input, .expr_start = expr_start, .out = {}, .group = nullptr});
+    Vec<Level> levels;
+    levels.push_back(Level{.input = input, .expr_start = expr_start});
+    StreamBuilder out;
     while (true) {
-        Frame& top = stack.back();
+        Level& top = levels.back();
         if (top.input.is_empty()) {
-            if (top.group == nullptr) {
+            if (levels.size() == 1) {
                 input.advance_to(top.input);
-                return std::move(top.out);
+                return out.finish();
             }
-            Frame done = std::move(top);
-            stack.pop_back();
-            const Group& old = *done.group;
-            stack.back().out.push_back(make_group(old.delimiter, std::move(done.out), old.span,
-                                                  old.span_open, old.span_close));
+            levels.pop_back();
+            out.close();
             continue;
         }
-        TRY_ASSIGN(const bool rewritten, rewrite_at(top.input, top.expr_start, top.out));
+        TRY_ASSIGN(const bool rewritten, rewrite_at(top.input, top.expr_start, out.tokens()));
         if (rewritten) {
             top.expr_start = false;
             continue;
@@ -292,16 +282,20 @@ auto parse_token_expr(ParseStream& input, bool expr_start) -> Result<TokenStream
         top.expr_start = sets_expr_start(top.input.cursor());
         if (const auto group = top.input.cursor().any_group()) {
             top.input.advance(group->after);
-            stack.push_back(Frame{
-                .input = ParseStream(group->inside),
-                .expr_start = true,
-                .out = {},
-                .group = group->group,
+            const Group& old = *group->group;
+            out.open(StreamBuilder::Open{
+                .delimiter = old.delimiter,
+                .span = old.span,
+                .span_open = old.span_open,
+                .span_close = old.span_close,
+                .mark = 0,
+                .tokens = {},
             });
+            levels.push_back(Level{.input = ParseStream(group->inside), .expr_start = true});
             continue;
         }
         TRY_ASSIGN(TokenTree tree, top.input.parse_token_tree());
-        top.out.push_back(std::move(tree));
+        out.push(move(tree));
     }
 }
 

@@ -3,11 +3,10 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
-#include <set>
-#include <utility>
-#include <vector>
 
+#include "base/option.h"
+#include "base/sorted_set.h"
+#include "base/vec.h"
 #include "parse/parse_stream.h"
 #include "syntax/attr.h"
 
@@ -30,8 +29,17 @@ struct Transparent {
     Span span;
 };
 
-// Fields a display formats, by position, each with the trait it is formatted with.
-using FieldTraits = std::set<std::pair<std::size_t, Trait>>;
+// A field a display formats, by position, and the trait it is formatted with.
+struct FieldTrait {
+    std::size_t position;
+    Trait trait;
+
+    friend auto operator<(const FieldTrait& a, const FieldTrait& b) -> bool {
+        return a.position != b.position ? a.position < b.position : a.trait < b.trait;
+    }
+};
+// Fields a display formats, in order of position, then trait.
+using FieldTraits = SortedSet<FieldTrait>;
 
 // `#[error("...", args...)]`.
 struct Display {
@@ -47,21 +55,21 @@ struct Display {
 
     // Rewrites `{name}` and `{0}` placeholders against the fields of the
     // struct or variant into named arguments; never fails.
-    void expand_shorthand(const std::vector<Field>& fields);
+    void expand_shorthand(const Vec<Field>& fields);
 };
 // `::core::write!(__formatter, FMT ARGS)` or `__formatter.write_str(FMT)`.
-void to_tokens(const Display& display, TokenStream& out);
+auto display_tokens(const Display& display) -> Result<TokenStream>;
 
 struct Attrs {
-    std::optional<Display> display;
+    Option<Display> display;
     const syntax::Attribute* source = nullptr;
     const syntax::Attribute* backtrace = nullptr;
     const syntax::Attribute* from = nullptr;
-    std::optional<Transparent> transparent;
+    Option<Transparent> transparent;
 
     // The span standing for these attributes: the format string literal, else
     // the `transparent` keyword, else none.
-    auto span() const -> std::optional<Span>;
+    auto span() const -> Option<Span>;
 };
 
 // The keyword `transparent` (a raw `r#transparent` is not it).
@@ -71,7 +79,7 @@ inline constexpr TokenTest kTransparent{TokenTest::Kind::Keyword, "transparent",
 namespace attr {
 
 // Reads the helper attributes among the outer attributes of one item, variant or field.
-auto get(const std::vector<syntax::Attribute>& attrs) -> Result<Attrs>;
+auto get(const Vec<syntax::Attribute>& attrs) -> Result<Attrs>;
 
 }  // namespace attr
 

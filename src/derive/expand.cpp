@@ -4,29 +4,35 @@
 
 namespace causeway::derive {
 
-auto derive(const syntax::DeriveInput& input) -> Expansion {
+auto derive(const syntax::DeriveInput& input) -> Expected<Expansion, Fault> {
     auto expanded = try_expand(input);
-    if (!expanded.ok()) {
-        return Expansion{
-            .tokens = fallback(input, expanded.error()),
-            .refused = true,
-            .error = expanded.error(),
-        };
+    if (expanded.ok()) {
+        return Expansion{.tokens = move(expanded).value(), .refused = false, .error = None};
+    }
+    if (expanded.error().internal) {
+        return Fault{.message = move(expanded).error().message};
+    }
+    auto placeholder = fallback(input, expanded.error());
+    if (!placeholder.ok()) {
+        return Fault{.message = move(placeholder).error().message};
     }
     return Expansion{
-        .tokens = std::move(expanded).value(), .refused = false, .error = std::nullopt};
+        .tokens = move(placeholder).value(),
+        .refused = true,
+        .error = move(expanded).error(),
+    };
 }
 
 auto try_expand(const syntax::DeriveInput& input) -> Result<TokenStream> {
     TRY_ASSIGN(Input model, Input::from_syn(input));
     TRY(model.validate());
-    if (auto* item = std::get_if<Struct>(&model.item)) {
-        return impl_struct(std::move(*item));
+    if (Struct* item = model.item.as_struct()) {
+        return impl_struct(move(*item));
     }
-    return impl_enum(std::move(std::get<Enum>(model.item)));
+    return impl_enum(move(*model.item.as_enum()));
 }
 
-auto fallback(const syntax::DeriveInput& input, const Error& error) -> TokenStream {
+auto fallback(const syntax::DeriveInput& input, const Error& error) -> Result<TokenStream> {
     // The item's own predicates, each followed by its comma (one is added
     // after the last when the user wrote none), so `where` stands once.
     TokenStream item_predicates;
@@ -52,16 +58,16 @@ auto fallback(const syntax::DeriveInput& input, const Error& error) -> TokenStre
     )rust");
     static const Template kUnreachable(R"rust(::core::unreachable!())rust");
     const ImplHeader header(input.ident, input.generics);
-    return quote(kFallback,
-                 {
-                     {"COMPILE_ERROR", error.to_compile_error()},
-                     {"IMPL_GENERICS", header.impl_generics},
-                     {"NAME", input.ident},
-                     {"TY_GENERICS", header.ty_generics},
-                     {"ITEM_PREDICATES", std::move(item_predicates)},
-                     {"DISPLAY_IMPL", display_impl(header, InferredBounds(), TokenStream(),
-                                                   quote(kUnreachable, {}))},
-                 });
+    TRY_ASSIGN(TokenStream unreachable, quote(kUnreachable, {}));
+    return quote(kFallback, {
+                                {"COMPILE_ERROR", error.to_compile_error()},
+                                {"IMPL_GENERICS", header.impl_generics},
+                                {"NAME", input.ident},
+                                {"TY_GENERICS", header.ty_generics},
+                                {"ITEM_PREDICATES", move(item_predicates)},
+                                {"DISPLAY_IMPL", display_impl(header, InferredBounds(),
+                                                              TokenStream(), move(unreachable))},
+                            });
 }
 
 }  // namespace causeway::derive

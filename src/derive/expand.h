@@ -2,19 +2,22 @@
 // and enum generators, and the helpers they share.
 #pragma once
 
+#include "base/option.h"
+#include "base/vec.h"
 #include "derive/ast.h"
 #include "derive/generics.h"
 #include "derive/lib.h"
 
 namespace causeway::derive {
 
-// The generated impls, or the compile error and placeholder impls.
-auto derive(const syntax::DeriveInput& input) -> Expansion;
+// The generated impls, or the compile error and placeholder impls; a Fault
+// when the engine fails.
+auto derive(const syntax::DeriveInput& input) -> Expected<Expansion, Fault>;
 auto try_expand(const syntax::DeriveInput& input) -> Result<TokenStream>;
-auto fallback(const syntax::DeriveInput& input, const Error& error) -> TokenStream;
+auto fallback(const syntax::DeriveInput& input, const Error& error) -> Result<TokenStream>;
 
-auto impl_struct(Struct input) -> TokenStream;
-auto impl_enum(Enum input) -> TokenStream;
+auto impl_struct(Struct input) -> Result<TokenStream>;
+auto impl_enum(Enum input) -> Result<TokenStream>;
 
 // What every impl of one item writes in its header.
 struct ImplHeader {
@@ -31,49 +34,49 @@ struct ImplHeader {
 // the Display impl allow the repeat of an item's bound where `bounds` has
 // any.
 auto error_impl(const ImplHeader& header, InferredBounds bounds,
-                const std::optional<TokenStream>& source_method,
-                const std::optional<TokenStream>& provide_method) -> TokenStream;
+                const Option<TokenStream>& source_method, const Option<TokenStream>& provide_method)
+    -> Result<TokenStream>;
 // The Display impl whose `fmt`, under `fmt_attrs`, runs `body`; its where
 // clause is the item's, then `bounds`.
 auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
-                  const TokenStream& fmt_attrs, TokenStream body) -> TokenStream;
+                  const TokenStream& fmt_attrs, TokenStream body) -> Result<TokenStream>;
 // `fn source` running `checks`, then returning `body`, or `None` when there
 // is only `checks`; none when there is neither.
-auto source_method(TokenStream checks, std::optional<TokenStream> body)
-    -> std::optional<TokenStream>;
+auto source_method(TokenStream checks, Option<TokenStream> body) -> Result<Option<TokenStream>>;
 // `<TYPE as ErrorSource<'_, _>>::as_dyn_error(FIELD)`: FIELD, a reference
 // to a source field (out of its Option) or transparent field, as a dyn
 // error. The compiler checks that TYPE is an error at TYPE's own tokens;
 // the rest is at `span`.
-auto as_dyn_error(const TokenStream& source_type, TokenStream field, Span span) -> TokenStream;
+auto as_dyn_error(const TokenStream& source_type, TokenStream field, Span span)
+    -> Result<TokenStream>;
 // Checks that the `#[backtrace]` field of the item that is not its source
 // is a backtrace; else nothing.
-auto backtrace_check(const Struct& item) -> TokenStream;
-auto backtrace_check(const Variant& item) -> TokenStream;
+auto backtrace_check(const Struct& item) -> Result<TokenStream>;
+auto backtrace_check(const Variant& item) -> Result<TokenStream>;
 // `fn provide` taking the request as `request` and running `body`, written
 // through the runtime's `provide!`, which leaves it out where the compiler
 // has no provide API.
-auto provide_method(const TokenStream& request, TokenStream body) -> TokenStream;
+auto provide_method(const TokenStream& request, TokenStream body) -> Result<TokenStream>;
 // The From impl of `from_field`, whose body is `CONSTRUCTOR { ... }` (the
 // struct's name, or the enum's variant path); the item's own where clause only.
 auto from_impl(const ImplHeader& header, const TokenStream& constructor, const Field& from_field,
-               const Field* backtrace_field) -> TokenStream;
+               const Field* backtrace_field) -> Result<TokenStream>;
 
 // Inserts what `source` needs of the field it reads, for a type that
 // mentions a type parameter: a transparent item's only field is an Error, a
 // source field's type (out of its Option) an Error + 'static.
-void insert_source_bounds(InferredBounds& bounds, const Struct& item);
-void insert_source_bounds(InferredBounds& bounds, const Variant& item);
+auto insert_source_bounds(InferredBounds& bounds, const Struct& item) -> Status;
+auto insert_source_bounds(InferredBounds& bounds, const Variant& item) -> Status;
 // Inserts the trait of each formatted field whose type mentions a type parameter.
-void insert_display_bounds(InferredBounds& bounds, const std::vector<Field>& fields,
-                           const FieldTraits& traits);
+auto insert_display_bounds(InferredBounds& bounds, const Vec<Field>& fields,
+                           const FieldTraits& traits) -> Status;
 // `.as_ref()?` at the member's span for a source in an Option, else nothing.
-auto source_as_ref(const Field& source) -> TokenStream;
+auto source_as_ref(const Field& source) -> Result<TokenStream>;
 // Offers the backtrace field to the request through `backtrace`, an
 // expression for a reference to the field; a field in an Option only when
 // it is `Some`.
 auto backtrace_provide(const Field& field, const TokenStream& backtrace, const TokenStream& request)
-    -> TokenStream;
+    -> Result<TokenStream>;
 
 // `self` as the generated method's own, reported at `span`. A token at the
 // span of a user's keyword resolves where that keyword was written, which
@@ -81,13 +84,13 @@ auto backtrace_provide(const Field& field, const TokenStream& backtrace, const T
 auto self_at(Span span) -> Ident;
 
 // `{ a, b }`, `(_0, _1)` or `{}` for the fields of one struct or variant.
-auto fields_pat(const std::vector<Field>& fields) -> TokenStream;
+auto fields_pat(const Vec<Field>& fields) -> Result<TokenStream>;
 // `{ FROM: source, BT: ...capture(), }` for a From conversion.
-auto from_initializer(const Field& from_field, const Field* backtrace_field) -> TokenStream;
+auto from_initializer(const Field& from_field, const Field* backtrace_field) -> Result<TokenStream>;
 // What a transparent display formats: its only field, with Display.
-auto transparent_field_traits() -> const FieldTraits&;
+auto transparent_field_traits() -> FieldTraits;
 // `use causeway::__private::AsDisplay as _;` when `uses_as_display`.
-auto use_as_display(bool uses_as_display) -> TokenStream;
+auto use_as_display(bool uses_as_display) -> Result<TokenStream>;
 auto type_is_option(const syntax::Type& ty) -> bool;
 // The inner type of `Option<T>`, else the type itself.
 auto unoptional_type(const syntax::Type& ty) -> TokenStream;

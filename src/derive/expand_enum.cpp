@@ -1,10 +1,10 @@
 // The generator for enums: `source` and `provide` as matches over the
 // variants, a display impl with one arm per variant, and one From impl per
 // variant that converts.
-#include <optional>
-#include <utility>
 
 #include "base/check.h"
+#include "base/option.h"
+#include "base/vec.h"
 #include "derive/expand.h"
 #include "derive/generics.h"
 #include "derive/span.h"
@@ -15,7 +15,7 @@ namespace causeway::derive {
 namespace {
 
 // The source arm of one variant.
-auto source_arm(const Ident& name, const Variant& variant) -> TokenStream {
+auto source_arm(const Ident& name, const Variant& variant) -> Result<TokenStream> {
     if (variant.attrs.transparent) {
         CHECK(variant.fields.size() == 1);
         const Field& only = variant.fields.front();
@@ -28,31 +28,31 @@ auto source_arm(const Ident& name, const Variant& variant) -> TokenStream {
         )rust");
         // The binding is the pattern's own, reported at the keyword.
         const Ident binding = make_ident("transparent", Span::call_site_at(transparent));
-        return quote(
-            kTransparentArm,
-            {
-                {"NAME", name},
-                {"VARIANT", variant.ident},
-                {"MEMBER", only.member},
-                {"FORWARD",
-                 quote_spanned(transparent, kForward,
-                               {{"AS_DYN_ERROR", as_dyn_error(only.ty->tokens, into_tokens(binding),
-                                                              transparent)}})},
-            });
+        TRY_ASSIGN(
+            TokenStream forward,
+            quote_spanned(transparent, kForward,
+                          {{"AS_DYN_ERROR",
+                            as_dyn_error(only.ty->tokens, into_tokens(binding), transparent)}}));
+        return quote(kTransparentArm, {
+                                          {"NAME", name},
+                                          {"VARIANT", variant.ident},
+                                          {"MEMBER", only.member},
+                                          {"FORWARD", move(forward)},
+                                      });
     }
     if (const Field* source = variant.source_field()) {
         static const Template kBinding(R"rust(source $AS_REF)rust");
         static const Template kSourceArm(R"rust(
             $NAME::$VARIANT { $SRC: source, .. } => ::core::option::Option::Some($AS_DYN_ERROR),
         )rust");
-        TokenStream field = quote(kBinding, {{"AS_REF", source_as_ref(*source)}});
+        TRY_ASSIGN(TokenStream field, quote(kBinding, {{"AS_REF", source_as_ref(*source)}}));
         return quote(kSourceArm,
                      {
                          {"NAME", name},
                          {"VARIANT", variant.ident},
                          {"SRC", source->member},
-                         {"AS_DYN_ERROR", as_dyn_error(unoptional_type(*source->ty),
-                                                       std::move(field), source->source_span())},
+                         {"AS_DYN_ERROR", as_dyn_error(unoptional_type(*source->ty), move(field),
+                                                       source->source_span())},
                      });
     }
     static const Template kNoneArm(R"rust(
@@ -65,9 +65,9 @@ auto source_arm(const Ident& name, const Variant& variant) -> TokenStream {
 // the binding itself and `request` stay at the call site. The request
 // reaches the source through the view that `source` takes, so that a source
 // that is no error fails here exactly as it does there (one message).
-auto source_provide(const Field& source, const TokenStream& request) -> TokenStream {
+auto source_provide(const Field& source, const TokenStream& request) -> Result<TokenStream> {
     static const Template kSourceBinding(R"rust(source)rust");
-    const TokenStream binding = quote(kSourceBinding, {});
+    TRY_ASSIGN(const TokenStream binding, quote(kSourceBinding, {}));
     const Span member = member_span(source.member);
     const TokenStream source_type = unoptional_type(*source.ty);
     if (type_is_option(*source.ty)) {
@@ -76,10 +76,10 @@ auto source_provide(const Field& source, const TokenStream& request) -> TokenStr
                 $AS_DYN_ERROR.causeway_provide($REQUEST);
             }
         )rust");
-        TokenStream inner = quote_spanned(member, kSourceBinding, {});
+        TRY_ASSIGN(TokenStream inner, quote_spanned(member, kSourceBinding, {}));
         return quote_spanned(member, kOptionSource,
                              {{"SOURCE", binding},
-                              {"AS_DYN_ERROR", as_dyn_error(source_type, std::move(inner), member)},
+                              {"AS_DYN_ERROR", as_dyn_error(source_type, move(inner), member)},
                               {"REQUEST", request}});
     }
     static const Template kSource(R"rust(
@@ -91,15 +91,16 @@ auto source_provide(const Field& source, const TokenStream& request) -> TokenStr
 }
 
 // Offers the `backtrace` binding to the request.
-auto self_provide(const Field& backtrace, const TokenStream& request) -> TokenStream {
+auto self_provide(const Field& backtrace, const TokenStream& request) -> Result<TokenStream> {
     static const Template kBinding(R"rust(backtrace)rust");
-    return backtrace_provide(backtrace, quote(kBinding, {}), request);
+    TRY_ASSIGN(const TokenStream binding, quote(kBinding, {}));
+    return backtrace_provide(backtrace, binding, request);
 }
 
 // The provide arm of one variant: forward to its source, offer its
 // backtrace, or do nothing.
 auto provide_arm(const Ident& name, const Variant& variant, const TokenStream& request)
-    -> TokenStream {
+    -> Result<TokenStream> {
     const Field* backtrace = variant.backtrace_field();
     const Field* source = variant.source_field();
     if (backtrace == nullptr) {
@@ -158,10 +159,10 @@ auto provide_arm(const Ident& name, const Variant& variant, const TokenStream& r
 }
 
 // The display arm of one variant.
-auto display_arm(const Ident& name, const Variant& variant) -> TokenStream {
+auto display_arm(const Ident& name, const Variant& variant) -> Result<TokenStream> {
     TokenStream body;
     if (variant.attrs.display) {
-        body = into_tokens(*variant.attrs.display);
+        TRY_ASSIGN(body, display_tokens(*variant.attrs.display));
     } else {
         // Validation leaves only transparent variants without a display record.
         CHECK(variant.attrs.transparent && variant.fields.size() == 1);
@@ -171,7 +172,7 @@ auto display_arm(const Ident& name, const Variant& variant) -> TokenStream {
         static const Template kForward(R"rust(
             ::core::fmt::Display::fmt($ONLY, __formatter)
         )rust");
-        body = quote(kForward, {{"ONLY", only}});
+        TRY_ASSIGN(body, quote(kForward, {{"ONLY", only}}));
     }
     static const Template kArm(R"rust(
         $NAME::$VARIANT $PAT => $BODY,
@@ -180,13 +181,13 @@ auto display_arm(const Ident& name, const Variant& variant) -> TokenStream {
                            {"NAME", name},
                            {"VARIANT", variant.ident},
                            {"PAT", fields_pat(variant.fields)},
-                           {"BODY", std::move(body)},
+                           {"BODY", move(body)},
                        });
 }
 
 // What one variant's display formats: the fields of its format string, or
 // the only field of a transparent variant.
-auto display_traits(const Variant& variant) -> const FieldTraits& {
+auto display_traits(const Variant& variant) -> FieldTraits {
     if (variant.attrs.display) {
         return variant.attrs.display->field_traits;
     }
@@ -194,22 +195,22 @@ auto display_traits(const Variant& variant) -> const FieldTraits& {
 }
 
 // `#[allow(deprecated)] match self { ARMS }`, the body of `source` and `provide`.
-auto match_self(std::vector<TokenStream> arms) -> TokenStream {
+auto match_self(Vec<TokenStream> arms) -> Result<TokenStream> {
     static const Template kMatch(R"rust(
         #[allow(deprecated)]
         match self {
             $($ARMS)*
         }
     )rust");
-    return quote(kMatch, {{"ARMS", std::move(arms)}});
+    return quote(kMatch, {{"ARMS", move(arms)}});
 }
 
 // The bounds of the error impl: those of the fields `source` reads, in
 // variant order.
-auto enum_error_bounds(const Enum& input) -> InferredBounds {
+auto enum_error_bounds(const Enum& input) -> Result<InferredBounds> {
     InferredBounds bounds;
     for (const Variant& variant : input.variants) {
-        insert_source_bounds(bounds, variant);
+        TRY(insert_source_bounds(bounds, variant));
     }
     return bounds;
 }
@@ -217,57 +218,67 @@ auto enum_error_bounds(const Enum& input) -> InferredBounds {
 // `fn source` as a match over the variants, none when no variant has a
 // source or is transparent; with the backtrace checks: the `provide` method
 // makes them too, but only where the compiler has the provide API.
-auto enum_source_method(const Enum& input) -> std::optional<TokenStream> {
+auto enum_source_method(const Enum& input) -> Result<Option<TokenStream>> {
     TokenStream checks;
     for (const Variant& variant : input.variants) {
-        checks.extend(backtrace_check(variant));
+        TRY_ASSIGN(TokenStream check, backtrace_check(variant));
+        checks.extend(move(check));
     }
     if (!input.has_source()) {
-        return source_method(std::move(checks), std::nullopt);
+        return source_method(move(checks), None);
     }
-    std::vector<TokenStream> arms;
+    Vec<TokenStream> arms;
     arms.reserve(input.variants.size());
     for (const Variant& variant : input.variants) {
-        arms.push_back(source_arm(input.ident, variant));
+        TRY_ASSIGN(TokenStream arm, source_arm(input.ident, variant));
+        arms.push_back(move(arm));
     }
-    return source_method(std::move(checks), match_self(std::move(arms)));
+    TRY_ASSIGN(TokenStream body, match_self(move(arms)));
+    return source_method(move(checks), move(body));
 }
 
 // `fn provide` as a match over the variants, only where some variant has a
 // backtrace.
-auto enum_provide_method(const Enum& input) -> std::optional<TokenStream> {
+auto enum_provide_method(const Enum& input) -> Result<Option<TokenStream>> {
     if (!input.has_backtrace()) {
-        return std::nullopt;
+        return Option<TokenStream>();
     }
     const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
-    std::vector<TokenStream> arms;
+    Vec<TokenStream> arms;
     arms.reserve(input.variants.size());
     for (const Variant& variant : input.variants) {
-        arms.push_back(provide_arm(input.ident, variant, request));
+        TRY_ASSIGN(TokenStream arm, provide_arm(input.ident, variant, request));
+        arms.push_back(move(arm));
     }
-    return provide_method(request, match_self(std::move(arms)));
+    TRY_ASSIGN(TokenStream body, match_self(move(arms)));
+    TRY_ASSIGN(TokenStream method, provide_method(request, move(body)));
+    return Option<TokenStream>(move(method));
 }
 
 // The Display impl with one arm per variant, bounded by the traits of the
 // fields the arms format, in variant order; empty when no variant displays.
-auto enum_display_impl(const Enum& input, const ImplHeader& header) -> TokenStream {
+auto enum_display_impl(const Enum& input, const ImplHeader& header) -> Result<TokenStream> {
     if (!input.has_display()) {
         return TokenStream();
     }
     InferredBounds bounds;
     bool uses_as_display = false;
-    std::vector<TokenStream> arms;
+    Vec<TokenStream> arms;
     arms.reserve(input.variants.size());
     for (const Variant& variant : input.variants) {
         uses_as_display =
             uses_as_display || (variant.attrs.display && variant.attrs.display->calls_as_display);
-        insert_display_bounds(bounds, variant.fields, display_traits(variant));
-        arms.push_back(display_arm(input.ident, variant));
+        TRY(insert_display_bounds(bounds, variant.fields, display_traits(variant)));
+        TRY_ASSIGN(TokenStream arm, display_arm(input.ident, variant));
+        arms.push_back(move(arm));
     }
     // `match *self {}` on an enum without variants: matching the reference
     // itself would not be exhaustive.
     static const Template kDeref(R"rust(*)rust");
-    TokenStream deref = input.variants.empty() ? quote(kDeref, {}) : TokenStream();
+    TokenStream deref;
+    if (input.variants.empty()) {
+        TRY_ASSIGN(deref, quote(kDeref, {}));
+    }
     static const Template kBody(R"rust(
         $USE_AS_DISPLAY
         #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]
@@ -275,24 +286,26 @@ auto enum_display_impl(const Enum& input, const ImplHeader& header) -> TokenStre
             $($DISPLAY_ARMS)*
         }
     )rust");
-    TokenStream body = quote(kBody, {
-                                        {"USE_AS_DISPLAY", use_as_display(uses_as_display)},
-                                        {"DEREF", std::move(deref)},
-                                        {"DISPLAY_ARMS", std::move(arms)},
-                                    });
-    return display_impl(header, bounds, TokenStream(), std::move(body));
+    TRY_ASSIGN(TokenStream body,
+               quote(kBody, {
+                                {"USE_AS_DISPLAY", use_as_display(uses_as_display)},
+                                {"DEREF", move(deref)},
+                                {"DISPLAY_ARMS", move(arms)},
+                            }));
+    return display_impl(header, bounds, TokenStream(), move(body));
 }
 
 // One From impl per converting variant.
-auto enum_from_impls(const Enum& input, const ImplHeader& header) -> std::vector<TokenStream> {
+auto enum_from_impls(const Enum& input, const ImplHeader& header) -> Result<Vec<TokenStream>> {
     static const Template kVariantPath(R"rust($NAME::$VARIANT)rust");
-    std::vector<TokenStream> from_impls;
+    Vec<TokenStream> from_impls;
     for (const Variant& variant : input.variants) {
         if (const Field* from_field = variant.from_field()) {
-            const TokenStream constructor =
-                quote(kVariantPath, {{"NAME", input.ident}, {"VARIANT", variant.ident}});
-            from_impls.push_back(
-                from_impl(header, constructor, *from_field, variant.distinct_backtrace_field()));
+            TRY_ASSIGN(const TokenStream constructor,
+                       quote(kVariantPath, {{"NAME", input.ident}, {"VARIANT", variant.ident}}));
+            TRY_ASSIGN(TokenStream from, from_impl(header, constructor, *from_field,
+                                                   variant.distinct_backtrace_field()));
+            from_impls.push_back(move(from));
         }
     }
     return from_impls;
@@ -300,20 +313,23 @@ auto enum_from_impls(const Enum& input, const ImplHeader& header) -> std::vector
 
 }  // namespace
 
-auto impl_enum(Enum input) -> TokenStream {
+auto impl_enum(Enum input) -> Result<TokenStream> {
     const ImplHeader header(input.ident, *input.generics);
+    TRY_ASSIGN(InferredBounds error_bounds, enum_error_bounds(input));
+    TRY_ASSIGN(const Option<TokenStream> source, enum_source_method(input));
+    TRY_ASSIGN(const Option<TokenStream> provide, enum_provide_method(input));
+    TRY_ASSIGN(Vec<TokenStream> from_impls, enum_from_impls(input, header));
     static const Template kImpls(R"rust(
         $ERROR_IMPL
         $DISPLAY_IMPL
         $($FROM_IMPLS)*
     )rust");
-    return quote(kImpls, {
-                             {"ERROR_IMPL",
-                              error_impl(header, enum_error_bounds(input),
-                                         enum_source_method(input), enum_provide_method(input))},
-                             {"DISPLAY_IMPL", enum_display_impl(input, header)},
-                             {"FROM_IMPLS", enum_from_impls(input, header)},
-                         });
+    return quote(kImpls,
+                 {
+                     {"ERROR_IMPL", error_impl(header, move(error_bounds), source, provide)},
+                     {"DISPLAY_IMPL", enum_display_impl(input, header)},
+                     {"FROM_IMPLS", move(from_impls)},
+                 });
 }
 
 }  // namespace causeway::derive

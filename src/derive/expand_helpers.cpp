@@ -2,10 +2,11 @@
 // output: the error, Display and From impls, the `source` and `provide`
 // methods, the bounds they infer, field patterns, the body of a From
 // conversion, the AsDisplay import and the Option type tests.
-#include <string>
-#include <utility>
 
 #include "base/check.h"
+#include "base/option.h"
+#include "base/string.h"
+#include "base/vec.h"
 #include "derive/expand.h"
 #include "derive/span.h"
 #include "quote/quote.h"
@@ -26,7 +27,7 @@ namespace {
 // `T: ::core::fmt::Display` inferred are the same trait only if the item's
 // `Display` is core's; the generated bound must name core's, whatever the
 // item's means.)
-auto impl_lints(const InferredBounds& field_bounds) -> TokenStream {
+auto impl_lints(const InferredBounds& field_bounds) -> Result<TokenStream> {
     if (field_bounds.empty()) {
         static const Template kQualified(R"rust(#[allow(unused_qualifications)])rust");
         return quote(kQualified, {});
@@ -39,12 +40,12 @@ auto impl_lints(const InferredBounds& field_bounds) -> TokenStream {
 }  // namespace
 
 auto error_impl(const ImplHeader& header, InferredBounds bounds,
-                const std::optional<TokenStream>& source_method,
-                const std::optional<TokenStream>& provide_method) -> TokenStream {
-    TokenStream lints = impl_lints(bounds);
+                const Option<TokenStream>& source_method, const Option<TokenStream>& provide_method)
+    -> Result<TokenStream> {
+    TRY_ASSIGN(TokenStream lints, impl_lints(bounds));
     if (header.generics.has_type_params()) {
         static const Template kSelf(R"rust(Self)rust");
-        const TokenStream self_type = quote(kSelf, {});
+        TRY_ASSIGN(const TokenStream self_type, quote(kSelf, {}));
         bounds.insert(self_type, Trait::Debug);
         bounds.insert(self_type, Trait::Display);
     }
@@ -58,7 +59,7 @@ auto error_impl(const ImplHeader& header, InferredBounds bounds,
     )rust");
     return quote(kErrorImpl,
                  {
-                     {"LINTS", std::move(lints)},
+                     {"LINTS", move(lints)},
                      {"IMPL_GENERICS", header.impl_generics},
                      {"NAME", header.name},
                      {"TY_GENERICS", header.ty_generics},
@@ -69,7 +70,7 @@ auto error_impl(const ImplHeader& header, InferredBounds bounds,
 }
 
 auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
-                  const TokenStream& fmt_attrs, TokenStream body) -> TokenStream {
+                  const TokenStream& fmt_attrs, TokenStream body) -> Result<TokenStream> {
     static const Template kDisplayImpl(R"rust(
         $LINTS
         #[automatically_derived]
@@ -88,18 +89,17 @@ auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
                      {"TY_GENERICS", header.ty_generics},
                      {"DISPLAY_WHERE_CLAUSE", bounds.augment_where_clause(header.generics)},
                      {"FMT_ATTRS", fmt_attrs},
-                     {"DISPLAY_BODY", std::move(body)},
+                     {"DISPLAY_BODY", move(body)},
                  });
 }
 
-auto source_method(TokenStream checks, std::optional<TokenStream> body)
-    -> std::optional<TokenStream> {
+auto source_method(TokenStream checks, Option<TokenStream> body) -> Result<Option<TokenStream>> {
     if (!body) {
         if (checks.empty()) {
-            return std::nullopt;
+            return Option<TokenStream>();
         }
         static const Template kNone(R"rust(::core::option::Option::None)rust");
-        body = quote(kNone, {});
+        TRY_ASSIGN(body, quote(kNone, {}));
     }
     static const Template kSourceMethod(R"rust(
         fn source(&self) -> ::core::option::Option<&(dyn ::core::error::Error + 'static)> {
@@ -107,17 +107,20 @@ auto source_method(TokenStream checks, std::optional<TokenStream> body)
             $SOURCE_BODY
         }
     )rust");
-    return quote(kSourceMethod, {{"CHECKS", std::move(checks)}, {"SOURCE_BODY", std::move(*body)}});
+    TRY_ASSIGN(TokenStream method,
+               quote(kSourceMethod, {{"CHECKS", move(checks)}, {"SOURCE_BODY", move(*body)}}));
+    return Option<TokenStream>(move(method));
 }
 
-auto as_dyn_error(const TokenStream& source_type, TokenStream field, Span span) -> TokenStream {
+auto as_dyn_error(const TokenStream& source_type, TokenStream field, Span span)
+    -> Result<TokenStream> {
     static const Template kAsDynError(R"rust(
         <$TYPE as causeway::__private::ErrorSource<'_, _>>::as_dyn_error($FIELD)
     )rust");
-    return quote_spanned(span, kAsDynError, {{"TYPE", source_type}, {"FIELD", std::move(field)}});
+    return quote_spanned(span, kAsDynError, {{"TYPE", source_type}, {"FIELD", move(field)}});
 }
 
-auto provide_method(const TokenStream& request, TokenStream body) -> TokenStream {
+auto provide_method(const TokenStream& request, TokenStream body) -> Result<TokenStream> {
     // The runtime's macro writes the method where the compiler offers the
     // provide API, and nothing elsewhere; `self` and the request are passed
     // in so that the body's `self` and `request` are the method's own.
@@ -128,7 +131,7 @@ auto provide_method(const TokenStream& request, TokenStream body) -> TokenStream
             }
         }
     )rust");
-    return quote(kProvideMethod, {{"REQUEST", request}, {"PROVIDE_BODY", std::move(body)}});
+    return quote(kProvideMethod, {{"REQUEST", request}, {"PROVIDE_BODY", move(body)}});
 }
 
 namespace {
@@ -136,35 +139,38 @@ namespace {
 // The one generic body of both insert_source_bounds: structs and variants
 // spell their attributes and fields alike.
 template <class Item>
-void insert_item_source_bounds(InferredBounds& bounds, const Item& item) {
+auto insert_item_source_bounds(InferredBounds& bounds, const Item& item) -> Status {
     if (item.attrs.transparent) {
         CHECK(item.fields.size() == 1);
         const Field& only = item.fields.front();
         if (only.mentions_type_param) {
             static const Template kError(R"rust(::core::error::Error)rust");
-            bounds.insert(*only.ty, quote(kError, {}));
+            TRY_ASSIGN(TokenStream bound, quote(kError, {}));
+            bounds.insert(into_tokens(*only.ty), move(bound));
         }
-        return;
+        return Unit{};
     }
     const Field* source = item.source_field();
     if (source != nullptr && source->mentions_type_param) {
         static const Template kErrorStatic(R"rust(::core::error::Error + 'static)rust");
-        bounds.insert(unoptional_type(*source->ty), quote(kErrorStatic, {}));
+        TRY_ASSIGN(TokenStream bound, quote(kErrorStatic, {}));
+        bounds.insert(unoptional_type(*source->ty), move(bound));
     }
+    return Unit{};
 }
 
 }  // namespace
 
-void insert_source_bounds(InferredBounds& bounds, const Struct& item) {
-    insert_item_source_bounds(bounds, item);
+auto insert_source_bounds(InferredBounds& bounds, const Struct& item) -> Status {
+    return insert_item_source_bounds(bounds, item);
 }
 
-void insert_source_bounds(InferredBounds& bounds, const Variant& item) {
-    insert_item_source_bounds(bounds, item);
+auto insert_source_bounds(InferredBounds& bounds, const Variant& item) -> Status {
+    return insert_item_source_bounds(bounds, item);
 }
 
-void insert_display_bounds(InferredBounds& bounds, const std::vector<Field>& fields,
-                           const FieldTraits& traits) {
+auto insert_display_bounds(InferredBounds& bounds, const Vec<Field>& fields,
+                           const FieldTraits& traits) -> Status {
     for (const auto& [position, trait] : traits) {
         CHECK(position < fields.size());
         const Field& field = fields[position];
@@ -172,9 +178,10 @@ void insert_display_bounds(InferredBounds& bounds, const std::vector<Field>& fie
             bounds.insert(*field.ty, trait);
         }
     }
+    return Unit{};
 }
 
-auto source_as_ref(const Field& source) -> TokenStream {
+auto source_as_ref(const Field& source) -> Result<TokenStream> {
     if (!type_is_option(*source.ty)) {
         return TokenStream();
     }
@@ -205,7 +212,7 @@ auto checked_backtrace_field(const Item& item) -> const Field* {
 // which starts the path of an item of BacktraceField for a `#[backtrace]`
 // field, TYPE being its type out of its Option: the compiler checks TYPE at
 // its own tokens.
-auto backtrace_field_items(const Field& field) -> TokenStream {
+auto backtrace_field_items(const Field& field) -> Result<TokenStream> {
     static const Template kItems(R"rust(
         <$TYPE as causeway::__private::BacktraceField<std::backtrace::Backtrace, _>>::
     )rust");
@@ -213,7 +220,7 @@ auto backtrace_field_items(const Field& field) -> TokenStream {
 }
 
 template <class Item>
-auto item_backtrace_check(const Item& item) -> TokenStream {
+auto item_backtrace_check(const Item& item) -> Result<TokenStream> {
     const Field* field = checked_backtrace_field(item);
     if (field == nullptr) {
         return TokenStream();
@@ -226,27 +233,27 @@ auto item_backtrace_check(const Item& item) -> TokenStream {
 // for a reference to it (or to what its Option holds): a `#[backtrace]`
 // field goes through BacktraceField, and one found by its type name is
 // handed on as it is.
-auto offered_backtrace(const Field& field, TokenStream reference) -> TokenStream {
+auto offered_backtrace(const Field& field, TokenStream reference) -> Result<TokenStream> {
     if (field.attrs.backtrace == nullptr) {
         return reference;
     }
     static const Template kAsBacktrace(R"rust($ITEMS as_backtrace($REFERENCE))rust");
     return quote(kAsBacktrace,
-                 {{"ITEMS", backtrace_field_items(field)}, {"REFERENCE", std::move(reference)}});
+                 {{"ITEMS", backtrace_field_items(field)}, {"REFERENCE", move(reference)}});
 }
 
 }  // namespace
 
-auto backtrace_check(const Struct& item) -> TokenStream {
+auto backtrace_check(const Struct& item) -> Result<TokenStream> {
     return item_backtrace_check(item);
 }
 
-auto backtrace_check(const Variant& item) -> TokenStream {
+auto backtrace_check(const Variant& item) -> Result<TokenStream> {
     return item_backtrace_check(item);
 }
 
 auto backtrace_provide(const Field& field, const TokenStream& backtrace, const TokenStream& request)
-    -> TokenStream {
+    -> Result<TokenStream> {
     if (type_is_option(*field.ty)) {
         static const Template kInner(R"rust(backtrace)rust");
         static const Template kOptionBacktrace(R"rust(
@@ -254,9 +261,10 @@ auto backtrace_provide(const Field& field, const TokenStream& backtrace, const T
                 causeway::__private::provide_ref::<std::backtrace::Backtrace>($REQUEST, $OFFERED);
             }
         )rust");
+        TRY_ASSIGN(TokenStream inner, quote(kInner, {}));
         return quote(kOptionBacktrace, {{"BACKTRACE", backtrace},
                                         {"REQUEST", request},
-                                        {"OFFERED", offered_backtrace(field, quote(kInner, {}))}});
+                                        {"OFFERED", offered_backtrace(field, move(inner))}});
     }
     static const Template kBacktrace(R"rust(
         causeway::__private::provide_ref::<std::backtrace::Backtrace>($REQUEST, $OFFERED);
@@ -266,7 +274,7 @@ auto backtrace_provide(const Field& field, const TokenStream& backtrace, const T
 }
 
 auto from_impl(const ImplHeader& header, const TokenStream& constructor, const Field& from_field,
-               const Field* backtrace_field) -> TokenStream {
+               const Field* backtrace_field) -> Result<TokenStream> {
     static const Template kFromImpl(R"rust(
         #[allow(unused_qualifications)]
         #[automatically_derived]
@@ -292,7 +300,7 @@ auto self_at(Span span) -> Ident {
     return make_ident("self", Span::call_site_at(span));
 }
 
-auto fields_pat(const std::vector<Field>& fields) -> TokenStream {
+auto fields_pat(const Vec<Field>& fields) -> Result<TokenStream> {
     if (fields.empty()) {
         static const Template kUnit(R"rust({})rust");
         return quote(kUnit, {});
@@ -313,52 +321,51 @@ auto fields_pat(const std::vector<Field>& fields) -> TokenStream {
             to_tokens(member, list);
             continue;
         }
-        list.push_back(make_ident("_" + std::to_string(member.index), member_span(member)));
+        list.push_back(make_ident("_" + decimal(member.index), member_span(member)));
     }
     if (named) {
         static const Template kNamed(R"rust({ $MEMBERS })rust");
-        return quote(kNamed, {{"MEMBERS", std::move(list)}});
+        return quote(kNamed, {{"MEMBERS", move(list)}});
     }
     static const Template kPositional(R"rust(( $VARS ))rust");
-    return quote(kPositional, {{"VARS", std::move(list)}});
+    return quote(kPositional, {{"VARS", move(list)}});
 }
 
-auto from_initializer(const Field& from_field, const Field* backtrace_field) -> TokenStream {
+auto from_initializer(const Field& from_field, const Field* backtrace_field)
+    -> Result<TokenStream> {
     TokenStream source;
     if (type_is_option(*from_field.ty)) {
         static const Template kSomeSource(R"rust(
             $FROM_MEMBER: ::core::option::Option::Some(source),
         )rust");
-        source = quote(kSomeSource, {{"FROM_MEMBER", from_field.member}});
+        TRY_ASSIGN(source, quote(kSomeSource, {{"FROM_MEMBER", from_field.member}}));
     } else {
         static const Template kSource(R"rust(
             $FROM_MEMBER: source,
         )rust");
-        source = quote(kSource, {{"FROM_MEMBER", from_field.member}});
+        TRY_ASSIGN(source, quote(kSource, {{"FROM_MEMBER", from_field.member}}));
     }
     TokenStream backtrace;
     if (backtrace_field != nullptr && type_is_option(*backtrace_field->ty)) {
         static const Template kSomeCapture(R"rust(
             $BT_MEMBER: ::core::option::Option::Some(std::backtrace::Backtrace::capture()),
         )rust");
-        backtrace = quote(kSomeCapture, {{"BT_MEMBER", backtrace_field->member}});
+        TRY_ASSIGN(backtrace, quote(kSomeCapture, {{"BT_MEMBER", backtrace_field->member}}));
     } else if (backtrace_field != nullptr) {
         static const Template kCapture(R"rust(
             $BT_MEMBER: ::core::convert::From::from(std::backtrace::Backtrace::capture()),
         )rust");
-        backtrace = quote(kCapture, {{"BT_MEMBER", backtrace_field->member}});
+        TRY_ASSIGN(backtrace, quote(kCapture, {{"BT_MEMBER", backtrace_field->member}}));
     }
     static const Template kInitializer(R"rust({ $SOURCE $BACKTRACE })rust");
-    return quote(kInitializer,
-                 {{"SOURCE", std::move(source)}, {"BACKTRACE", std::move(backtrace)}});
+    return quote(kInitializer, {{"SOURCE", move(source)}, {"BACKTRACE", move(backtrace)}});
 }
 
-auto transparent_field_traits() -> const FieldTraits& {
-    static const FieldTraits kOnlyField = {{0, Trait::Display}};
-    return kOnlyField;
+auto transparent_field_traits() -> FieldTraits {
+    return FieldTraits{{.position = 0, .trait = Trait::Display}};
 }
 
-auto use_as_display(bool uses_as_display) -> TokenStream {
+auto use_as_display(bool uses_as_display) -> Result<TokenStream> {
     if (!uses_as_display) {
         return TokenStream();
     }

@@ -1,9 +1,8 @@
 // The generator for structs: the error impl with `source` and `provide`, the
 // display impl, and the From impl of a `#[from]` field.
-#include <optional>
-#include <utility>
 
 #include "base/check.h"
+#include "base/option.h"
 #include "derive/expand.h"
 #include "derive/generics.h"
 #include "derive/span.h"
@@ -16,12 +15,13 @@ namespace {
 // The `provide` body: forward to the source, then offer the struct's own
 // backtrace unless the source field is the backtrace field.
 auto struct_provide_body(const Field* source, const Field& backtrace, const TokenStream& request)
-    -> TokenStream {
+    -> Result<TokenStream> {
     TokenStream self_provide;
     if (source == nullptr || !(source->member == backtrace.member)) {
         static const Template kSelfBacktrace(R"rust(&self.$BT)rust");
-        self_provide = backtrace_provide(
-            backtrace, quote(kSelfBacktrace, {{"BT", backtrace.member}}), request);
+        TRY_ASSIGN(const TokenStream self_backtrace,
+                   quote(kSelfBacktrace, {{"BT", backtrace.member}}));
+        TRY_ASSIGN(self_provide, backtrace_provide(backtrace, self_backtrace, request));
     }
     if (source == nullptr) {
         return self_provide;
@@ -41,43 +41,44 @@ auto struct_provide_body(const Field* source, const Field& backtrace, const Toke
                 $AS_DYN_ERROR.causeway_provide($REQUEST);
             }
         )rust");
-        source_provide = quote_spanned(
-            member, kOptionSource,
-            {{"SELF", self},
-             {"SRC", source->member},
-             {"AS_DYN_ERROR", as_dyn_error(source_type, quote_spanned(member, kInner, {}), member)},
-             {"REQUEST", request}});
+        TRY_ASSIGN(TokenStream inner, quote_spanned(member, kInner, {}));
+        TRY_ASSIGN(source_provide,
+                   quote_spanned(member, kOptionSource,
+                                 {{"SELF", self},
+                                  {"SRC", source->member},
+                                  {"AS_DYN_ERROR", as_dyn_error(source_type, move(inner), member)},
+                                  {"REQUEST", request}}));
     } else {
         static const Template kPlace(R"rust(&$SELF.$SRC)rust");
         static const Template kSource(R"rust(
             $AS_DYN_ERROR.causeway_provide($REQUEST);
         )rust");
-        TokenStream field =
-            quote_spanned(member, kPlace, {{"SELF", self}, {"SRC", source->member}});
-        source_provide =
-            quote_spanned(member, kSource,
-                          {{"AS_DYN_ERROR", as_dyn_error(source_type, std::move(field), member)},
-                           {"REQUEST", request}});
+        TRY_ASSIGN(TokenStream field,
+                   quote_spanned(member, kPlace, {{"SELF", self}, {"SRC", source->member}}));
+        TRY_ASSIGN(source_provide,
+                   quote_spanned(member, kSource,
+                                 {{"AS_DYN_ERROR", as_dyn_error(source_type, move(field), member)},
+                                  {"REQUEST", request}}));
     }
     static const Template kBody(R"rust(
         use causeway::__private::CausewayProvide as _;
         $SOURCE_PROVIDE
         $SELF_PROVIDE
     )rust");
-    return quote(kBody, {{"SOURCE_PROVIDE", std::move(source_provide)},
-                         {"SELF_PROVIDE", std::move(self_provide)}});
+    return quote(kBody,
+                 {{"SOURCE_PROVIDE", move(source_provide)}, {"SELF_PROVIDE", move(self_provide)}});
 }
 
 // The bounds of the error impl: those of the field `source` reads.
-auto struct_error_bounds(const Struct& input) -> InferredBounds {
+auto struct_error_bounds(const Struct& input) -> Result<InferredBounds> {
     InferredBounds bounds;
-    insert_source_bounds(bounds, input);
+    TRY(insert_source_bounds(bounds, input));
     return bounds;
 }
 
 // The body of `fn source`: the transparent field's own source, or the
 // source field as a dyn error; none when the struct has neither.
-auto struct_source_body(const Struct& input) -> std::optional<TokenStream> {
+auto struct_source_body(const Struct& input) -> Result<Option<TokenStream>> {
     if (input.attrs.transparent) {
         CHECK(input.fields.size() == 1);
         const Field& only = input.fields.front();
@@ -86,55 +87,64 @@ auto struct_source_body(const Struct& input) -> std::optional<TokenStream> {
         static const Template kTransparentSource(R"rust(
             ::core::error::Error::source($AS_DYN_ERROR)
         )rust");
-        TokenStream field = quote_spanned(
-            transparent, kPlace, {{"SELF", self_at(transparent)}, {"MEMBER", only.member}});
-        return quote_spanned(
-            transparent, kTransparentSource,
-            {{"AS_DYN_ERROR", as_dyn_error(only.ty->tokens, std::move(field), transparent)}});
+        TRY_ASSIGN(TokenStream field,
+                   quote_spanned(transparent, kPlace,
+                                 {{"SELF", self_at(transparent)}, {"MEMBER", only.member}}));
+        TRY_ASSIGN(TokenStream body,
+                   quote_spanned(transparent, kTransparentSource,
+                                 {{"AS_DYN_ERROR",
+                                   as_dyn_error(only.ty->tokens, move(field), transparent)}}));
+        return Option<TokenStream>(move(body));
     }
     const Field* source_field = input.source_field();
     if (source_field == nullptr) {
-        return std::nullopt;
+        return Option<TokenStream>();
     }
     const Span source = source_field->source_span();
     static const Template kPlace(R"rust(&$SELF.$SRC)rust");
     static const Template kOptionPlace(R"rust($SELF.$SRC $AS_REF)rust");
-    TokenStream field =
-        type_is_option(*source_field->ty)
-            ? quote_spanned(source, kOptionPlace,
-                            {{"SELF", self_at(source)},
-                             {"SRC", source_field->member},
-                             {"AS_REF", source_as_ref(*source_field)}})
-            : quote_spanned(source, kPlace,
-                            {{"SELF", self_at(source)}, {"SRC", source_field->member}});
+    TRY_ASSIGN(TokenStream field,
+               type_is_option(*source_field->ty)
+                   ? quote_spanned(source, kOptionPlace,
+                                   {{"SELF", self_at(source)},
+                                    {"SRC", source_field->member},
+                                    {"AS_REF", source_as_ref(*source_field)}})
+                   : quote_spanned(source, kPlace,
+                                   {{"SELF", self_at(source)}, {"SRC", source_field->member}}));
     static const Template kSome(R"rust(
         ::core::option::Option::Some($SOURCE)
     )rust");
-    return quote(
-        kSome,
-        {{"SOURCE", as_dyn_error(unoptional_type(*source_field->ty), std::move(field), source)}});
+    TRY_ASSIGN(
+        TokenStream body,
+        quote(kSome,
+              {{"SOURCE", as_dyn_error(unoptional_type(*source_field->ty), move(field), source)}}));
+    return Option<TokenStream>(move(body));
 }
 
 // `fn source`, with the backtrace check: the `provide` method makes it too,
 // but only where the compiler has the provide API.
-auto struct_source_method(const Struct& input) -> std::optional<TokenStream> {
-    return source_method(backtrace_check(input), struct_source_body(input));
+auto struct_source_method(const Struct& input) -> Result<Option<TokenStream>> {
+    TRY_ASSIGN(TokenStream checks, backtrace_check(input));
+    TRY_ASSIGN(Option<TokenStream> body, struct_source_body(input));
+    return source_method(move(checks), move(body));
 }
 
 // `fn provide`, only where the struct has a backtrace.
-auto struct_provide_method(const Struct& input) -> std::optional<TokenStream> {
+auto struct_provide_method(const Struct& input) -> Result<Option<TokenStream>> {
     const Field* backtrace_field = input.backtrace_field();
     if (backtrace_field == nullptr) {
-        return std::nullopt;
+        return Option<TokenStream>();
     }
     const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
-    return provide_method(request,
-                          struct_provide_body(input.source_field(), *backtrace_field, request));
+    TRY_ASSIGN(TokenStream body,
+               struct_provide_body(input.source_field(), *backtrace_field, request));
+    TRY_ASSIGN(TokenStream method, provide_method(request, move(body)));
+    return Option<TokenStream>(move(method));
 }
 
 // The body of `fmt`: the transparent field's own display, or the format
 // string over the fields that `let Self PAT = self` binds.
-auto struct_display_body(const Struct& input) -> TokenStream {
+auto struct_display_body(const Struct& input) -> Result<TokenStream> {
     if (input.attrs.transparent) {
         static const Template kTransparentDisplay(R"rust(
             ::core::fmt::Display::fmt(&self.$MEMBER, __formatter)
@@ -151,35 +161,42 @@ auto struct_display_body(const Struct& input) -> TokenStream {
     return quote(kDisplayBody, {
                                    {"USE_AS_DISPLAY", use_as_display(display.calls_as_display)},
                                    {"PAT", fields_pat(input.fields)},
-                                   {"DISPLAY", display},
+                                   {"DISPLAY", display_tokens(display)},
                                });
 }
 
 // The Display impl, bounded by the traits of the fields its body formats;
 // none when the struct neither displays nor is transparent.
 auto struct_display_impl(const Struct& input, const ImplHeader& header)
-    -> std::optional<TokenStream> {
+    -> Result<Option<TokenStream>> {
     if (!input.attrs.transparent && !input.attrs.display) {
-        return std::nullopt;
+        return Option<TokenStream>();
     }
     InferredBounds bounds;
-    insert_display_bounds(
+    TRY(insert_display_bounds(
         bounds, input.fields,
-        input.attrs.transparent ? transparent_field_traits() : input.attrs.display->field_traits);
+        input.attrs.transparent ? transparent_field_traits() : input.attrs.display->field_traits));
     static const Template kFmtAttrs(R"rust(#[allow(clippy::used_underscore_binding)])rust");
-    return display_impl(header, bounds, quote(kFmtAttrs, {}), struct_display_body(input));
+    TRY_ASSIGN(const TokenStream fmt_attrs, quote(kFmtAttrs, {}));
+    TRY_ASSIGN(TokenStream body, struct_display_body(input));
+    TRY_ASSIGN(TokenStream display, display_impl(header, bounds, fmt_attrs, move(body)));
+    return Option<TokenStream>(move(display));
 }
 
 }  // namespace
 
-auto impl_struct(Struct input) -> TokenStream {
+auto impl_struct(Struct input) -> Result<TokenStream> {
     const ImplHeader header(input.ident, *input.generics);
-    TokenStream out = error_impl(header, struct_error_bounds(input), struct_source_method(input),
-                                 struct_provide_method(input));
-    to_tokens(struct_display_impl(input, header), out);
+    TRY_ASSIGN(InferredBounds error_bounds, struct_error_bounds(input));
+    TRY_ASSIGN(const Option<TokenStream> source, struct_source_method(input));
+    TRY_ASSIGN(const Option<TokenStream> provide, struct_provide_method(input));
+    TRY_ASSIGN(TokenStream out, error_impl(header, move(error_bounds), source, provide));
+    TRY_ASSIGN(const Option<TokenStream> display, struct_display_impl(input, header));
+    to_tokens(display, out);
     if (const Field* from_field = input.from_field()) {
-        out.extend(from_impl(header, into_tokens(input.ident), *from_field,
-                             input.distinct_backtrace_field()));
+        TRY_ASSIGN(TokenStream from, from_impl(header, into_tokens(input.ident), *from_field,
+                                               input.distinct_backtrace_field()));
+        out.extend(move(from));
     }
     return out;
 }

@@ -1,12 +1,12 @@
 #include "derive/fmt.h"
 
 #include <cstdint>
-#include <map>
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
 
+#include "base/ascii.h"
+#include "base/option.h"
+#include "base/sorted_set.h"
+#include "base/string.h"
+#include "base/vec.h"
 #include "derive/attr.h"
 #include "derive/scan_expr.h"
 #include "lex/literal.h"
@@ -16,24 +16,16 @@ namespace causeway::derive {
 
 namespace {
 
-auto is_ascii_digit(char c) -> bool {
-    return c >= '0' && c <= '9';
-}
-
-auto is_ascii_alpha(char c) -> bool {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // `NAME =` at the cursor, NAME any identifier (keywords included) and the `=`
 // not the start of `==`: the name and the cursor after the `=`.
-auto peek_named_arg(Cursor cursor) -> std::optional<TokenAt<Ident>> {
+auto peek_named_arg(Cursor cursor) -> Option<TokenAt<Ident>> {
     const auto name = cursor.ident();
     if (!name) {
-        return std::nullopt;
+        return None;
     }
     const auto eq = name->after.punct_seq("=");
     if (!eq || name->after.punct_seq("==")) {
-        return std::nullopt;
+        return None;
     }
     return TokenAt<Ident>{.token = name->token, .after = *eq};
 }
@@ -42,11 +34,11 @@ auto peek_named_arg(Cursor cursor) -> std::optional<TokenAt<Ident>> {
 // token. Without `r#` it always can (it starts with a letter or `_`, and
 // keywords are accepted); a raw identifier needs a name that does not start
 // with a digit and is not one of the keywords that have no raw form.
-auto is_usable_ident(std::string_view text) -> bool {
+auto is_usable_ident(Str text) -> bool {
     if (!text.starts_with("r#")) {
         return true;
     }
-    const std::string_view name = text.substr(2);
+    const Str name = text.substr(2);
     if (name.empty() || is_ascii_digit(name.front())) {
         return false;
     }
@@ -54,7 +46,7 @@ auto is_usable_ident(std::string_view text) -> bool {
 }
 
 // The trait that a placeholder's format spec selects by its last character.
-auto trait_for_spec(std::string_view spec) -> Trait {
+auto trait_for_spec(Str spec) -> Trait {
     if (spec.empty()) {
         return Trait::Display;
     }
@@ -76,17 +68,17 @@ auto trait_for_spec(std::string_view spec) -> Trait {
 // and a lookup stays logarithmic however many fields the item has.
 class MemberPositions {
 public:
-    explicit MemberPositions(const std::vector<Field>& fields) : fields_(fields) {}
+    explicit MemberPositions(const Vec<Field>& fields) : fields_(fields) {}
 
-    auto find(std::string_view name) -> std::optional<std::size_t> {
+    auto find(Str name) -> Option<std::size_t> {
         build();
-        const auto found = named_.find(name);
-        return found == named_.end() ? std::nullopt : std::optional(found->second);
+        const std::size_t* found = named_.find(name);
+        return found == nullptr ? Option<std::size_t>() : *found;
     }
-    auto find(std::uint32_t index) -> std::optional<std::size_t> {
+    auto find(std::uint32_t index) -> Option<std::size_t> {
         build();
-        const auto found = unnamed_.find(index);
-        return found == unnamed_.end() ? std::nullopt : std::optional(found->second);
+        const std::size_t* found = unnamed_.find(index);
+        return found == nullptr ? Option<std::size_t>() : *found;
     }
 
 private:
@@ -98,18 +90,18 @@ private:
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             const Member& member = fields_[i].member;
             if (member.is_named()) {
-                named_.emplace(member.named->text.view(), i);
+                named_.insert(member.named->text.view(), i);
                 continue;
             }
-            unnamed_.emplace(member.index, i);
+            unnamed_.insert(member.index, i);
         }
     }
 
-    const std::vector<Field>& fields_;
+    const Vec<Field>& fields_;
     bool built_ = false;
     // Views of the fields' own identifiers, which outlive the lookups.
-    std::map<std::string_view, std::size_t> named_;
-    std::map<std::uint32_t, std::size_t> unnamed_;
+    SortedMap<Str, std::size_t> named_;
+    SortedMap<std::uint32_t, std::size_t> unnamed_;
 };
 
 }  // namespace
@@ -122,12 +114,12 @@ auto explicit_named_args(ParseStream& input) -> FmtArguments {
     ParseStream ahead = input.fork();
     if (auto exact = try_explicit_named_args(ahead); exact.ok()) {
         input.advance_to(ahead);
-        return std::move(exact).value();
+        return move(exact).value();
     }
     ahead = input.fork();
     if (auto tokens = fallback_explicit_named_args(ahead); tokens.ok()) {
         input.advance_to(ahead);
-        return std::move(tokens).value();
+        return move(tokens).value();
     }
     input.parse_rest();
     return FmtArguments{};
@@ -148,7 +140,7 @@ auto try_explicit_named_args(ParseStream& input) -> Result<FmtArguments> {
             break;
         }
         if (const auto named = peek_named_arg(input.cursor())) {
-            args.named.insert(std::string(named->token->text));
+            args.named.insert(String(named->token->text));
             input.advance(named->after);
         }
         TRY(scan_expr(input));
@@ -163,7 +155,7 @@ auto fallback_explicit_named_args(ParseStream& input) -> Result<FmtArguments> {
     while (!input.is_empty()) {
         if (const auto comma = input.cursor().punct_seq(",")) {
             if (const auto named = peek_named_arg(*comma)) {
-                args.named.insert(std::string(named->token->text));
+                args.named.insert(String(named->token->text));
                 input.advance(named->after);
                 continue;
             }
@@ -173,18 +165,18 @@ auto fallback_explicit_named_args(ParseStream& input) -> Result<FmtArguments> {
     return args;
 }
 
-auto take_int(std::string_view& rest) -> std::string {
+auto take_int(Str& rest) -> String {
     std::size_t end = 0;
     while (end < rest.size() && is_ascii_digit(rest[end])) {
         ++end;
     }
-    std::string digits(rest.substr(0, end));
+    String digits(rest.substr(0, end));
     rest.remove_prefix(end);
     return digits;
 }
 
-auto take_ident(std::string_view& rest) -> std::string {
-    std::string ident;
+auto take_ident(Str& rest) -> String {
+    String ident;
     if (rest.starts_with("r#")) {
         ident = "r#";
         rest.remove_prefix(2);
@@ -203,7 +195,7 @@ namespace {
 
 // The names the arguments bind, read from a buffer over them; no arguments
 // bind none.
-auto named_args(const TokenStream& args) -> std::set<std::string> {
+auto named_args(const TokenStream& args) -> SortedSet<String> {
     if (args.empty()) {
         return {};
     }
@@ -218,7 +210,7 @@ struct Placeholder {
     // The argument name it is given (`name`, `_0`), which is also the local
     // it reads; for a raw identifier the name is `r_name` and the local
     // `r#name`.
-    std::string arg_name;
+    String arg_name;
     bool raw = false;
     // A field written without a spec, formatted through AsDisplay.
     bool as_display = false;
@@ -228,9 +220,9 @@ struct Placeholder {
 
 // A format string with its placeholders' names replaced by argument names.
 struct Shorthand {
-    std::string text;
+    String text;
     // In order of appearance, repeats included.
-    std::vector<Placeholder> placeholders;
+    Vec<Placeholder> placeholders;
     FieldTraits field_traits;
 };
 
@@ -239,15 +231,14 @@ struct Shorthand {
 // identifier are left as written, and every other name becomes a
 // placeholder. Nothing when the string ends inside a placeholder or holds an
 // index beyond u32, which the formatting macro reports as written.
-auto scan_placeholders(std::string_view rest, MemberPositions& positions)
-    -> std::optional<Shorthand> {
+auto scan_placeholders(Str rest, MemberPositions& positions) -> Option<Shorthand> {
     Shorthand shorthand;
     std::size_t braces = 0;
     for (const char c : rest) {
         braces += c == '{' ? 1 : 0;
     }
     shorthand.placeholders.reserve(braces);
-    for (std::size_t open = rest.find('{'); open != std::string_view::npos; open = rest.find('{')) {
+    for (std::size_t open = rest.find('{'); open != Str::npos; open = rest.find('{')) {
         shorthand.text.append(rest.substr(0, open + 1));
         rest.remove_prefix(open + 1);
         if (rest.starts_with('{')) {
@@ -256,18 +247,18 @@ auto scan_placeholders(std::string_view rest, MemberPositions& positions)
             continue;
         }
         if (rest.empty()) {
-            return std::nullopt;
+            return None;
         }
 
         // The local the placeholder names, and the field's position if it is one.
-        std::string local;
-        std::optional<std::size_t> position;
+        String local;
+        Option<std::size_t> position;
         const char next = rest.front();
         if (is_ascii_digit(next)) {
-            const std::string digits = take_int(rest);
-            const std::optional<std::uint32_t> index = parse_u32(digits);
+            const String digits = take_int(rest);
+            const Option<std::uint32_t> index = parse_u32(digits);
             if (!index) {
-                return std::nullopt;
+                return None;
             }
             position = positions.find(*index);
             if (!position) {
@@ -275,32 +266,33 @@ auto scan_placeholders(std::string_view rest, MemberPositions& positions)
                 shorthand.text.append(digits);
                 continue;
             }
-            local = "_" + std::to_string(*index);
+            local = "_" + decimal(*index);
         } else if (is_ascii_alpha(next) || next == '_') {
-            std::string ident = take_ident(rest);
+            String ident = take_ident(rest);
             if (!is_usable_ident(ident)) {
                 // Left as written for the formatting macro to report.
                 shorthand.text.append(ident);
                 continue;
             }
-            position = positions.find(std::string_view(ident));
-            local = std::move(ident);
+            position = positions.find(Str(ident));
+            local = move(ident);
         } else {
             continue;
         }
 
         if (position) {
             const std::size_t close = rest.find('}');
-            if (close == std::string_view::npos) {
-                return std::nullopt;
+            if (close == Str::npos) {
+                return None;
             }
-            shorthand.field_traits.emplace(*position, trait_for_spec(rest.substr(0, close)));
+            shorthand.field_traits.insert(
+                FieldTrait{.position = *position, .trait = trait_for_spec(rest.substr(0, close))});
         }
         const bool raw = local.starts_with("r#");
-        std::string arg_name = raw ? "r_" + local.substr(2) : std::move(local);
+        String arg_name = raw ? "r_" + local.substr(2) : move(local);
         shorthand.text.append(arg_name);
         shorthand.placeholders.push_back(Placeholder{
-            .arg_name = std::move(arg_name),
+            .arg_name = move(arg_name),
             .raw = raw,
             .as_display = position && rest.starts_with('}'),
         });
@@ -313,12 +305,11 @@ auto scan_placeholders(std::string_view rest, MemberPositions& positions)
 // no argument binds yet, with `.as_display()` after a field that its first
 // placeholder writes without a spec; all at `span`. Whether any
 // `.as_display()` was appended.
-auto append_named_args(TokenStream& args, const std::vector<Placeholder>& placeholders, Span span)
-    -> bool {
+auto append_named_args(TokenStream& args, const Vec<Placeholder>& placeholders, Span span) -> bool {
     if (placeholders.empty()) {
         return false;
     }
-    std::set<std::string> named = named_args(args);
+    SortedSet<String> named = named_args(args);
     // A placeholder adds at most seven trees: `, name = local.as_display()`.
     TokenStream new_args;
     new_args.reserve(args.size() + 7 * placeholders.size());
@@ -326,7 +317,7 @@ auto append_named_args(TokenStream& args, const std::vector<Placeholder>& placeh
     bool trailing_comma = !args.empty() && args.back().is_punct(',');
     bool as_display = false;
     for (const Placeholder& placeholder : placeholders) {
-        if (!named.insert(placeholder.arg_name).second) {
+        if (!named.insert(placeholder.arg_name)) {
             continue;
         }
         if (!trailing_comma) {
@@ -347,31 +338,31 @@ auto append_named_args(TokenStream& args, const std::vector<Placeholder>& placeh
         }
         trailing_comma = false;
     }
-    args = std::move(new_args);
+    args = move(new_args);
     return as_display;
 }
 
 }  // namespace
 
-void Display::expand_shorthand(const std::vector<Field>& fields) {
-    const std::optional<std::string> value = string_value(fmt.text);
+void Display::expand_shorthand(const Vec<Field>& fields) {
+    const Option<String> value = string_value(fmt.text);
     if (!value) {
         return;
     }
     // Any brace, even in a string the scan gives up on, is for the
     // formatting macro to read.
-    if (value->find('{') != std::string::npos || value->find('}') != std::string::npos) {
+    if (value->find('{') != Str::npos || value->find('}') != Str::npos) {
         uses_format_macro = true;
     }
     MemberPositions positions(fields);
-    std::optional<Shorthand> shorthand = scan_placeholders(*value, positions);
+    Option<Shorthand> shorthand = scan_placeholders(*value, positions);
     if (!shorthand) {
         return;
     }
     const Span span = fmt.span;
     calls_as_display = append_named_args(args, shorthand->placeholders, span);
     fmt = make_string_literal(shorthand->text, span);
-    field_traits = std::move(shorthand->field_traits);
+    field_traits = move(shorthand->field_traits);
 }
 
 }  // namespace causeway::derive

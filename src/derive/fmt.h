@@ -2,17 +2,15 @@
 // field shorthand (`{name}`, `{0:?}`) into named arguments.
 #pragma once
 
-#include <set>
-#include <string>
-#include <string_view>
-
+#include "base/sorted_set.h"
+#include "base/string.h"
 #include "derive/ast.h"
 
 namespace causeway::derive {
 
 struct FmtArguments {
     // Every identifier bound as `name = value` at the top level, by text.
-    std::set<std::string> named;
+    SortedSet<String> named;
 };
 
 // Never fails and consumes the whole stream.
@@ -21,8 +19,8 @@ auto try_explicit_named_args(ParseStream& input) -> Result<FmtArguments>;
 auto fallback_explicit_named_args(ParseStream& input) -> Result<FmtArguments>;
 
 // The leading run of ASCII digits of `rest`, removed from it.
-auto take_int(std::string_view& rest) -> std::string;
+auto take_int(Str& rest) -> String;
 // The leading identifier text of `rest` (`r#` kept), removed from it.
-auto take_ident(std::string_view& rest) -> std::string;
+auto take_ident(Str& rest) -> String;
 
 }  // namespace causeway::derive

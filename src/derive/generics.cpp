@@ -1,5 +1,7 @@
 #include "derive/generics.h"
 
+#include "base/string.h"
+#include "base/vec.h"
 #include "derive/type_key.h"
 
 namespace causeway::derive {
@@ -7,7 +9,7 @@ namespace causeway::derive {
 ParamsInScope::ParamsInScope(const syntax::Generics& generics) {
     for (const syntax::GenericParam& param : generics.params) {
         if (param.kind == syntax::GenericParam::Kind::Type && param.ident) {
-            param_names_.insert(std::string(param.ident->text));
+            param_names_.insert(String(param.ident->text));
         }
     }
 }
@@ -19,7 +21,7 @@ auto ParamsInScope::intersects(const syntax::Type& ty) const -> bool {
 
 auto crawl(const ParamsInScope& scope, const syntax::Type& ty) -> bool {
     const syntax::TypeTokens tokens(ty.tokens);
-    std::vector<syntax::TypeRange> pending{tokens.whole()};
+    Vec<syntax::TypeRange> pending{tokens.whole()};
     while (!pending.empty()) {
         const syntax::TypeShape shape = tokens.shape(pending.back());
         pending.pop_back();
@@ -31,7 +33,7 @@ auto crawl(const ParamsInScope& scope, const syntax::Type& ty) -> bool {
         if (shape.ident != nullptr && scope.contains(*shape.ident)) {
             return true;
         }
-        for (const std::vector<syntax::TypeShape::Argument>& arguments : shape.segments) {
+        for (const Vec<syntax::TypeShape::Argument>& arguments : shape.segments) {
             for (const syntax::TypeShape::Argument& argument : arguments) {
                 if (argument.kind == syntax::TypeShape::Argument::Kind::Type) {
                     pending.push_back(*argument.ty);
@@ -43,48 +45,48 @@ auto crawl(const ParamsInScope& scope, const syntax::Type& ty) -> bool {
 }
 
 void InferredBounds::insert(TokenStream ty, TokenStream bound) {
-    auto [entry, is_new_type] = bounds_by_type_.try_emplace(type_key(ty));
-    if (is_new_type) {
-        types_in_order_.push_back(std::move(ty));
+    const auto inserted = bounds_by_type_.insert(type_key(ty), Bounds());
+    Bounds& bounds = inserted.value;
+    if (inserted.added) {
+        types_in_order_.push_back(move(ty));
     }
     // A bound of several parts (`::core::error::Error + 'static`) adds the
     // parts the type lacks, so that `Error` and `Error + 'static` together
     // are written `Error + 'static`, not with `Error` twice. The bounds
     // inserted here have no `+` inside brackets.
-    Bounds& bounds = entry->second;
     TokenStream part;
     const auto add_part = [&bounds](TokenStream&& part) {
-        if (part.empty() || !bounds.texts.insert(type_key(part)).second) {
+        if (part.empty() || !bounds.texts.insert(type_key(part))) {
             return;
         }
         if (!bounds.tokens.empty()) {
             bounds.tokens.push_back(
                 Punct{.ch = '+', .spacing = Spacing::Alone, .span = Span::call_site()});
         }
-        bounds.tokens.extend(std::move(part));
+        bounds.tokens.extend(move(part));
     };
     for (const TokenTree& tree : bound) {
         if (tree.is_punct('+')) {
-            add_part(std::move(part));
+            add_part(move(part));
             part = TokenStream();
             continue;
         }
         part.push_back(tree);
     }
-    add_part(std::move(part));
+    add_part(move(part));
 }
 
 auto InferredBounds::augment_where_clause(const syntax::Generics& generics) const
-    -> syntax::WhereClause {
+    -> Result<syntax::WhereClause> {
     syntax::WhereClause where_clause = generics.where_clause.value_or(
         syntax::WhereClause{.where_span = Span::call_site(), .predicates = {}});
     for (const TokenStream& ty : types_in_order_) {
         TokenStream predicate = ty;
         predicate.push_back(Punct{.ch = ':', .spacing = Spacing::Alone, .span = Span::call_site()});
-        const auto entry = bounds_by_type_.find(type_key(ty));
-        CHECK(entry != bounds_by_type_.end());
-        predicate.extend(entry->second.tokens);
-        syntax::push_predicate(where_clause, std::move(predicate));
+        const Bounds* bounds = bounds_by_type_.find(type_key(ty));
+        CHECK(bounds != nullptr);
+        predicate.extend(bounds->tokens);
+        syntax::push_predicate(where_clause, move(predicate));
     }
     return where_clause;
 }

@@ -2,12 +2,9 @@
 // where-clause predicates a generated impl needs.
 #pragma once
 
-#include <map>
-#include <set>
-#include <string>
-#include <utility>
-#include <vector>
-
+#include "base/sorted_set.h"
+#include "base/string.h"
+#include "base/vec.h"
 #include "quote/quote.h"
 #include "syntax/generics.h"
 
@@ -24,8 +21,8 @@ public:
     }
 
 private:
-    // Transparent, so that lookups by an identifier's text copy nothing.
-    std::set<std::string, std::less<>> param_names_;
+    // Looked up by an identifier's text, which is not copied.
+    SortedSet<String> param_names_;
 };
 
 // Whether `ty` names one of the scope's type parameters, as itself or in a
@@ -47,15 +44,16 @@ public:
     auto empty() const -> bool { return types_in_order_.empty(); }
 
     // The item's where clause with one `TYPE: BOUNDS` predicate per recorded type appended.
-    auto augment_where_clause(const syntax::Generics& generics) const -> syntax::WhereClause;
+    auto augment_where_clause(const syntax::Generics& generics) const
+        -> Result<syntax::WhereClause>;
 
 private:
     struct Bounds {
-        std::set<std::string> texts;
+        SortedSet<String> texts;
         TokenStream tokens;
     };
-    std::vector<TokenStream> types_in_order_;
-    std::map<std::string, Bounds> bounds_by_type_;
+    Vec<TokenStream> types_in_order_;
+    SortedMap<String, Bounds> bounds_by_type_;
 };
 
 }  // namespace causeway::derive

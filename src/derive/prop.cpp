@@ -1,5 +1,7 @@
 #include "derive/prop.h"
 
+#include "base/option.h"
+#include "base/vec.h"
 #include "derive/span.h"
 
 namespace causeway::derive {
@@ -8,7 +10,7 @@ namespace {
 
 // The first field for which `pred` holds, or null.
 template <class Pred>
-auto first_field(const std::vector<Field>& fields, Pred pred) -> const Field* {
+auto first_field(const Vec<Field>& fields, Pred pred) -> const Field* {
     for (const Field& field : fields) {
         if (pred(field)) {
             return &field;
@@ -27,11 +29,11 @@ auto attribute_ident_span(const syntax::Attribute& attr) -> Span {
 
 }  // namespace
 
-auto from_field(const std::vector<Field>& fields) -> const Field* {
+auto from_field(const Vec<Field>& fields) -> const Field* {
     return first_field(fields, [](const Field& field) { return field.attrs.from != nullptr; });
 }
 
-auto source_field(const std::vector<Field>& fields) -> const Field* {
+auto source_field(const Vec<Field>& fields) -> const Field* {
     // An attribute decides before a name does: `#[from]` makes a source by itself.
     if (const Field* marked = first_field(fields, [](const Field& field) {
             return field.attrs.from != nullptr || field.attrs.source != nullptr;
@@ -43,7 +45,7 @@ auto source_field(const std::vector<Field>& fields) -> const Field* {
     });
 }
 
-auto backtrace_field(const std::vector<Field>& fields) -> const Field* {
+auto backtrace_field(const Vec<Field>& fields) -> const Field* {
     if (const Field* marked = first_field(
             fields, [](const Field& field) { return field.attrs.backtrace != nullptr; })) {
         return marked;

@@ -2,15 +2,14 @@
 // Queries over the model; they never fail and return pointers into the list.
 #pragma once
 
-#include <vector>
-
+#include "base/vec.h"
 #include "derive/ast.h"
 
 namespace causeway::derive {
 
-auto from_field(const std::vector<Field>& fields) -> const Field*;
-auto source_field(const std::vector<Field>& fields) -> const Field*;
-auto backtrace_field(const std::vector<Field>& fields) -> const Field*;
+auto from_field(const Vec<Field>& fields) -> const Field*;
+auto source_field(const Vec<Field>& fields) -> const Field*;
+auto backtrace_field(const Vec<Field>& fields) -> const Field*;
 // The backtrace field, or null when it is the from field itself.
 auto distinct_backtrace_field(const Field& backtrace, const Field* from) -> const Field*;
 auto type_is_backtrace(const syntax::Type& ty) -> bool;

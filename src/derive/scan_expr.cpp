@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
+#include "base/option.h"
 #include "syntax/expr.h"
 #include "syntax/path.h"
 #include "syntax/ty.h"
@@ -369,7 +369,7 @@ auto peek_expr_start(Cursor cursor) -> bool {
 // Where a test that reads tokens directly stands after matching at `cursor`
 // (`cursor` itself for the tests that consume nothing), or nothing when it
 // does not match.
-auto match_tokens(const ScanTest& test, Cursor cursor, std::size_t depth) -> std::optional<Cursor> {
+auto match_tokens(const ScanTest& test, Cursor cursor, std::size_t depth) -> Option<Cursor> {
     switch (test.kind) {
         case ScanTest::Kind::Token:
             return test.token->after(cursor);
@@ -377,33 +377,33 @@ auto match_tokens(const ScanTest& test, Cursor cursor, std::size_t depth) -> std
             if (const auto tree = cursor.token_tree()) {
                 return tree->after;
             }
-            return std::nullopt;
+            return None;
         case ScanTest::Kind::BinaryOp:
             return syntax::peek_binary_op(cursor);
         case ScanTest::Kind::AnyGroup:
             if (const auto group = cursor.any_group()) {
                 return group->after;
             }
-            return std::nullopt;
+            return None;
         case ScanTest::Kind::AnyLiteral:
             return syntax::peek_literal_expr(cursor);
         case ScanTest::Kind::NestedBraces:
             if (const auto group = cursor.group(Delimiter::Brace); group && depth > 0) {
                 return group->after;
             }
-            return std::nullopt;
+            return None;
         case ScanTest::Kind::ExprStart:
-            return peek_expr_start(cursor) ? std::optional(cursor) : std::nullopt;
+            return peek_expr_start(cursor) ? Option<Cursor>(cursor) : None;
         case ScanTest::Kind::Always:
             return cursor;
         case ScanTest::Kind::EndOrComma:
-            return cursor.eof() || cursor.punct_seq(",") ? std::optional(cursor) : std::nullopt;
+            return cursor.eof() || cursor.punct_seq(",") ? Option<Cursor>(cursor) : None;
         case ScanTest::Kind::PathExpr:
         case ScanTest::Kind::Turbofish:
         case ScanTest::Kind::TypeNoPlus:
             break;
     }
-    return std::nullopt;
+    return None;
 }
 
 // Applies `test` at the stream's position: whether it matched, having

@@ -1,36 +1,29 @@
 #include "derive/type_key.h"
 
-#include <string_view>
-#include <vector>
+#include "base/option.h"
+#include "base/string.h"
+#include "base/vec.h"
+#include "token/walk.h"
 
 namespace causeway::derive {
 
-// Groups are walked with an explicit stack, so that nesting costs heap, not
-// native stack.
-auto type_key(const TokenStream& tokens) -> std::string {
-    struct Frame {
-        const TokenTree* next;
-        const TokenTree* end;
-        // What closes the group this frame walks.
-        std::string_view close;
-    };
-    std::string out;
-    std::vector<Frame> stack;
-    stack.push_back(Frame{.next = tokens.begin(), .end = tokens.end(), .close = ""});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next == top.end) {
-            out += top.close;
-            stack.pop_back();
-            continue;
+auto type_key(const TokenStream& tokens) -> String {
+    String out;
+    TreeWalk walk(tokens);
+    while (true) {
+        const TreeWalk::Step step = walk.next();
+        if (step == TreeWalk::Step::Done) {
+            return out;
         }
-        const TokenTree& tree = *top.next;
-        ++top.next;
+        const TokenTree& tree = walk.tree();
         // An invisible group (a macro fragment) compares as its contents,
         // which bring their own spaces.
-        if (tree.is_group() && tree.group().delimiter == Delimiter::None) {
-            const TokenStream& contents = tree.group().contents();
-            stack.push_back(Frame{.next = contents.begin(), .end = contents.end(), .close = ""});
+        if (step != TreeWalk::Step::Leaf && tree.group().delimiter == Delimiter::None) {
+            continue;
+        }
+        if (step == TreeWalk::Step::Close) {
+            out += ' ';
+            out += close_text(tree.group().delimiter);
             continue;
         }
         if (!out.empty()) {
@@ -38,39 +31,14 @@ auto type_key(const TokenStream& tokens) -> std::string {
         }
         if (tree.is_ident()) {
             out += tree.ident().text;
-            continue;
-        }
-        if (tree.is_literal()) {
+        } else if (tree.is_literal()) {
             out += tree.literal().text;
-            continue;
-        }
-        if (tree.is_punct()) {
+        } else if (tree.is_punct()) {
             out += tree.punct().ch;
-            continue;
+        } else {
+            out += open_text(tree.group().delimiter);
         }
-        const Group& group = tree.group();
-        std::string_view close;
-        switch (group.delimiter) {
-            case Delimiter::Parenthesis:
-                out += '(';
-                close = " )";
-                break;
-            case Delimiter::Brace:
-                out += '{';
-                close = " }";
-                break;
-            case Delimiter::Bracket:
-                out += '[';
-                close = " ]";
-                break;
-            case Delimiter::None:
-                // Entered above, without delimiters.
-                break;
-        }
-        const TokenStream& contents = group.contents();
-        stack.push_back(Frame{.next = contents.begin(), .end = contents.end(), .close = close});
     }
-    return out;
 }
 
 }  // namespace causeway::derive

@@ -1,8 +1,8 @@
 #include "derive/valid.h"
 
-#include <set>
-#include <string>
-
+#include "base/sorted_set.h"
+#include "base/string.h"
+#include "base/vec.h"
 #include "derive/prop.h"
 #include "derive/type_key.h"
 
@@ -11,7 +11,7 @@ namespace causeway::derive {
 namespace {
 
 // The first field of the list that carries `#[source]`, or null.
-auto first_source_marker(const std::vector<Field>& fields) -> const syntax::Attribute* {
+auto first_source_marker(const Vec<Field>& fields) -> const syntax::Attribute* {
     for (const Field& field : fields) {
         if (field.attrs.source != nullptr) {
             return field.attrs.source;
@@ -26,7 +26,7 @@ auto is_non_static(const Ident& lifetime) -> bool {
 }
 
 // The checks across the fields of one struct or variant, then each field's own.
-auto validate_fields(const std::vector<Field>& fields) -> Status {
+auto validate_fields(const Vec<Field>& fields) -> Status {
     TRY(check_field_attrs(fields));
     for (const Field& field : fields) {
         TRY(field.validate());
@@ -37,10 +37,10 @@ auto validate_fields(const std::vector<Field>& fields) -> Status {
 }  // namespace
 
 auto Input::validate() const -> Status {
-    if (const auto* data = std::get_if<Struct>(&item)) {
+    if (const Struct* data = item.as_struct()) {
         return data->validate();
     }
-    return std::get<Enum>(item).validate();
+    return item.as_enum()->validate();
 }
 
 auto Struct::validate() const -> Status {
@@ -68,13 +68,13 @@ auto Enum::validate() const -> Status {
         }
     }
     // Two conversions from one type would be conflicting From impls.
-    std::set<std::string> from_types;
+    SortedSet<String> from_types;
     for (const Variant& variant : variants) {
         const Field* from = variant.from_field();
         if (from == nullptr) {
             continue;
         }
-        if (!from_types.insert(type_key(from->ty->tokens)).second) {
+        if (!from_types.insert(type_key(from->ty->tokens))) {
             return Error::new_spanned(
                 from->parsed->spans,
                 "cannot derive From because another variant has the same source type");
@@ -130,7 +130,7 @@ auto check_non_field_attrs(const Attrs& attrs) -> Status {
     return Unit{};
 }
 
-auto check_field_attrs(const std::vector<Field>& fields) -> Status {
+auto check_field_attrs(const Vec<Field>& fields) -> Status {
     const Field* from = nullptr;
     const Field* source = nullptr;
     const Field* backtrace = nullptr;
@@ -166,16 +166,20 @@ auto check_field_attrs(const std::vector<Field>& fields) -> Status {
             has_backtrace = true;
         }
     }
-    if (from != nullptr && source != nullptr && !same_member(*from, *source)) {
-        return Error::new_spanned(
-            *from->attrs.from,
-            "#[from] is only supported on the source field, not any other field");
+    if (from != nullptr && source != nullptr) {
+        TRY_ASSIGN(const bool same, same_member(*from, *source));
+        if (!same) {
+            return Error::new_spanned(
+                *from->attrs.from,
+                "#[from] is only supported on the source field, not any other field");
+        }
     }
     if (from != nullptr) {
         // A From conversion can fill in a backtrace beside the source, nothing else.
         std::size_t max_expected_fields = 1;
         if (backtrace != nullptr) {
-            max_expected_fields = same_member(*backtrace, *from) ? 1 : 2;
+            TRY_ASSIGN(const bool same, same_member(*backtrace, *from));
+            max_expected_fields = same ? 1 : 2;
         } else if (has_backtrace) {
             max_expected_fields = 2;
         }
@@ -195,7 +199,7 @@ auto check_field_attrs(const std::vector<Field>& fields) -> Status {
     return Unit{};
 }
 
-auto same_member(const Field& a, const Field& b) -> bool {
+auto same_member(const Field& a, const Field& b) -> Result<bool> {
     // Fields of one list are all named or all positional.
     CHECK(a.member.is_named() == b.member.is_named());
     return a.member == b.member;
@@ -203,7 +207,7 @@ auto same_member(const Field& a, const Field& b) -> bool {
 
 auto contains_non_static_lifetime(const syntax::Type& ty) -> bool {
     const syntax::TypeTokens tokens(ty.tokens);
-    std::vector<syntax::TypeRange> pending{tokens.whole()};
+    Vec<syntax::TypeRange> pending{tokens.whole()};
     while (!pending.empty()) {
         const syntax::TypeShape shape = tokens.shape(pending.back());
         pending.pop_back();

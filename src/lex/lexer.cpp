@@ -1,68 +1,43 @@
 #include "lex/lexer.h"
 
-#include <vector>
-
+#include "base/ascii.h"
 #include "base/limits.h"
+#include "base/option.h"
+#include "base/rc.h"
+#include "base/string.h"
+#include "base/vec.h"
+#include "lex/literal.h"
 #include "lex/unescape.h"
+#include "token/walk.h"
 
 namespace causeway {
 
 namespace {
-
-auto is_ascii_digit(char c) -> bool {
-    return c >= '0' && c <= '9';
-}
-
-auto is_hex_digit(char c) -> bool {
-    return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 // Non-ASCII characters that count as whitespace (Pattern_White_Space).
 auto is_unicode_space(std::uint32_t cp) -> bool {
     return cp == 0x85 || cp == 0x200e || cp == 0x200f || cp == 0x2028 || cp == 0x2029;
 }
 
-constexpr Delimiter kVisibleDelimiters[] = {Delimiter::Parenthesis, Delimiter::Bracket,
-                                            Delimiter::Brace};
-
-auto delimiter_opened_by(char c) -> std::optional<Delimiter> {
-    for (const Delimiter delimiter : kVisibleDelimiters) {
-        if (open_text(delimiter).front() == c) {
-            return delimiter;
-        }
-    }
-    return std::nullopt;
-}
-
-auto delimiter_closed_by(char c) -> std::optional<Delimiter> {
-    for (const Delimiter delimiter : kVisibleDelimiters) {
-        if (close_text(delimiter).front() == c) {
-            return delimiter;
-        }
-    }
-    return std::nullopt;
-}
-
 // A stray character as messages show it: printable ASCII as itself, any
 // other character as `\u{..}`.
-auto escaped_char(char c) -> std::string {
+auto escaped_char(char c) -> String {
     if (c >= 0x20 && c <= 0x7e) {
-        return std::string(1, c);
+        return String(1, c);
     }
-    static constexpr char kHex[] = "0123456789abcdef";
     const auto byte = static_cast<unsigned char>(c);
-    std::string out = "\\u{";
+    String out = "\\u{";
     if (byte >= 16) {
-        out += kHex[byte >> 4];
+        out += hex_digit(byte >> 4);
     }
-    out += kHex[byte & 0xf];
+    out += hex_digit(byte);
     out += '}';
     return out;
 }
 
 // Literal text as the compiler sees it: it normalises CRLF to LF first.
-auto normalize_newlines(std::string_view text) -> std::string {
-    std::string out;
+auto normalize_newlines(Str text) -> String {
+    String out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
@@ -73,20 +48,13 @@ auto normalize_newlines(std::string_view text) -> std::string {
     return out;
 }
 
-// A group being lexed: its opening delimiter and the trees so far.
-struct Frame {
-    Delimiter delimiter = Delimiter::None;
-    std::size_t open = 0;
-    Span open_span;
-    TokenStream tokens;
-};
-
-// Lexes one source text. Groups are kept on an explicit stack, so nesting
-// depth costs heap, never native stack.
+// Lexes one source text.
 class Lexer {
 public:
-    Lexer(std::string_view source, SourceMap* map, std::size_t offset)
-        : src_(source), map_(map), pos_(offset) {}
+    // The tokens view `copy`, one copy of the source that they share, or
+    // with none the source itself, which must outlive them.
+    Lexer(Str source, Rc<const String> copy, SourceMap* map, std::size_t offset)
+        : copy_(move(copy)), src_(copy_ ? copy_->view() : source), map_(map), pos_(offset) {}
 
     // Lexes to the end of the source.
     auto run() -> Expected<TokenStream, LexError>;
@@ -102,10 +70,10 @@ private:
     auto span(std::size_t begin, std::size_t end) -> Span {
         return map_ ? map_->add(begin, end) : Span::call_site();
     }
-    auto fail(std::size_t offset, std::string message) const -> LexError {
-        return LexError{.message = std::move(message), .offset = offset};
+    auto fail(std::size_t offset, String message) const -> LexError {
+        return LexError{.message = move(message), .offset = offset};
     }
-    void push(TokenTree tree) { stack_.back().tokens.push_back(std::move(tree)); }
+    void push(TokenTree tree) { built_.push(move(tree)); }
 
     auto is_ident_start(std::size_t pos) const -> bool;
     auto is_ident_continue(std::size_t pos) const -> bool;
@@ -120,11 +88,11 @@ private:
     auto skip_trivia() -> Status;
     auto line_comment() -> Status;
     auto block_comment() -> Status;
-    void push_doc(std::size_t begin, std::size_t end, bool inner, std::string_view text);
+    void push_doc(std::size_t begin, std::size_t end, bool inner, Str text);
 
     auto open_group(Delimiter delimiter) -> Status;
     auto close_group(Delimiter delimiter) -> Status;
-    auto quote() -> Status;
+    auto char_or_lifetime() -> Status;
     auto word() -> Status;
     auto number() -> Status;
     auto quoted(std::size_t start, std::size_t quote, EscapeMode mode) -> Status;
@@ -134,10 +102,19 @@ private:
         -> Status;
     auto push_literal(std::size_t start, std::size_t end) -> Status;
 
-    std::string_view src_;
+    // The text of the tokens from `begin` to `end`, viewing the copy, or
+    // the source when there is none.
+    auto text(std::size_t begin, std::size_t end) const -> Text {
+        const Str part = src_.substr(begin, end - begin);
+        return copy_ ? Text::shared(copy_, part) : Text::borrowed(part);
+    }
+
+    Rc<const String> copy_;
+    Str src_;
     SourceMap* map_;
     std::size_t pos_ = 0;
-    std::vector<Frame> stack_;
+    // Each open group's mark is the offset of its opening delimiter.
+    StreamBuilder built_;
 };
 
 auto Lexer::is_ident_start(std::size_t pos) const -> bool {
@@ -149,7 +126,7 @@ auto Lexer::is_ident_start(std::size_t pos) const -> bool {
         // Any non-ASCII character but whitespace: an approximation of XID_Start.
         return !is_unicode_space(decode_utf8(src_, pos).code_point);
     }
-    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return c == '_' || is_ascii_alpha(c);
 }
 
 auto Lexer::is_ident_continue(std::size_t pos) const -> bool {
@@ -196,7 +173,7 @@ void Lexer::skip_shebang() {
 }
 
 // At the start of the source: the whole source must be UTF-8, and a BOM and
-// a shebang are skipped. The top level's frame goes on the stack.
+// a shebang are skipped.
 auto Lexer::start() -> Status {
     if (pos_ == 0) {
         if (const auto bad = find_invalid_utf8(src_)) {
@@ -207,7 +184,6 @@ auto Lexer::start() -> Status {
         }
         skip_shebang();
     }
-    stack_.push_back(Frame{});
     return Unit{};
 }
 
@@ -216,7 +192,7 @@ auto Lexer::run() -> Expected<TokenStream, LexError> {
     while (true) {
         TRY_ASSIGN(const bool more, top_level_tree());
         if (!more) {
-            return std::move(stack_.back().tokens);
+            return built_.finish();
         }
     }
 }
@@ -224,31 +200,30 @@ auto Lexer::run() -> Expected<TokenStream, LexError> {
 auto Lexer::next() -> Expected<LexedTrees, LexError> {
     TRY(start());
     TRY(top_level_tree());
-    return LexedTrees{.trees = std::move(stack_.back().tokens), .end = pos_};
+    return LexedTrees{.trees = built_.finish(), .end = pos_};
 }
 
 // Lexes until the top level holds one more tree, or the trees of a run of
 // doc comments; false when the source ends first. Trivia after the tree is left
 // for the next call, so that lexing stops right after the tree.
 auto Lexer::top_level_tree() -> Expected<bool, LexError> {
-    const std::size_t before = stack_.front().tokens.size();
+    const std::size_t before = built_.tokens().size();
     while (true) {
         TRY(skip_trivia());
-        if (stack_.size() == 1 && stack_.front().tokens.size() > before) {
+        if (built_.depth() == 0 && built_.tokens().size() > before) {
             return true;
         }
         if (!has(pos_)) {
             break;
         }
         TRY(lex_token());
-        if (stack_.size() == 1) {
+        if (built_.depth() == 0) {
             return true;
         }
     }
-    if (stack_.size() > 1) {
-        const Frame& frame = stack_.back();
-        return fail(frame.open,
-                    "unclosed delimiter `" + std::string(open_text(frame.delimiter)) + "`");
+    if (built_.depth() > 0) {
+        const StreamBuilder::Open& group = built_.innermost();
+        return fail(group.mark, "unclosed delimiter `" + String(open_text(group.delimiter)) + "`");
     }
     return false;
 }
@@ -264,7 +239,7 @@ auto Lexer::lex_token() -> Status {
         return close_group(*closing);
     }
     if (c == '\'') {
-        return quote();
+        return char_or_lifetime();
     }
     if (c == '"') {
         return quoted(pos_, pos_, EscapeMode::Str);
@@ -320,21 +295,21 @@ auto Lexer::skip_trivia() -> Status {
 auto Lexer::line_comment() -> Status {
     const std::size_t begin = pos_;
     std::size_t end = src_.find('\n', begin);
-    if (end == std::string_view::npos) {
+    if (end == Str::npos) {
         end = src_.size();
     }
     pos_ = end;
     if (end > begin && src_[end - 1] == '\r') {
         --end;
     }
-    const std::string_view body = src_.substr(begin + 2, end - begin - 2);
+    const Str body = src_.substr(begin + 2, end - begin - 2);
     const bool outer = body.starts_with('/') && !body.starts_with("//");
     const bool inner = body.starts_with('!');
     if (!outer && !inner) {
         return Unit{};
     }
-    const std::string_view text = body.substr(1);
-    if (const auto cr = text.find('\r'); cr != std::string_view::npos) {
+    const Str text = body.substr(1);
+    if (const auto cr = text.find('\r'); cr != Str::npos) {
         return fail(begin + 3 + cr, "bare CR not allowed in doc-comment");
     }
     push_doc(begin, end, inner, text);
@@ -371,7 +346,7 @@ auto Lexer::block_comment() -> Status {
     if (!outer && !inner) {
         return Unit{};
     }
-    const std::string_view text = src_.substr(begin + 3, pos - 2 - (begin + 3));
+    const Str text = src_.substr(begin + 3, pos - 2 - (begin + 3));
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) {
             return fail(begin + 3 + i, "bare CR not allowed in block doc-comment");
@@ -383,7 +358,7 @@ auto Lexer::block_comment() -> Status {
 
 // A doc comment as the compiler hands it to a macro: `#` (`!`) `[doc = "..."]`,
 // every token at the comment's span.
-void Lexer::push_doc(std::size_t begin, std::size_t end, bool inner, std::string_view text) {
+void Lexer::push_doc(std::size_t begin, std::size_t end, bool inner, Str text) {
     const Span doc_span = span(begin, end);
     push(Punct{.ch = '#', .spacing = Spacing::Alone, .span = doc_span});
     if (inner) {
@@ -393,20 +368,21 @@ void Lexer::push_doc(std::size_t begin, std::size_t end, bool inner, std::string
     body.push_back(make_ident("doc", doc_span));
     body.push_back(Punct{.ch = '=', .spacing = Spacing::Alone, .span = doc_span});
     body.push_back(Literal{.text = "\"" + escape_debug(text) + "\"", .span = doc_span});
-    push(make_group(Delimiter::Bracket, std::move(body), doc_span, doc_span, doc_span));
+    push(make_group(Delimiter::Bracket, move(body), doc_span, doc_span, doc_span));
 }
 
 // The lexer itself keeps groups on the heap, but the trees it builds are
 // destroyed recursively, so nesting is bounded by the engine's one limit.
 auto Lexer::open_group(Delimiter delimiter) -> Status {
-    // The stack holds the top level besides every open group.
-    if (stack_.size() > kMaxNesting) {
+    if (built_.depth() >= kMaxNesting) {
         return fail(pos_, nesting_too_deep_message());
     }
-    stack_.push_back(Frame{
+    built_.open(StreamBuilder::Open{
         .delimiter = delimiter,
-        .open = pos_,
-        .open_span = span(pos_, pos_ + 1),
+        .span = Span::call_site(),
+        .span_open = span(pos_, pos_ + 1),
+        .span_close = Span::call_site(),
+        .mark = pos_,
         .tokens = {},
     });
     ++pos_;
@@ -415,24 +391,23 @@ auto Lexer::open_group(Delimiter delimiter) -> Status {
 
 auto Lexer::close_group(Delimiter delimiter) -> Status {
     const char c = src_[pos_];
-    if (stack_.size() == 1) {
-        return fail(pos_, std::string("unexpected closing delimiter: `") + c + "`");
+    if (built_.depth() == 0) {
+        return fail(pos_, String("unexpected closing delimiter: `") + c + "`");
     }
-    if (stack_.back().delimiter != delimiter) {
-        return fail(pos_, std::string("mismatched closing delimiter: `") + c + "`");
+    StreamBuilder::Open& group = built_.innermost();
+    if (group.delimiter != delimiter) {
+        return fail(pos_, String("mismatched closing delimiter: `") + c + "`");
     }
-    Frame frame = std::move(stack_.back());
-    stack_.pop_back();
-    const Span close_span = span(pos_, pos_ + 1);
-    const Span whole = span(frame.open, pos_ + 1);
+    group.span_close = span(pos_, pos_ + 1);
+    group.span = span(group.mark, pos_ + 1);
     ++pos_;
-    push(make_group(delimiter, std::move(frame.tokens), whole, frame.open_span, close_span));
+    built_.close();
     return Unit{};
 }
 
 // `'`: a char literal (`'a'`, `'\n'`) or a lifetime or label (`'a`), which
 // becomes a joint `'` and an identifier, both at the lifetime's span.
-auto Lexer::quote() -> Status {
+auto Lexer::char_or_lifetime() -> Status {
     const std::size_t start = pos_;
     if (!has(start + 1)) {
         return fail(start, "unterminated character literal");
@@ -456,7 +431,7 @@ auto Lexer::quote() -> Status {
             }
             const Span lifetime_span = span(start, end);
             push(Punct{.ch = '\'', .spacing = Spacing::Joint, .span = lifetime_span});
-            push(make_ident(src_.substr(start + 1, end - start - 1), lifetime_span));
+            push(Ident{.text = text(start + 1, end), .span = lifetime_span});
             pos_ = end;
             return Unit{};
         }
@@ -493,11 +468,8 @@ auto Lexer::single_quoted(std::size_t start, std::size_t quote, EscapeMode mode)
 
 // A quoted string whose opening quote is at `quote`.
 auto Lexer::quoted(std::size_t start, std::size_t quote, EscapeMode mode) -> Status {
-    std::size_t pos = quote + 1;
-    while (has(pos) && at(pos) != '"') {
-        pos += at(pos) == '\\' ? 2 : 1;
-    }
-    if (!has(pos)) {
+    const std::size_t pos = find_closing_quote(src_, quote + 1);
+    if (pos == Str::npos) {
         return fail(start, mode == EscapeMode::ByteStr ? "unterminated double quote byte string"
                            : mode == EscapeMode::CStr  ? "unterminated C string"
                                                        : "unterminated double quote string");
@@ -507,39 +479,34 @@ auto Lexer::quoted(std::size_t start, std::size_t quote, EscapeMode mode) -> Sta
 
 // A raw string whose `#`s start at `hashes` (right after the `r`).
 auto Lexer::raw_quoted(std::size_t start, std::size_t hashes, EscapeMode mode) -> Status {
-    std::size_t pos = hashes;
-    while (at(pos) == '#') {
-        ++pos;
-    }
-    const std::size_t count = pos - hashes;
+    const RawStringScan raw = scan_raw_string(src_, hashes);
+    const std::size_t count = raw.hashes;
     if (count > 255) {
         return fail(start,
                     "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, "
                     "but found " +
-                        std::to_string(count));
+                        decimal(count));
     }
-    if (at(pos) != '"') {
-        return fail(pos, "found invalid character; only `#` is allowed in raw string delimitation");
+    if (at(raw.quote) != '"') {
+        return fail(raw.quote,
+                    "found invalid character; only `#` is allowed in raw string delimitation");
     }
-    const std::size_t body_begin = pos + 1;
-    std::string terminator = "\"";
-    terminator.append(count, '#');
-    const std::size_t close = src_.find(terminator, body_begin);
-    if (close == std::string_view::npos) {
+    if (raw.close == Str::npos) {
         return fail(start, "unterminated raw string");
     }
-    const auto value = unescape_raw(src_.substr(body_begin, close - body_begin), mode);
+    const std::size_t body_begin = raw.body_begin();
+    const auto value = raw_body_value(src_.substr(body_begin, raw.close - body_begin), mode);
     if (!value.ok()) {
         return fail(body_begin + value.error().offset, value.error().message);
     }
-    return push_literal(start, scan_suffix(close + terminator.size()));
+    return push_literal(start, scan_suffix(raw.end()));
 }
 
 // Checks the escapes between the quotes at `quote` and `close`, then pushes
 // the literal from `start` with its suffix.
 auto Lexer::push_escaped(std::size_t start, std::size_t quote, std::size_t close, EscapeMode mode)
     -> Status {
-    const std::string_view body = src_.substr(quote + 1, close - quote - 1);
+    const Str body = src_.substr(quote + 1, close - quote - 1);
     const auto value = unescape(body, mode);
     if (!value.ok()) {
         return fail(quote + 1 + value.error().offset, value.error().message);
@@ -548,8 +515,9 @@ auto Lexer::push_escaped(std::size_t start, std::size_t quote, std::size_t close
 }
 
 auto Lexer::push_literal(std::size_t start, std::size_t end) -> Status {
+    const Str literal = src_.substr(start, end - start);
     push(Literal{
-        .text = normalize_newlines(src_.substr(start, end - start)),
+        .text = literal.find('\r') == Str::npos ? text(start, end) : normalize_newlines(literal),
         .span = span(start, end),
     });
     pos_ = end;
@@ -579,16 +547,16 @@ auto Lexer::word() -> Status {
             return raw_quoted(start, start + 1, EscapeMode::Str);
         }
         const std::size_t end = scan_ident(start + 2);
-        const std::string_view name = src_.substr(start + 2, end - start - 2);
+        const Str name = src_.substr(start + 2, end - start - 2);
         if (!can_be_raw(name)) {
-            return fail(start, "`" + std::string(name) + "` cannot be a raw identifier");
+            return fail(start, "`" + String(name) + "` cannot be a raw identifier");
         }
-        push(make_ident(src_.substr(start, end - start), span(start, end)));
+        push(Ident{.text = text(start, end), .span = span(start, end)});
         pos_ = end;
         return Unit{};
     }
     const std::size_t end = scan_ident(start);
-    push(make_ident(src_.substr(start, end - start), span(start, end)));
+    push(Ident{.text = text(start, end), .span = span(start, end)});
     pos_ = end;
     return Unit{};
 }
@@ -612,8 +580,7 @@ auto Lexer::number() -> Status {
         } else {
             while (is_ascii_digit(at(pos)) || at(pos) == '_') {
                 if (at(pos) != '_' && at(pos) - '0' >= base) {
-                    return fail(pos,
-                                "invalid digit for a base " + std::to_string(base) + " literal");
+                    return fail(pos, "invalid digit for a base " + decimal(base) + " literal");
                 }
                 has_digits = has_digits || at(pos) != '_';
                 ++pos;
@@ -657,9 +624,9 @@ auto Lexer::number() -> Status {
         }
     }
     if (is_float && base != 10) {
-        return fail(start, std::string(base == 2   ? "binary"
-                                       : base == 8 ? "octal"
-                                                   : "hexadecimal") +
+        return fail(start, String(base == 2   ? "binary"
+                                  : base == 8 ? "octal"
+                                              : "hexadecimal") +
                                " float literal is not supported");
     }
     return push_literal(start, scan_suffix(pos));
@@ -667,13 +634,12 @@ auto Lexer::number() -> Status {
 
 }  // namespace
 
-auto lex(std::string_view source, SourceMap* map) -> Expected<TokenStream, LexError> {
-    return Lexer(source, map, 0).run();
+auto lex(Str source, SourceMap* map) -> Expected<TokenStream, LexError> {
+    return Lexer(source, make_rc<const String>(source), map, 0).run();
 }
 
-auto lex_next(std::string_view source, std::size_t offset, SourceMap* map)
-    -> Expected<LexedTrees, LexError> {
-    return Lexer(source, map, offset).next();
+auto lex_next(Str source, std::size_t offset, SourceMap* map) -> Expected<LexedTrees, LexError> {
+    return Lexer(source, nullptr, map, offset).next();
 }
 
 }  // namespace causeway

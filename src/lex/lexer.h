@@ -2,10 +2,8 @@
 // to a procedural macro.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "base/expected.h"
+#include "base/string.h"
 #include "lex/source_map.h"
 #include "token/token.h"
 
@@ -14,7 +12,7 @@ namespace causeway {
 // What went wrong and where: `offset` is the byte offset of the offending
 // character, the place every other error names by its span.
 struct LexError {
-    std::string message;
+    String message;
     std::size_t offset;
 };
 
@@ -24,7 +22,7 @@ struct LexError {
 // `#[doc = "..."]` (`#![doc = "..."]` for inner ones). Malformed source, and
 // groups nested more than kMaxNesting deep, give a LexError; lexing never
 // recurses.
-auto lex(std::string_view source, SourceMap* map) -> Expected<TokenStream, LexError>;
+auto lex(Str source, SourceMap* map) -> Expected<TokenStream, LexError>;
 
 // One step of lexing `source` a tree at a time, so that a caller can drop
 // each tree before lexing the next: the trees `lex` gives at the top level,
@@ -39,8 +37,9 @@ struct LexedTrees {
 // Lexes the top-level trees that start at `offset` or after it, as above.
 // At offset 0 the whole source is checked for UTF-8 and a BOM and a shebang
 // are skipped, as by `lex`; any other offset must be where a tree that `lex`
-// gives begins or ends, which the caller knows from an earlier pass.
-auto lex_next(std::string_view source, std::size_t offset, SourceMap* map)
-    -> Expected<LexedTrees, LexError>;
+// gives begins or ends, which the caller knows from an earlier pass. The
+// tokens view `source` instead of a copy of it, so that a step costs no more
+// than its trees: the source must outlive them.
+auto lex_next(Str source, std::size_t offset, SourceMap* map) -> Expected<LexedTrees, LexError>;
 
 }  // namespace causeway

@@ -1,50 +1,33 @@
 #include "lex/literal.h"
 
-#include <vector>
-
+#include "base/ascii.h"
+#include "base/option.h"
+#include "base/string.h"
+#include "base/vec.h"
 #include "lex/unescape.h"
 
 namespace causeway {
 
 namespace {
 
-auto is_digit(char c) -> bool {
-    return c >= '0' && c <= '9';
-}
-
 // Whether `text` from `pos` is a raw string body: `#`* `"` ... `"` `#`*.
-auto is_raw_string_at(std::string_view text, std::size_t pos) -> bool {
+auto is_raw_string_at(Str text, std::size_t pos) -> bool {
     while (pos < text.size() && text[pos] == '#') {
         ++pos;
     }
     return pos < text.size() && text[pos] == '"';
 }
 
-// The value of a digit in bases up to 16.
-auto digit_value(char c) -> int {
-    if (is_digit(c)) {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return 99;
-}
-
 auto is_ident_char(char c) -> bool {
-    return c == '_' || is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           static_cast<unsigned char>(c) >= 0x80;
+    return is_ascii_word(c) || static_cast<unsigned char>(c) >= 0x80;
 }
 
 // Whether `suffix` is empty or an identifier (what may follow a literal).
-auto is_suffix(std::string_view suffix) -> bool {
+auto is_suffix(Str suffix) -> bool {
     if (suffix.empty()) {
         return true;
     }
-    if (is_digit(suffix[0])) {
+    if (is_ascii_digit(suffix[0])) {
         return false;
     }
     for (const char c : suffix) {
@@ -56,43 +39,59 @@ auto is_suffix(std::string_view suffix) -> bool {
 }
 
 // The value of `"..."`: the closing quote must end the text (no suffix).
-auto quoted_string_value(std::string_view text) -> std::optional<std::string> {
-    std::size_t pos = 1;
-    while (pos < text.size() && text[pos] != '"') {
-        pos += text[pos] == '\\' ? 2 : 1;
-    }
-    if (pos + 1 != text.size()) {
-        return std::nullopt;
+auto quoted_string_value(Str text) -> Option<String> {
+    const std::size_t pos = find_closing_quote(text, 1);
+    if (pos == Str::npos || pos + 1 != text.size()) {
+        return None;
     }
     auto value = unescape(text.substr(1, pos - 1), EscapeMode::Str);
     if (!value.ok()) {
-        return std::nullopt;
+        return None;
     }
-    return std::move(value).value();
+    return move(value).value();
 }
 
 // The value of `r#"..."#`: the first terminator must end the text.
-auto raw_string_value(std::string_view text) -> std::optional<std::string> {
-    std::size_t hashes = 0;
-    while (1 + hashes < text.size() && text[1 + hashes] == '#') {
-        ++hashes;
+auto raw_string_value(Str text) -> Option<String> {
+    const RawStringScan raw = scan_raw_string(text, 1);
+    if (raw.close == Str::npos || raw.end() != text.size()) {
+        return None;
     }
-    const std::size_t body_begin = hashes + 2;
-    std::string terminator = "\"";
-    terminator.append(hashes, '#');
-    const std::size_t close = text.find(terminator, body_begin);
-    if (close == std::string_view::npos || close + terminator.size() != text.size()) {
-        return std::nullopt;
-    }
-    auto value = unescape_raw(text.substr(body_begin, close - body_begin), EscapeMode::Str);
+    auto value = raw_body_value(text.substr(raw.body_begin(), raw.close - raw.body_begin()),
+                                EscapeMode::Str);
     if (!value.ok()) {
-        return std::nullopt;
+        return None;
     }
-    return std::move(value).value();
+    return move(value).value();
 }
 
+}  // namespace
+
+auto find_closing_quote(Str text, std::size_t pos) -> std::size_t {
+    while (pos < text.size() && text[pos] != '"') {
+        pos += text[pos] == '\\' ? 2 : 1;
+    }
+    return pos < text.size() ? pos : Str::npos;
+}
+
+auto scan_raw_string(Str text, std::size_t pos) -> RawStringScan {
+    std::size_t quote = pos;
+    while (quote < text.size() && text[quote] == '#') {
+        ++quote;
+    }
+    RawStringScan scan{.hashes = quote - pos, .quote = quote, .close = Str::npos};
+    if (quote < text.size() && text[quote] == '"') {
+        String terminator = "\"";
+        terminator.append(scan.hashes, '#');
+        scan.close = text.find(terminator, scan.body_begin());
+    }
+    return scan;
+}
+
+namespace {
+
 // Multiplies a little-endian base-10 digit vector by `base` and adds `digit`.
-void multiply_add(std::vector<std::uint8_t>& decimal, int base, int digit) {
+void multiply_add(Vec<std::uint8_t>& decimal, int base, int digit) {
     int carry = digit;
     for (std::uint8_t& d : decimal) {
         const int value = d * base + carry;
@@ -107,7 +106,7 @@ void multiply_add(std::vector<std::uint8_t>& decimal, int base, int digit) {
 
 }  // namespace
 
-auto literal_kind(std::string_view text) -> LiteralKind {
+auto literal_kind(Str text) -> LiteralKind {
     if (text.empty()) {
         return LiteralKind::Invalid;
     }
@@ -133,7 +132,7 @@ auto literal_kind(std::string_view text) -> LiteralKind {
         (text[1] == '"' || (text[1] == 'r' && is_raw_string_at(text, 2)))) {
         return LiteralKind::CStr;
     }
-    if (!is_digit(first)) {
+    if (!is_ascii_digit(first)) {
         return LiteralKind::Invalid;
     }
     if (text.size() > 1 && first == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) {
@@ -143,31 +142,31 @@ auto literal_kind(std::string_view text) -> LiteralKind {
         if (c == '.' || c == 'e' || c == 'E') {
             return LiteralKind::Float;
         }
-        if (c != '_' && !is_digit(c)) {
+        if (c != '_' && !is_ascii_digit(c)) {
             // A suffix begins: `1f32` is a float, `1u8` an integer.
             break;
         }
     }
     const auto suffix_start = text.find_first_not_of("0123456789_");
-    if (suffix_start != std::string_view::npos && text.substr(suffix_start).starts_with("f")) {
+    if (suffix_start != Str::npos && text.substr(suffix_start).starts_with("f")) {
         return LiteralKind::Float;
     }
     return LiteralKind::Int;
 }
 
-auto string_value(std::string_view text) -> std::optional<std::string> {
+auto string_value(Str text) -> Option<String> {
     if (text.starts_with('"')) {
         return quoted_string_value(text);
     }
     if (text.starts_with('r') && is_raw_string_at(text, 1)) {
         return raw_string_value(text);
     }
-    return std::nullopt;
+    return None;
 }
 
-auto integer_parts(std::string_view text) -> std::optional<IntegerParts> {
+auto integer_parts(Str text) -> Option<IntegerParts> {
     if (literal_kind(text) != LiteralKind::Int) {
-        return std::nullopt;
+        return None;
     }
     int base = 10;
     std::size_t pos = 0;
@@ -177,52 +176,52 @@ auto integer_parts(std::string_view text) -> std::optional<IntegerParts> {
     }
     // Hex digits run on through `a`-`f`; other bases stop at the first
     // letter, where the suffix begins.
-    std::vector<std::uint8_t> decimal;
+    Vec<std::uint8_t> decimal;
     bool has_digits = false;
     for (; pos < text.size(); ++pos) {
         const char c = text[pos];
         if (c == '_') {
             continue;
         }
-        const int value = digit_value(c);
-        if (base == 16 ? value >= 16 : !is_digit(c)) {
+        const auto value = hex_digit_value(c);
+        if (!value || (base != 16 && !is_ascii_digit(c))) {
             break;
         }
-        if (value >= base) {
-            return std::nullopt;
+        if (*value >= static_cast<std::uint32_t>(base)) {
+            return None;
         }
-        multiply_add(decimal, base, value);
+        multiply_add(decimal, base, static_cast<int>(*value));
         has_digits = true;
     }
-    const std::string_view suffix = text.substr(pos);
+    const Str suffix = text.substr(pos);
     if (!has_digits || !is_suffix(suffix)) {
-        return std::nullopt;
+        return None;
     }
     while (decimal.size() > 1 && decimal.back() == 0) {
         decimal.pop_back();
     }
-    std::string digits;
-    for (auto it = decimal.rbegin(); it != decimal.rend(); ++it) {
-        digits += static_cast<char>('0' + *it);
+    String digits;
+    for (std::size_t i = decimal.size(); i > 0; --i) {
+        digits += static_cast<char>('0' + decimal[i - 1]);
     }
     if (digits.empty()) {
         digits = "0";
     }
-    return IntegerParts{.digits = std::move(digits), .suffix = std::string(suffix)};
+    return IntegerParts{.digits = move(digits), .suffix = String(suffix)};
 }
 
-auto parse_u32(std::string_view digits) -> std::optional<std::uint32_t> {
+auto parse_u32(Str digits) -> Option<std::uint32_t> {
     if (digits.empty()) {
-        return std::nullopt;
+        return None;
     }
     std::uint64_t value = 0;
     for (const char c : digits) {
-        if (!is_digit(c)) {
-            return std::nullopt;
+        if (!is_ascii_digit(c)) {
+            return None;
         }
         value = value * 10 + static_cast<std::uint64_t>(c - '0');
         if (value > 0xffffffffULL) {
-            return std::nullopt;
+            return None;
         }
     }
     return static_cast<std::uint32_t>(value);

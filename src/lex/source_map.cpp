@@ -1,22 +1,28 @@
 #include "lex/source_map.h"
 
-#include "base/check.h"
+#include "base/core.h"
+#include "base/option.h"
+#include "base/str.h"
 
 namespace causeway {
 
 auto SourceMap::add(std::size_t begin, std::size_t end) -> Span {
-    // Ids stay clear of the bit that marks a span located at another.
-    CHECK(ranges_.size() < Span::kCallSiteAt - 1);
+    // Ids stay clear of the bit that marks a span located at another. The
+    // ids run out only after tens of gigabytes of ranges: that is room
+    // running out, as when an allocation fails.
+    if (ranges_.size() >= Span::kCallSiteAt - 1) {
+        out_of_memory();
+    }
     ranges_.push_back(Range{.begin = begin, .end = end});
     // Ids start at 1: id 0 is the call site.
     return Span{.id = static_cast<std::uint32_t>(ranges_.size())};
 }
 
-auto SourceMap::range(Span span) const -> std::optional<Range> {
+auto SourceMap::range(Span span) const -> Option<Range> {
     // A span located at another is reported there.
     const Span location = span.location();
     if (location.id == 0 || location.id > ranges_.size()) {
-        return std::nullopt;
+        return None;
     }
     return ranges_[location.id - 1];
 }
@@ -40,20 +46,19 @@ auto SourceMap::line_column(std::size_t offset) const -> LineColumn {
     return LineColumn{.line = line, .column = column};
 }
 
-auto SourceMap::line_text(std::size_t offset) const -> std::string_view {
+auto SourceMap::line_text(std::size_t offset) const -> Str {
     if (offset > source_.size()) {
         offset = source_.size();
     }
     // The line starts after the last newline strictly before `offset`, so an
     // offset on a newline belongs to the line that newline ends.
-    const std::size_t newline_before =
-        offset == 0 ? std::string_view::npos : source_.rfind('\n', offset - 1);
-    const std::size_t begin = newline_before == std::string_view::npos ? 0 : newline_before + 1;
+    const std::size_t newline_before = offset == 0 ? Str::npos : source_.rfind('\n', offset - 1);
+    const std::size_t begin = newline_before == Str::npos ? 0 : newline_before + 1;
     std::size_t end = source_.find('\n', offset);
-    if (end == std::string_view::npos) {
+    if (end == Str::npos) {
         end = source_.size();
     }
-    std::string_view line = source_.substr(begin, end - begin);
+    Str line = source_.substr(begin, end - begin);
     if (line.ends_with('\r')) {
         line.remove_suffix(1);
     }

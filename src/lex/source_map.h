@@ -3,17 +3,17 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
-#include <vector>
 
+#include "base/option.h"
+#include "base/str.h"
+#include "base/vec.h"
 #include "token/token.h"
 
 namespace causeway {
 
 class SourceMap {
 public:
-    explicit SourceMap(std::string_view source) : source_(source) {}
+    explicit SourceMap(Str source) : source_(source) {}
 
     // A new span id for bytes [begin, end) of the source.
     auto add(std::size_t begin, std::size_t end) -> Span;
@@ -24,7 +24,7 @@ public:
     };
     // The byte range of a span id, or of the span it is located at; the call
     // site (id 0) has none.
-    auto range(Span span) const -> std::optional<Range>;
+    auto range(Span span) const -> Option<Range>;
 
     struct LineColumn {
         std::size_t line;    // 1-based
@@ -32,13 +32,13 @@ public:
     };
     auto line_column(std::size_t offset) const -> LineColumn;
     // The text of the line holding `offset`, without its newline.
-    auto line_text(std::size_t offset) const -> std::string_view;
+    auto line_text(std::size_t offset) const -> Str;
 
-    auto source() const -> std::string_view { return source_; }
+    auto source() const -> Str { return source_; }
 
 private:
-    std::string_view source_;
-    std::vector<Range> ranges_;
+    Str source_;
+    Vec<Range> ranges_;
 };
 
 }  // namespace causeway

@@ -1,23 +1,12 @@
 #include "lex/unescape.h"
 
+#include "base/ascii.h"
+#include "base/option.h"
+#include "base/string.h"
+
 namespace causeway {
 
 namespace {
-
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-auto hex_value(char c) -> std::optional<std::uint32_t> {
-    if (c >= '0' && c <= '9') {
-        return static_cast<std::uint32_t>(c - '0');
-    }
-    if (c >= 'a' && c <= 'f') {
-        return static_cast<std::uint32_t>(c - 'a' + 10);
-    }
-    if (c >= 'A' && c <= 'F') {
-        return static_cast<std::uint32_t>(c - 'A' + 10);
-    }
-    return std::nullopt;
-}
 
 auto is_byte_mode(EscapeMode mode) -> bool {
     return mode == EscapeMode::ByteStr || mode == EscapeMode::Byte;
@@ -27,11 +16,11 @@ auto is_single_mode(EscapeMode mode) -> bool {
     return mode == EscapeMode::Char || mode == EscapeMode::Byte;
 }
 
-void append_hex_escape(std::uint32_t code_point, std::string& out) {
+void append_hex_escape(std::uint32_t code_point, String& out) {
     out += "\\u{";
-    std::string digits;
+    String digits;
     do {
-        digits.insert(digits.begin(), kHexDigits[code_point & 0xf]);
+        digits.prepend(hex_digit(code_point));
         code_point >>= 4;
     } while (code_point != 0);
     out += digits;
@@ -50,13 +39,13 @@ auto is_escaped_by_debug(std::uint32_t cp) -> bool {
 }
 
 // A character as it appears in messages: `\n` for a newline, `x` for x.
-auto display_char(std::string_view text, std::size_t pos) -> std::string {
+auto display_char(Str text, std::size_t pos) -> String {
     const Utf8Char ch = decode_utf8(text, pos);
     return escape_debug(text.substr(pos, ch.length));
 }
 
-auto fault(std::string message, std::size_t offset) -> EscapeFault {
-    return EscapeFault{.message = std::move(message), .offset = offset};
+auto fault(String message, std::size_t offset) -> EscapeFault {
+    return EscapeFault{.message = move(message), .offset = offset};
 }
 
 auto nul_fault(std::size_t offset) -> EscapeFault {
@@ -64,14 +53,14 @@ auto nul_fault(std::size_t offset) -> EscapeFault {
 }
 
 // Reads `\xNN` at `pos` (the backslash); appends the byte or character.
-auto read_hex_escape(std::string_view body, std::size_t pos, EscapeMode mode, std::string& out)
+auto read_hex_escape(Str body, std::size_t pos, EscapeMode mode, String& out)
     -> Expected<std::size_t, EscapeFault> {
     std::uint32_t value = 0;
     for (std::size_t i = pos + 2; i < pos + 4; ++i) {
         if (i >= body.size()) {
             return fault("numeric character escape is too short", pos);
         }
-        const auto digit = hex_value(body[i]);
+        const auto digit = hex_digit_value(body[i]);
         if (!digit) {
             return fault(
                 "invalid character in numeric character escape: `" + display_char(body, i) + "`",
@@ -90,7 +79,7 @@ auto read_hex_escape(std::string_view body, std::size_t pos, EscapeMode mode, st
 }
 
 // Reads `\u{...}` at `pos` (the backslash); appends the character as UTF-8.
-auto read_unicode_escape(std::string_view body, std::size_t pos, EscapeMode mode, std::string& out)
+auto read_unicode_escape(Str body, std::size_t pos, EscapeMode mode, String& out)
     -> Expected<std::size_t, EscapeFault> {
     if (is_byte_mode(mode)) {
         return fault("unicode escape in byte string", pos);
@@ -114,7 +103,7 @@ auto read_unicode_escape(std::string_view body, std::size_t pos, EscapeMode mode
             break;
         }
         if (c != '_') {
-            const auto digit = hex_value(c);
+            const auto digit = hex_digit_value(c);
             if (!digit) {
                 return fault("invalid character in unicode escape: `" + display_char(body, i) + "`",
                              i);
@@ -141,7 +130,7 @@ auto read_unicode_escape(std::string_view body, std::size_t pos, EscapeMode mode
 }
 
 // Reads one escape at `pos` (the backslash); returns the offset after it.
-auto read_escape(std::string_view body, std::size_t pos, EscapeMode mode, std::string& out)
+auto read_escape(Str body, std::size_t pos, EscapeMode mode, String& out)
     -> Expected<std::size_t, EscapeFault> {
     if (pos + 1 >= body.size()) {
         return fault("unterminated escape", pos);
@@ -180,7 +169,7 @@ auto read_escape(std::string_view body, std::size_t pos, EscapeMode mode, std::s
 
 // Skips a line continuation: the newline after the backslash and all
 // whitespace that follows.
-auto skip_continuation(std::string_view body, std::size_t pos) -> std::size_t {
+auto skip_continuation(Str body, std::size_t pos) -> std::size_t {
     pos += 1;
     while (pos < body.size() &&
            (body[pos] == ' ' || body[pos] == '\t' || body[pos] == '\n' || body[pos] == '\r')) {
@@ -189,15 +178,15 @@ auto skip_continuation(std::string_view body, std::size_t pos) -> std::size_t {
     return pos;
 }
 
-auto is_continuation(std::string_view body, std::size_t pos) -> bool {
-    const std::string_view rest = body.substr(pos + 1);
+auto is_continuation(Str body, std::size_t pos) -> bool {
+    const Str rest = body.substr(pos + 1);
     return rest.starts_with('\n') || rest.starts_with("\r\n");
 }
 
 // The length of the run from `pos` on of printable ASCII characters that
 // stand for themselves in every mode (no backslash, no quote), which the
 // loop below copies at once.
-inline auto plain_run(std::string_view body, std::size_t pos) -> std::size_t {
+inline auto plain_run(Str body, std::size_t pos) -> std::size_t {
     const char* chars = body.data();
     const std::size_t size = body.size();
     std::size_t end = pos;
@@ -210,8 +199,8 @@ inline auto plain_run(std::string_view body, std::size_t pos) -> std::size_t {
 
 }  // namespace
 
-auto unescape(std::string_view body, EscapeMode mode) -> Expected<std::string, EscapeFault> {
-    std::string out;
+auto unescape(Str body, EscapeMode mode) -> Expected<String, EscapeFault> {
+    String out;
     // Escapes and line ends only ever shrink the text.
     out.reserve(body.size());
     std::size_t chars = 0;
@@ -271,8 +260,8 @@ auto unescape(std::string_view body, EscapeMode mode) -> Expected<std::string, E
     return out;
 }
 
-auto unescape_raw(std::string_view body, EscapeMode mode) -> Expected<std::string, EscapeFault> {
-    std::string out;
+auto raw_body_value(Str body, EscapeMode mode) -> Expected<String, EscapeFault> {
+    String out;
     out.reserve(body.size());
     for (std::size_t pos = 0; pos < body.size(); ++pos) {
         const char c = body[pos];
@@ -293,8 +282,8 @@ auto unescape_raw(std::string_view body, EscapeMode mode) -> Expected<std::strin
     return out;
 }
 
-auto escape_debug(std::string_view text) -> std::string {
-    std::string out;
+auto escape_debug(Str text) -> String {
+    String out;
     out.reserve(text.size());
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -333,7 +322,7 @@ auto escape_debug(std::string_view text) -> std::string {
     return out;
 }
 
-auto decode_utf8(std::string_view text, std::size_t pos) -> Utf8Char {
+auto decode_utf8(Str text, std::size_t pos) -> Utf8Char {
     const auto lead = static_cast<unsigned char>(text[pos]);
     std::size_t length = 1;
     std::uint32_t code_point = lead;
@@ -356,7 +345,7 @@ auto decode_utf8(std::string_view text, std::size_t pos) -> Utf8Char {
     return Utf8Char{.code_point = code_point, .length = length};
 }
 
-auto find_invalid_utf8(std::string_view text) -> std::optional<std::size_t> {
+auto find_invalid_utf8(Str text) -> Option<std::size_t> {
     std::size_t pos = 0;
     while (pos < text.size()) {
         const auto lead = static_cast<unsigned char>(text[pos]);
@@ -392,10 +381,10 @@ auto find_invalid_utf8(std::string_view text) -> std::optional<std::size_t> {
         }
         pos += length;
     }
-    return std::nullopt;
+    return None;
 }
 
-void append_utf8(std::uint32_t code_point, std::string& out) {
+void append_utf8(std::uint32_t code_point, String& out) {
     if (code_point < 0x80) {
         out += static_cast<char>(code_point);
         return;

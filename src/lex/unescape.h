@@ -4,11 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
 
 #include "base/expected.h"
+#include "base/option.h"
+#include "base/string.h"
 
 namespace causeway {
 
@@ -18,33 +17,33 @@ enum class EscapeMode : std::uint8_t { Str, ByteStr, CStr, Char, Byte };
 
 // A fault inside a literal body; `offset` is a byte offset into the body.
 struct EscapeFault {
-    std::string message;
+    String message;
     std::size_t offset = 0;
 };
 
 // Decodes the body of a quoted literal (the text between its quotes). CRLF
 // counts as LF. Char and byte bodies must give exactly one character.
-auto unescape(std::string_view body, EscapeMode mode) -> Expected<std::string, EscapeFault>;
+auto unescape(Str body, EscapeMode mode) -> Expected<String, EscapeFault>;
 
 // Checks the body of a raw literal and returns it with CRLF turned into LF.
-auto unescape_raw(std::string_view body, EscapeMode mode) -> Expected<std::string, EscapeFault>;
+auto raw_body_value(Str body, EscapeMode mode) -> Expected<String, EscapeFault>;
 
 // Writes `text` as the compiler's `char::escape_debug` does, character by
 // character: `\"`, `\'`, `\\`, `\n`, `\r`, `\t`, `\0`, other control and
 // invisible characters as `\u{..}`.
-auto escape_debug(std::string_view text) -> std::string;
+auto escape_debug(Str text) -> String;
 
 // The code point at `pos` of valid UTF-8 text and its length in bytes.
 struct Utf8Char {
     std::uint32_t code_point = 0;
     std::size_t length = 1;
 };
-auto decode_utf8(std::string_view text, std::size_t pos) -> Utf8Char;
+auto decode_utf8(Str text, std::size_t pos) -> Utf8Char;
 
 // The offset of the first byte that is not part of valid UTF-8, if any.
-auto find_invalid_utf8(std::string_view text) -> std::optional<std::size_t>;
+auto find_invalid_utf8(Str text) -> Option<std::size_t>;
 
 // Appends the UTF-8 encoding of a Unicode scalar value.
-void append_utf8(std::uint32_t code_point, std::string& out);
+void append_utf8(std::uint32_t code_point, String& out);
 
 }  // namespace causeway

@@ -1,8 +1,9 @@
 #include "parse/cursor.h"
 
-#include <limits>
-
-#include "base/check.h"
+#include "base/option.h"
+#include "base/str.h"
+#include "base/vec.h"
+#include "token/walk.h"
 
 namespace causeway {
 
@@ -34,54 +35,54 @@ auto Cursor::ignore_none() const -> Cursor {
     return Cursor(enter_invisible(ptr_, scope_), scope_);
 }
 
-auto Cursor::ident() const -> std::optional<TokenAt<Ident>> {
+auto Cursor::ident() const -> Option<TokenAt<Ident>> {
     const BufferEntry* ptr = enter_invisible(ptr_, scope_);
     if (ptr == scope_ || ptr->kind != BufferEntry::Kind::Ident) {
-        return std::nullopt;
+        return None;
     }
     return TokenAt<Ident>{.token = &ptr->tree->ident(), .after = Cursor(ptr + 1, scope_)};
 }
 
-auto Cursor::punct() const -> std::optional<TokenAt<Punct>> {
+auto Cursor::punct() const -> Option<TokenAt<Punct>> {
     const BufferEntry* ptr = enter_invisible(ptr_, scope_);
     if (ptr == scope_ || ptr->kind != BufferEntry::Kind::Punct) {
-        return std::nullopt;
+        return None;
     }
     return TokenAt<Punct>{.token = &ptr->tree->punct(), .after = Cursor(ptr + 1, scope_)};
 }
 
-auto Cursor::literal() const -> std::optional<TokenAt<Literal>> {
+auto Cursor::literal() const -> Option<TokenAt<Literal>> {
     const BufferEntry* ptr = enter_invisible(ptr_, scope_);
     if (ptr == scope_ || ptr->kind != BufferEntry::Kind::Literal) {
-        return std::nullopt;
+        return None;
     }
     return TokenAt<Literal>{.token = &ptr->tree->literal(), .after = Cursor(ptr + 1, scope_)};
 }
 
-auto Cursor::lifetime() const -> std::optional<LifetimeAt> {
+auto Cursor::lifetime() const -> Option<LifetimeAt> {
     const auto quote = punct();
     if (!quote || quote->token->ch != '\'' || quote->token->spacing != Spacing::Joint) {
-        return std::nullopt;
+        return None;
     }
     const auto name = quote->after.ident();
     if (!name) {
-        return std::nullopt;
+        return None;
     }
     return LifetimeAt{.apostrophe = quote->token, .ident = name->token, .after = name->after};
 }
 
-auto Cursor::group(Delimiter delimiter) const -> std::optional<GroupAt> {
+auto Cursor::group(Delimiter delimiter) const -> Option<GroupAt> {
     const Cursor cursor = delimiter == Delimiter::None ? *this : ignore_none();
     if (cursor.eof() || cursor.ptr_->kind != BufferEntry::Kind::Group ||
         cursor.ptr_->delimiter != delimiter) {
-        return std::nullopt;
+        return None;
     }
     return cursor.any_group();
 }
 
-auto Cursor::any_group() const -> std::optional<GroupAt> {
+auto Cursor::any_group() const -> Option<GroupAt> {
     if (eof() || ptr_->kind != BufferEntry::Kind::Group) {
-        return std::nullopt;
+        return None;
     }
     const BufferEntry* end = ptr_ + ptr_->offset;
     return GroupAt{
@@ -91,16 +92,16 @@ auto Cursor::any_group() const -> std::optional<GroupAt> {
     };
 }
 
-auto Cursor::token_tree() const -> std::optional<TokenAt<TokenTree>> {
+auto Cursor::token_tree() const -> Option<TokenAt<TokenTree>> {
     if (eof()) {
-        return std::nullopt;
+        return None;
     }
     return TokenAt<TokenTree>{.token = ptr_->tree, .after = bump()};
 }
 
-auto Cursor::skip() const -> std::optional<Cursor> {
+auto Cursor::skip() const -> Option<Cursor> {
     if (eof()) {
-        return std::nullopt;
+        return None;
     }
     if (const auto lt = lifetime()) {
         return lt->after;
@@ -122,86 +123,74 @@ auto Cursor::span() const -> Span {
     return ptr_->tree->span();
 }
 
-auto Cursor::tree_span() const -> Span {
-    return eof() ? scope_close_span() : ptr_->tree->span();
-}
-
 // Reads the entries alone: this runs for every punctuation test of the grammar.
-auto Cursor::punct_seq(std::string_view chars) const -> std::optional<Cursor> {
+auto Cursor::punct_seq(Str chars) const -> Option<Cursor> {
     const char* want = chars.data();
     const std::size_t count = chars.size();
     const BufferEntry* ptr = ptr_;
     for (std::size_t i = 0; i < count; ++i) {
         ptr = enter_invisible(ptr, scope_);
         if (ptr == scope_ || ptr->kind != BufferEntry::Kind::Punct || ptr->ch != want[i]) {
-            return std::nullopt;
+            return None;
         }
         if (i + 1 < count && ptr->spacing != Spacing::Joint) {
-            return std::nullopt;
+            return None;
         }
         ++ptr;
     }
     return Cursor(ptr, scope_);
 }
 
-auto Cursor::keyword(std::string_view text) const -> std::optional<Cursor> {
+auto Cursor::keyword(Str text) const -> Option<Cursor> {
     const BufferEntry* ptr = enter_invisible(ptr_, scope_);
     if (ptr == scope_ || ptr->kind != BufferEntry::Kind::Ident || ptr->tree->ident().text != text) {
-        return std::nullopt;
+        return None;
     }
     return Cursor(ptr + 1, scope_);
 }
 
-TokenBuffer::TokenBuffer(const TokenStream& stream)
-    : root_(std::make_shared<const TokenStream>(stream)) {
+TokenBuffer::TokenBuffer(const TokenStream& stream) : root_(stream) {
     // Room for a small item from the start: the first steps of growth are
     // the ones that copy the most for what they add.
-    entries_.reserve(2 * root_->size() + 256);
-    flatten(*root_);
+    entries_.reserve(2 * root_.size() + 256);
+    flatten(root_);
     entries_.push_back(BufferEntry{.kind = BufferEntry::Kind::End});
 }
 
-// Groups are laid out with an explicit stack, so that nesting costs heap,
-// not native stack.
 void TokenBuffer::flatten(const TokenStream& stream) {
-    constexpr std::size_t kTopLevel = static_cast<std::size_t>(-1);
-    struct Frame {
-        const TokenTree* next;
-        const TokenTree* end;
-        // The index of the group entry whose contents this frame lays out.
-        std::size_t start;
-    };
-    std::vector<Frame> stack;
-    stack.push_back(Frame{.next = stream.begin(), .end = stream.end(), .start = kTopLevel});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next == top.end) {
-            if (top.start != kTopLevel) {
-                const std::size_t start = top.start;
-                const std::size_t end = entries_.size();
-                CHECK(end - start <= std::numeric_limits<std::uint32_t>::max());
-                const auto offset = static_cast<std::uint32_t>(end - start);
-                entries_.push_back(BufferEntry{
-                    .kind = BufferEntry::Kind::End,
-                    .offset = offset,
-                    .tree = entries_[start].tree,
-                });
-                entries_[start].offset = offset;
-            }
-            stack.pop_back();
-            continue;
+    constexpr std::size_t kMaxOffset = 0xffffffff;
+    TreeWalk walk(stream);
+    while (true) {
+        const TreeWalk::Step step = walk.next();
+        if (step == TreeWalk::Step::Done) {
+            return;
         }
-        const TokenTree& tree = *top.next;
-        ++top.next;
-        if (tree.is_group()) {
-            const std::size_t start = entries_.size();
+        const TokenTree& tree = walk.tree();
+        if (step == TreeWalk::Step::Open) {
+            // The group entry's index, to point it at its end on Close.
+            walk.set_mark(entries_.size());
             entries_.push_back(BufferEntry{
                 .kind = BufferEntry::Kind::Group,
                 .delimiter = tree.group().delimiter,
                 .tree = &tree,
             });
-            const TokenStream& contents = tree.group().contents();
-            stack.push_back(Frame{.next = contents.begin(), .end = contents.end(), .start = start});
+            continue;
+        }
+        if (step == TreeWalk::Step::Close) {
+            const std::size_t start = walk.mark();
+            const std::size_t end = entries_.size();
+            // Offsets are 32 bits: a group of more entries would need far
+            // more memory than any item's expansion is given.
+            if (end - start > kMaxOffset) {
+                out_of_memory();
+            }
+            const auto offset = static_cast<std::uint32_t>(end - start);
+            entries_.push_back(BufferEntry{
+                .kind = BufferEntry::Kind::End,
+                .offset = offset,
+                .tree = &tree,
+            });
+            entries_[start].offset = offset;
             continue;
         }
         if (tree.is_punct()) {

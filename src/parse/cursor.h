@@ -7,11 +7,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <optional>
-#include <string_view>
-#include <vector>
 
+#include "base/option.h"
+#include "base/str.h"
+#include "base/vec.h"
 #include "token/token.h"
 
 namespace causeway {
@@ -42,7 +41,6 @@ class Cursor {
 public:
     // `ptr` may stand on end entries of invisible groups entered on the way;
     // they are stepped over, except the end of the scope itself.
-    // Inline: every step of every parse makes a cursor.
     Cursor(const BufferEntry* ptr, const BufferEntry* scope) : ptr_(ptr), scope_(scope) {
         while (ptr_ != scope_ && ptr_->kind == BufferEntry::Kind::End) {
             ++ptr_;
@@ -52,36 +50,34 @@ public:
     auto eof() const -> bool { return ptr_ == scope_; }
 
     // The next identifier (keywords included), entering invisible groups.
-    auto ident() const -> std::optional<TokenAt<Ident>>;
+    auto ident() const -> Option<TokenAt<Ident>>;
     // The next punctuation character, entering invisible groups.
-    auto punct() const -> std::optional<TokenAt<Punct>>;
+    auto punct() const -> Option<TokenAt<Punct>>;
     // The next literal, entering invisible groups.
-    auto literal() const -> std::optional<TokenAt<Literal>>;
+    auto literal() const -> Option<TokenAt<Literal>>;
     // A lifetime: `'` joint followed by an identifier. Returns the quote and the identifier.
-    auto lifetime() const -> std::optional<LifetimeAt>;
+    auto lifetime() const -> Option<LifetimeAt>;
 
     // A group with this delimiter. Invisible groups are entered on the way to
     // any other delimiter; Delimiter::None finds the invisible group itself.
-    auto group(Delimiter delimiter) const -> std::optional<GroupAt>;
+    auto group(Delimiter delimiter) const -> Option<GroupAt>;
     // A group of any delimiter, invisible ones included, not entered.
-    auto any_group() const -> std::optional<GroupAt>;
+    auto any_group() const -> Option<GroupAt>;
     // The next whole token tree (a group counts as one), not entering invisible groups.
-    auto token_tree() const -> std::optional<TokenAt<TokenTree>>;
+    auto token_tree() const -> Option<TokenAt<TokenTree>>;
     // Steps over one token tree; a lifetime counts as one.
-    auto skip() const -> std::optional<Cursor>;
+    auto skip() const -> Option<Cursor>;
 
     // The span of the next token (a group's opening delimiter), or, at the end,
     // of the scope's closing delimiter (the call site at the top level).
     auto span() const -> Span;
-    // The span of the next token tree (a whole group), as `span` at the end.
-    auto tree_span() const -> Span;
     auto scope_close_span() const -> Span;
 
     // Whether the next token is exactly punctuation `chars` with every
     // character but the last joint (the last may have either spacing).
-    auto punct_seq(std::string_view chars) const -> std::optional<Cursor>;
+    auto punct_seq(Str chars) const -> Option<Cursor>;
     // Whether the next token is the identifier `text` (a raw identifier never matches a keyword).
-    auto keyword(std::string_view text) const -> std::optional<Cursor>;
+    auto keyword(Str text) const -> Option<Cursor>;
 
     auto position() const -> const BufferEntry* { return ptr_; }
     friend auto operator==(const Cursor& a, const Cursor& b) -> bool {
@@ -127,8 +123,9 @@ public:
 private:
     void flatten(const TokenStream& stream);
 
-    std::shared_ptr<const TokenStream> root_;
-    std::vector<BufferEntry> entries_;
+    // The buffer's own copy of the stream, whose trees the entries point to.
+    TokenStream root_;
+    Vec<BufferEntry> entries_;
 };
 
 // The token trees from `begin` up to `end` (exclusive) in begin's scope. Used

@@ -1,42 +1,51 @@
 // A span-carrying error: one message, covering the tokens from `start` to `end`.
 #pragma once
 
-#include <string>
-#include <type_traits>
-
+#include "base/check.h"
+#include "base/core.h"
 #include "base/expected.h"
+#include "base/string.h"
 #include "token/token.h"
 
 namespace causeway {
 
 struct Error {
-    std::string message;
+    String message;
     Span start;
     Span end;
+    // A failure of the engine itself (a failed CHECK, a template used
+    // against its contract), not a fault of the input: the C ABI reports it
+    // as the internal-error compile error, never at a span of the item.
+    bool internal = false;
 
     // An error at one token.
-    static auto new_at(Span span, std::string message) -> Error {
-        return Error{.message = std::move(message), .start = span, .end = span};
+    static auto new_at(Span span, String message) -> Error {
+        return Error{.message = move(message), .start = span, .end = span};
     }
     // An error covering `node` from its first to its last token: a node's
     // range of spans, a token stream, or anything that writes itself as
     // tokens (a `to_tokens` overload).
     template <class Node>
-    static auto new_spanned(const Node& node, std::string message) -> Error {
-        if constexpr (std::is_same_v<Node, SpanRange>) {
-            return Error{.message = std::move(message), .start = node.first, .end = node.last};
-        } else if constexpr (std::is_same_v<Node, TokenStream>) {
+    static auto new_spanned(const Node& node, String message) -> Error {
+        if constexpr (kSameType<Node, SpanRange>) {
+            return Error{.message = move(message), .start = node.first, .end = node.last};
+        } else if constexpr (kSameType<Node, TokenStream>) {
             return Error{
-                .message = std::move(message),
+                .message = move(message),
                 .start = first_span(node),
                 .end = last_span(node),
             };
         } else {
             TokenStream tokens;
             to_tokens(node, tokens);
-            return new_spanned(tokens, std::move(message));
+            return new_spanned(tokens, move(message));
         }
     }
+    // A failure of the engine itself.
+    static auto internal_error(String message) -> Error {
+        return Error{.message = move(message), .start = {}, .end = {}, .internal = true};
+    }
+    static auto from_fault(Fault&& fault) -> Error { return internal_error(move(fault.message)); }
 
     // `::core::compile_error! { "message" }`: the path at the start span, the
     // braces and the literal at the end span, so that the compiler underlines

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <initializer_list>
-#include <string>
-#include <string_view>
-#include <vector>
 
+#include "base/option.h"
+#include "base/str.h"
+#include "base/vec.h"
 #include "parse/cursor.h"
 #include "parse/error.h"
 
@@ -26,12 +26,12 @@ struct TokenTest {
         Group,       // a group delimited by `delimiter`
     };
     Kind kind;
-    std::string_view text;
+    Str text;
     Delimiter delimiter;
-    std::string_view display;
+    Str display;
 
     // The cursor after what the test matches at `cursor`, if it matches.
-    auto after(Cursor cursor) const -> std::optional<Cursor>;
+    auto after(Cursor cursor) const -> Option<Cursor>;
     auto peek(Cursor cursor) const -> bool { return after(cursor).has_value(); }
 };
 
@@ -39,12 +39,12 @@ namespace token {
 #define PUNCT(name, spelling)                                                                \
     inline constexpr TokenTest k##name{TokenTest::Kind::PunctSeq, spelling, Delimiter::None, \
                                        "`" spelling "`"};
-#include "parse/punct.def"
+#include "token/punct.def"
 #undef PUNCT
-#define KEYWORD(name, spelling, reserved)                                                     \
+#define KEYWORD(name, spelling, reserved, path_segment, expr_start)                           \
     inline constexpr TokenTest kKw##name{TokenTest::Kind::Keyword, spelling, Delimiter::None, \
                                          "`" spelling "`"};
-#include "parse/keyword.def"
+#include "token/keyword.def"
 #undef KEYWORD
 inline constexpr TokenTest kIdent{TokenTest::Kind::Ident, "", Delimiter::None, "identifier"};
 inline constexpr TokenTest kLifetime{TokenTest::Kind::Lifetime, "", Delimiter::None, "lifetime"};
@@ -61,7 +61,7 @@ inline constexpr TokenTest kBracket{TokenTest::Kind::Group, "", Delimiter::Brack
 }  // namespace token
 
 // Whether `text` is a keyword that is never an ordinary identifier (`_` included).
-auto is_reserved_keyword(std::string_view text) -> bool;
+auto is_reserved_keyword(Str text) -> bool;
 
 class Lookahead1;
 struct Delimited;
@@ -82,11 +82,10 @@ public:
     auto span() const -> Span { return cursor_.span(); }
     // An error at the next token; at the end of the scope the message reads
     // "unexpected end of input, MESSAGE" at the scope's closing delimiter.
-    auto error(std::string_view message) const -> Error;
+    auto error(Str message) const -> Error;
 
     auto peek(const TokenTest& token) const -> bool { return token.peek(cursor_); }
     auto peek2(const TokenTest& token) const -> bool;
-    auto peek3(const TokenTest& token) const -> bool;
     auto lookahead1() const -> Lookahead1;
 
     // Takes `token` or fails with "expected DISPLAY". Returns the first token's span.
@@ -132,7 +131,7 @@ public:
 
 private:
     Cursor cursor_;
-    std::vector<std::string_view> comparisons_;
+    Vec<Str> comparisons_;
 };
 
 }  // namespace causeway

@@ -1,78 +1,95 @@
 #include "quote/quote.h"
 
-#include <array>
-#include <cstring>
-#include <string>
-#include <utility>
-
-#include "base/check.h"
-#include "lex/lexer.h"
+#include "base/ascii.h"
+#include "base/option.h"
+#include "base/string.h"
+#include "base/vec.h"
 
 namespace causeway {
 
-// One piece of a lexed template. Tokens are a run of template tokens copied
-// as they stand (a group holding no placeholder is part of a run); a Group is
-// rebuilt around its expanded children; a Placeholder is replaced by its
-// binding; a Repetition expands its children once per element of the
-// sequences it names.
-struct Template::Node {
-    enum class Kind : std::uint8_t { Tokens, Group, Placeholder, Repetition };
-
-    Kind kind = Kind::Tokens;
-    // Tokens: the run, with call-site spans; never empty.
-    TokenStream tokens{};
-    // Group: its delimiter.
-    Delimiter delimiter = Delimiter::None;
-    // Group, Repetition: the nodes inside.
-    std::vector<Node> children{};
-    // Placeholder: the binding's name and its slot (its place in the
-    // template's list of names), how often the template names it, and how
-    // many repetitions enclose this use.
-    std::string name{};
-    std::size_t slot = 0;
-    std::size_t uses = 0;
-    std::size_t repetitions = 0;
-    // Repetition: the separator between iterations (0 for none), and the slot
-    // of every placeholder inside, nested ones included, in template order.
-    char separator = 0;
-    std::vector<std::size_t> slots{};
-};
-
 namespace {
 
-using Node = Template::Node;
-
 // What names a template in a failure: its first line of text, shortened.
-auto template_label(std::string_view text) -> std::string {
+auto template_label(Str text) -> String {
     constexpr std::size_t kMaxLabel = 60;
     const std::size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string_view::npos) {
+    if (begin == Str::npos) {
         return {};
     }
-    std::string_view line = text.substr(begin);
+    Str line = text.substr(begin);
     line = line.substr(0, line.find('\n'));
     if (line.size() <= kMaxLabel) {
-        return std::string(line);
+        return String(line);
     }
-    return std::string(line.substr(0, kMaxLabel)) + "...";
+    return line.substr(0, kMaxLabel) + "...";
 }
 
-// A template used against its contract: a bug in the engine.
-[[noreturn]] void template_failed(std::string_view label, const std::string& what) {
-    throw InternalError("template `" + std::string(label) + "`: " + what);
+// What a template character starts. One table lookup per character: the
+// text is read on every quote call.
+enum class CharClass : std::uint8_t {
+    Other,
+    Space,
+    Word,    // a letter or `_`: an identifier
+    Digit,   // a number literal
+    Punct,   // punctuation that glues to punctuation after it
+    Dollar,  // `$`: a placeholder or a repetition
+    Quote,   // `'`: a lifetime
+    String,  // `"`: a string literal
+    Open,
+    Close,
+};
+
+struct CharClasses {
+    CharClass of[256] = {};
+
+    constexpr CharClasses() {
+        for (const char c : kPunctChars) {
+            of[static_cast<unsigned char>(c)] = CharClass::Punct;
+        }
+        for (const char c : Str(" \t\r\n")) {
+            of[static_cast<unsigned char>(c)] = CharClass::Space;
+        }
+        for (int c = 'a'; c <= 'z'; ++c) {
+            of[c] = CharClass::Word;
+            of[c - 'a' + 'A'] = CharClass::Word;
+        }
+        of[static_cast<unsigned char>('_')] = CharClass::Word;
+        for (int c = '0'; c <= '9'; ++c) {
+            of[c] = CharClass::Digit;
+        }
+        of[static_cast<unsigned char>('$')] = CharClass::Dollar;
+        of[static_cast<unsigned char>('\'')] = CharClass::Quote;
+        of[static_cast<unsigned char>('"')] = CharClass::String;
+        for (const char c : Str("([{")) {
+            of[static_cast<unsigned char>(c)] = CharClass::Open;
+        }
+        for (const char c : Str(")]}")) {
+            of[static_cast<unsigned char>(c)] = CharClass::Close;
+        }
+    }
+};
+
+constexpr CharClasses kClasses;
+
+inline auto class_of(char c) -> CharClass {
+    return kClasses.of[static_cast<unsigned char>(c)];
+}
+
+inline auto is_word_char(char c) -> bool {
+    const CharClass kind = class_of(c);
+    return kind == CharClass::Word || kind == CharClass::Digit;
 }
 
 // `$NAME` names a binding only when NAME is UPPER_CASE: capitals, digits and
 // underscores, starting with a capital or an underscore.
-auto is_placeholder_name(std::string_view text) -> bool {
-    if (text.empty() || (text[0] >= '0' && text[0] <= '9')) {
+auto is_placeholder_name(Str text) -> bool {
+    if (text.empty() || is_ascii_digit(text[0])) {
         return false;
     }
     bool has_capital = false;
     for (const char c : text) {
-        const bool capital = c >= 'A' && c <= 'Z';
-        const bool digit = c >= '0' && c <= '9';
-        if (!capital && !digit && c != '_') {
+        const bool capital = is_ascii_upper(c);
+        if (!capital && !is_ascii_digit(c) && c != '_') {
             return false;
         }
         has_capital = has_capital || capital;
@@ -80,435 +97,382 @@ auto is_placeholder_name(std::string_view text) -> bool {
     return has_capital;
 }
 
-auto contains_placeholder(const std::vector<Node>& nodes) -> bool {
-    for (const Node& node : nodes) {
-        if (node.kind == Node::Kind::Placeholder || contains_placeholder(node.children)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The slot of every placeholder in `nodes`, nested ones included.
-void collect_slots(const std::vector<Node>& nodes, std::vector<std::size_t>& slots) {
-    for (const Node& node : nodes) {
-        if (node.kind == Node::Kind::Placeholder) {
-            slots.push_back(node.slot);
-            continue;
-        }
-        collect_slots(node.children, slots);
-    }
-}
-
-// Gives every distinct name a slot in `names`, and every placeholder its slot
-// and the number of repetitions around it; collects the placeholders.
-void number_placeholders(std::vector<Node>& nodes, std::size_t repetitions,
-                         std::vector<std::string>& names, std::vector<Node*>& placeholders) {
-    for (Node& node : nodes) {
-        if (node.kind != Node::Kind::Placeholder) {
-            const bool repeats = node.kind == Node::Kind::Repetition;
-            number_placeholders(node.children, repetitions + (repeats ? 1 : 0), names,
-                                placeholders);
-            if (repeats) {
-                collect_slots(node.children, node.slots);
-            }
-            continue;
-        }
-        std::size_t slot = 0;
-        while (slot < names.size() && names[slot] != node.name) {
-            ++slot;
-        }
-        if (slot == names.size()) {
-            names.push_back(node.name);
-        }
-        node.slot = slot;
-        node.repetitions = repetitions;
-        placeholders.push_back(&node);
-    }
-}
-
-// Numbers the placeholders of a whole template and counts the uses of each name.
-auto number_template(std::vector<Node>& nodes) -> std::vector<std::string> {
-    std::vector<std::string> names;
-    std::vector<Node*> placeholders;
-    number_placeholders(nodes, 0, names, placeholders);
-    for (Node* node : placeholders) {
-        for (const Node* other : placeholders) {
-            node->uses += other->slot == node->slot ? 1 : 0;
-        }
-    }
-    return names;
-}
-
-// A template token as a run keeps it. Punctuation joined to a following `$`
-// stands alone: the `$` disappears, and the punctuation must not glue onto
-// whatever the placeholder expands to.
-auto run_token(const TokenStream& tokens, std::size_t i) -> TokenTree {
-    const TokenTree& tree = tokens[i];
-    const bool before_dollar = i + 1 < tokens.size() && tokens[i + 1].is_punct('$');
-    if (!tree.is_punct() || tree.punct().spacing != Spacing::Joint || !before_dollar) {
-        return tree;
-    }
-    return Punct{.ch = tree.punct().ch, .spacing = Spacing::Alone, .span = tree.punct().span};
-}
-
-auto respan(const TokenTree& tree, Span span) -> TokenTree;
-
-// Appends `tree` to the run at the end of `nodes`, starting one if needed.
-// The run's copy views the template's text instead of sharing its blocks,
-// so that expansions copy template tokens without touching a count.
-void append_to_run(std::vector<Node>& nodes, const TokenTree& tree) {
-    if (nodes.empty() || nodes.back().kind != Node::Kind::Tokens) {
-        nodes.push_back(Node{.kind = Node::Kind::Tokens});
-    }
-    nodes.back().tokens.push_back(respan(tree, Span::call_site()));
-}
-
-auto build_nodes(const TokenStream& tokens, std::string_view label) -> std::vector<Node>;
-
-// Template:
-//     ( `$` NAME | `$` `(` Template `)` SEP? `*` | Group | Token )*
-auto build_nodes(const TokenStream& tokens, std::string_view label) -> std::vector<Node> {
-    std::vector<Node> nodes;
-    const std::size_t count = tokens.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const TokenTree& tree = tokens[i];
-        if (tree.is_group()) {
-            std::vector<Node> children = build_nodes(tree.group().contents(), label);
-            bool constant = true;
-            for (const Node& child : children) {
-                constant = constant && child.kind == Node::Kind::Tokens;
-            }
-            if (constant) {
-                append_to_run(nodes, tree);
-                continue;
-            }
-            nodes.push_back(Node{
-                .kind = Node::Kind::Group,
-                .delimiter = tree.group().delimiter,
-                .children = std::move(children),
-            });
-            continue;
-        }
-        if (!tree.is_punct('$')) {
-            append_to_run(nodes, run_token(tokens, i));
-            continue;
-        }
-        if (i + 1 >= count) {
-            template_failed(label, "template ends with `$`");
-        }
-        const TokenTree& next = tokens[i + 1];
-        if (next.is_ident() && is_placeholder_name(next.ident().text)) {
-            nodes.push_back(
-                Node{.kind = Node::Kind::Placeholder, .name = std::string(next.ident().text)});
-            i += 1;
-            continue;
-        }
-        if (!next.is_group() || next.group().delimiter != Delimiter::Parenthesis) {
-            template_failed(
-                label, "`$` must be followed by an UPPER_CASE name or `(`: " + to_string(next));
-        }
-        // `$( ... )*` or `$( ... ) SEP *`.
-        char separator = 0;
-        std::size_t star = i + 2;
-        if (star < count && tokens[star].is_punct() && !tokens[star].is_punct('*')) {
-            separator = tokens[star].punct().ch;
-            star += 1;
-        }
-        if (star >= count || !tokens[star].is_punct('*')) {
-            template_failed(label,
-                            "repetition `$( ... )` must end with `*` or a separator and `*`");
-        }
-        Node repetition{
-            .kind = Node::Kind::Repetition,
-            .children = build_nodes(next.group().contents(), label),
-            .separator = separator,
-        };
-        if (!contains_placeholder(repetition.children)) {
-            template_failed(label, "repetition names no binding");
-        }
-        nodes.push_back(std::move(repetition));
-        i = star;
-    }
-    return nodes;
-}
-
-// A copy of `tree` with every span, nested ones included, set to `span`,
-// whose texts view those of `tree`: it must not outlive the template.
-auto respan(const TokenTree& tree, Span span) -> TokenTree {
-    if (tree.is_ident()) {
-        return Ident{.text = Text::borrowed(tree.ident().text), .span = span};
-    }
-    if (tree.is_punct()) {
-        return Punct{.ch = tree.punct().ch, .spacing = tree.punct().spacing, .span = span};
-    }
-    if (tree.is_literal()) {
-        return Literal{.text = Text::borrowed(tree.literal().text), .span = span};
-    }
-    const TokenStream& contents = tree.group().contents();
-    TokenStream inner;
-    inner.reserve(contents.size());
-    for (const TokenTree& child : contents) {
-        inner.push_back(respan(child, span));
-    }
-    return make_group(tree.group().delimiter, std::move(inner), span, span, span);
-}
-
-// One expansion of a template against its bindings. Each name of the
-// template is looked up once, before anything is expanded; `element_` holds,
-// per binding, the element of a sequence that the enclosing repetitions have
-// selected.
+// One expansion of a template against its bindings. The template's text is
+// read once per call, straight into the output: tokens as they stand (their
+// text viewed, not copied), groups built around what expands inside them,
+// placeholders replaced by their bindings, repetitions read once per
+// element. `element_` holds, per binding, the element of a sequence that the
+// enclosing repetitions have selected.
 class Expander {
 public:
-    Expander(Span span, std::string_view label, const std::vector<std::string>& names,
-             std::initializer_list<Binding> bindings)
-        : span_(span),
-          label_(label),
-          names_(names),
-          bindings_(bindings.begin()),
-          count_(bindings.size()) {
-        CHECK(count_ <= kMaxBindings && names.size() <= kMaxBindings);
-        std::array<bool, kMaxBindings> used{};
-        // Callers mostly list bindings in template order. While they do, the
-        // binding of a slot is the one at the same place: no binding before
-        // it can bear its name, as a template's names are distinct.
-        bool in_order = true;
-        for (std::size_t slot = 0; slot < names.size(); ++slot) {
-            in_order = in_order && slot < count_ && same_name(bindings_[slot].name, names[slot]);
-            binding_of_[slot] = in_order ? slot : find(names[slot]);
-            used[binding_of_[slot]] = true;
-        }
-        // A name bound twice shows as an unused binding: lookups only ever
-        // find its first binding.
-        for (std::size_t i = 0; i < count_; ++i) {
-            if (used[i]) {
-                continue;
-            }
-            const std::string name(bindings_[i].name);
-            if (find(name) != i) {
-                template_failed(label_, "binding `" + name + "` is given twice");
-            }
-            template_failed(label_, "binding `" + name + "` is not used by the template");
-        }
-        for (std::size_t i = 0; i < count_; ++i) {
-            element_[i] = kNoElement;
-        }
-    }
+    Expander(Span span, Str text, std::initializer_list<Binding> bindings)
+        : span_(span), text_(text), bindings_(bindings.begin()), count_(bindings.size()) {}
 
-    auto run(const std::vector<Node>& nodes) -> TokenStream { return expand_new(nodes); }
+    auto run() -> Result<TokenStream> {
+        if (count_ > kMaxBindings) {
+            return fail("more than " + decimal(kMaxBindings) + " bindings");
+        }
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (bindings_[i].error != nullptr) {
+                return Error(*bindings_[i].error);
+            }
+            element_[i] = kNoElement;
+            uses_[i] = 0;
+            for (std::size_t j = 0; j < i; ++j) {
+                if (bindings_[j].name == bindings_[i].name) {
+                    return fail("binding `" + bindings_[i].name + "` is given twice");
+                }
+            }
+        }
+        TRY(count_uses(0, text_.size()));
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (uses_[i] == 0) {
+                return fail("binding `" + bindings_[i].name + "` is not used by the template");
+            }
+        }
+        // Room for what the template's own level most likely writes, so that
+        // the stream is allocated once: templates spend a few characters of
+        // text and indentation per token.
+        TokenStream out;
+        out.reserve(text_.size() / 8 + 8);
+        TRY(expand(0, text_.size(), 0, out));
+        return out;
+    }
 
 private:
     static constexpr std::size_t kMaxBindings = 16;
     static constexpr std::size_t kNoElement = static_cast<std::size_t>(-1);
 
-    // The sequences a repetition iterates (those it names that no enclosing
-    // repetition iterates already) and their common length.
-    struct Driving {
-        std::array<std::size_t, kMaxBindings> indices;
-        std::size_t count;
-        std::size_t length;
+    // A group being built: its delimiter and the trees so far.
+    struct Frame {
+        Delimiter delimiter;
+        TokenStream tokens;
     };
 
-    // `nodes` expanded into a new stream, reserved beforehand to what they
-    // add at their own level.
-    auto expand_new(const std::vector<Node>& nodes) -> TokenStream {
-        TokenStream out;
-        out.reserve(measure(nodes));
-        expand(nodes, out);
-        return out;
+    // A repetition: its body, its separator (0 for none) and where the
+    // template goes on after it.
+    struct Repetition {
+        std::size_t body_begin;
+        std::size_t body_end;
+        char separator;
+        std::size_t after;
+    };
+
+    auto fail(Str what) const -> Error {
+        return Error::internal_error("template `" + template_label(text_) + "`: " + what);
     }
 
-    void expand(const std::vector<Node>& nodes, TokenStream& out) {
-        for (const Node& node : nodes) {
-            expand(node, out);
+    auto at(std::size_t pos) const -> char { return pos < text_.size() ? text_[pos] : '\0'; }
+
+    auto skip_space(std::size_t pos) const -> std::size_t {
+        while (pos < text_.size() && class_of(text_[pos]) == CharClass::Space) {
+            ++pos;
         }
+        return pos;
     }
 
-    // How many trees `nodes` add at their own level, as far as the bindings
-    // tell without writing them.
-    auto measure(const std::vector<Node>& nodes) -> std::size_t {
-        std::size_t count = 0;
-        for (const Node& node : nodes) {
-            switch (node.kind) {
-                case Node::Kind::Tokens:
-                    count += node.tokens.size();
-                    break;
-                case Node::Kind::Group:
-                    count += 1;
-                    break;
-                case Node::Kind::Placeholder:
-                    count += measure_placeholder(node);
-                    break;
-                case Node::Kind::Repetition:
-                    count += measure_repetition(node);
-                    break;
-            }
+    auto word_end(std::size_t pos) const -> std::size_t {
+        while (pos < text_.size() && is_word_char(text_[pos])) {
+            ++pos;
         }
-        return count;
+        return pos;
     }
 
-    auto measure_placeholder(const Node& node) -> std::size_t {
-        const std::size_t index = binding_of_[node.slot];
-        const Binding& binding = bindings_[index];
-        if (!binding.is_sequence()) {
-            return binding.trees;
-        }
-        return element_[index] == kNoElement ? 0 : (*binding.sequence)[element_[index]].size();
-    }
-
-    auto measure_repetition(const Node& node) -> std::size_t {
-        const Driving driving = drive(node);
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < driving.length; ++i) {
-            count += i > 0 && node.separator != 0 ? 1 : 0;
-            select(driving, i);
-            count += measure(node.children);
-        }
-        select(driving, kNoElement);
-        return count;
-    }
-
-    // Sizes first: they settle most comparisons of names.
-    static auto same_name(std::string_view a, std::string_view b) -> bool {
-        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
-    }
-
-    auto find(std::string_view name) const -> std::size_t {
+    // The binding named `name`, or count_ for none.
+    auto find(Str name) const -> std::size_t {
         for (std::size_t i = 0; i < count_; ++i) {
-            if (same_name(bindings_[i].name, name)) {
+            if (bindings_[i].name == name) {
                 return i;
             }
         }
-        template_failed(label_, "no binding for `$" + std::string(name) + "`");
+        return count_;
     }
 
-    void expand(const Node& node, TokenStream& out) {
-        switch (node.kind) {
-            case Node::Kind::Tokens:
-                if (span_ == Span::call_site()) {
-                    out.extend(node.tokens);
-                    return;
-                }
-                for (const TokenTree& tree : node.tokens) {
-                    out.push_back(respan(tree, span_));
-                }
-                return;
-            case Node::Kind::Group:
-                out.push_back(make_group(node.delimiter, expand_new(node.children), span_));
-                return;
-            case Node::Kind::Placeholder:
-                expand_placeholder(node, out);
-                return;
-            case Node::Kind::Repetition:
-                expand_repetition(node, out);
-                return;
+    // The placeholder name after the `$` at `dollar`, if one follows.
+    auto placeholder_at(std::size_t dollar) const -> Option<Str> {
+        const std::size_t begin = skip_space(dollar + 1);
+        if (class_of(at(begin)) != CharClass::Word) {
+            return None;
         }
+        const Str name = text_.substr(begin, word_end(begin) - begin);
+        if (!is_placeholder_name(name)) {
+            return None;
+        }
+        return name;
+    }
+
+    // Counts how often the template names each binding in [begin, end).
+    auto count_uses(std::size_t begin, std::size_t end) -> Status {
+        for (std::size_t pos = text_.find('$', begin); pos < end; pos = text_.find('$', pos + 1)) {
+            const Option<Str> name = placeholder_at(pos);
+            if (!name) {
+                continue;
+            }
+            const std::size_t index = find(*name);
+            if (index == count_) {
+                return fail("no binding for `$" + *name + "`");
+            }
+            ++uses_[index];
+        }
+        return Unit{};
+    }
+
+    // The position of the `)` that closes the `(` at `open`, or npos.
+    auto matching_close(std::size_t open) const -> std::size_t {
+        std::size_t depth = 0;
+        for (std::size_t pos = open; pos < text_.size(); ++pos) {
+            const char c = text_[pos];
+            if (c == '"') {
+                pos = string_end(pos) - 1;
+            } else if (delimiter_opened_by(c)) {
+                ++depth;
+            } else if (delimiter_closed_by(c) && --depth == 0) {
+                return pos;
+            }
+        }
+        return Str::npos;
+    }
+
+    // One past the closing quote of the string literal at `quote` (the end
+    // of the text when it is not closed).
+    auto string_end(std::size_t quote) const -> std::size_t {
+        std::size_t pos = quote + 1;
+        while (pos < text_.size() && text_[pos] != '"') {
+            pos += text_[pos] == '\\' ? 2 : 1;
+        }
+        return pos < text_.size() ? pos + 1 : text_.size();
+    }
+
+    // Template:
+    //     ( `$` NAME | `$` `(` Template `)` SEP? `*` | Group | Token )*
+    // Expands the text [begin, end) into `out`; `repetitions` is how many
+    // repetitions enclose it.
+    auto expand(std::size_t begin, std::size_t end, std::size_t repetitions, TokenStream& out)
+        -> Status {
+        Vec<Frame> stack;
+        // Where the next tree goes: the innermost open group, else `out`.
+        TokenStream* target = &out;
+        const char* text = text_.data();
+        std::size_t pos = begin;
+        while (pos < end) {
+            const char c = text[pos];
+            switch (class_of(c)) {
+                case CharClass::Space:
+                    ++pos;
+                    break;
+                case CharClass::Word: {
+                    const std::size_t word = word_end(pos + 1);
+                    target->push_back(
+                        Ident{.text = Text::borrowed(Str(text + pos, word - pos)), .span = span_});
+                    pos = word;
+                    break;
+                }
+                case CharClass::Punct:
+                    // Joint when punctuation follows at once; a `$` that
+                    // follows disappears, and the punctuation must not glue
+                    // onto whatever the placeholder expands to.
+                    target->push_back(Punct{
+                        .ch = c,
+                        .spacing = class_of(at(pos + 1)) == CharClass::Punct ? Spacing::Joint
+                                                                             : Spacing::Alone,
+                        .span = span_,
+                    });
+                    ++pos;
+                    break;
+                case CharClass::Open:
+                    stack.push_back(Frame{.delimiter = *delimiter_opened_by(c), .tokens = {}});
+                    target = &stack.back().tokens;
+                    ++pos;
+                    break;
+                case CharClass::Close: {
+                    if (stack.empty() || stack.back().delimiter != *delimiter_closed_by(c)) {
+                        return fail("does not lex: unexpected `" + String(1, c) + "`");
+                    }
+                    Frame frame = move(stack.back());
+                    stack.pop_back();
+                    target = stack.empty() ? &out : &stack.back().tokens;
+                    target->push_back(make_group(frame.delimiter, move(frame.tokens), span_));
+                    ++pos;
+                    break;
+                }
+                case CharClass::Dollar: {
+                    TRY_ASSIGN(pos, dollar(pos, repetitions, *target));
+                    break;
+                }
+                case CharClass::Quote: {
+                    // A lifetime: a joint `'` and an identifier.
+                    const std::size_t word = word_end(pos + 1);
+                    if (class_of(at(pos + 1)) != CharClass::Word || at(word) == '\'') {
+                        return fail("does not lex: a character literal");
+                    }
+                    target->push_back(Punct{.ch = '\'', .spacing = Spacing::Joint, .span = span_});
+                    target->push_back(
+                        Ident{.text = Text::borrowed(Str(text + pos + 1, word - pos - 1)),
+                              .span = span_});
+                    pos = word;
+                    break;
+                }
+                case CharClass::Digit:
+                case CharClass::String: {
+                    const std::size_t literal_end = c == '"' ? string_end(pos) : word_end(pos);
+                    if (c == '"' && text[literal_end - 1] != '"') {
+                        return fail("does not lex: unterminated double quote string");
+                    }
+                    target->push_back(Literal{
+                        .text = Text::borrowed(Str(text + pos, literal_end - pos)), .span = span_});
+                    pos = literal_end;
+                    break;
+                }
+                case CharClass::Other:
+                    return fail("does not lex: unknown start of token: " + String(1, c));
+            }
+        }
+        if (!stack.empty()) {
+            return fail("does not lex: unclosed delimiter `" + open_text(stack.back().delimiter) +
+                        "`");
+        }
+        return Unit{};
+    }
+
+    // `$NAME` or a repetition at `dollar`; returns where the template goes on.
+    auto dollar(std::size_t dollar, std::size_t repetitions, TokenStream& out)
+        -> Result<std::size_t> {
+        if (const Option<Str> name = placeholder_at(dollar)) {
+            TRY(interpolate(find(*name), repetitions, out));
+            return static_cast<std::size_t>(name->data() + name->size() - text_.data());
+        }
+        const std::size_t next = skip_space(dollar + 1);
+        if (next >= text_.size()) {
+            return fail("template ends with `$`");
+        }
+        if (text_[next] != '(') {
+            const std::size_t word = word_end(next);
+            return fail("`$` must be followed by an UPPER_CASE name or `(`: " +
+                        text_.substr(next, word > next ? word - next : 1));
+        }
+        TRY_ASSIGN(const Repetition repetition, read_repetition(next));
+        TRY(repeat(repetition, repetitions, out));
+        return repetition.after;
+    }
+
+    // `$( ... )*` or `$( ... ) SEP *`, the `(` at `open`.
+    auto read_repetition(std::size_t open) const -> Result<Repetition> {
+        const std::size_t close = matching_close(open);
+        if (close == Str::npos) {
+            return fail("does not lex: unclosed delimiter `(`");
+        }
+        char separator = 0;
+        std::size_t star = skip_space(close + 1);
+        if (class_of(at(star)) == CharClass::Punct && at(star) != '*') {
+            separator = at(star);
+            star = skip_space(star + 1);
+        }
+        if (at(star) != '*') {
+            return fail("repetition `$( ... )` must end with `*` or a separator and `*`");
+        }
+        return Repetition{
+            .body_begin = open + 1, .body_end = close, .separator = separator, .after = star + 1};
     }
 
     // A binding the caller gave up is moved where this is its only use: a
     // single one outside any repetition, or a sequence whose element is
     // selected by the one repetition around it.
-    void expand_placeholder(const Node& node, TokenStream& out) {
-        const std::size_t index = binding_of_[node.slot];
+    auto interpolate(std::size_t index, std::size_t repetitions, TokenStream& out) -> Status {
         const Binding& binding = bindings_[index];
         if (!binding.is_sequence()) {
-            if (binding.movable != nullptr && node.uses == 1 && node.repetitions == 0) {
-                out.extend(std::move(*binding.movable));
-                return;
+            if (binding.movable != nullptr && uses_[index] == 1 && repetitions == 0) {
+                out.extend(move(*binding.movable));
+                return Unit{};
             }
             binding.write(binding.value, out);
-            return;
+            return Unit{};
         }
         const std::size_t element = element_[index];
         if (element == kNoElement) {
-            template_failed(label_, "sequence `$" + node.name + "` used outside a repetition");
+            return fail("sequence `$" + binding.name + "` used outside a repetition");
         }
-        if (binding.movable_sequence != nullptr && node.uses == 1 && node.repetitions == 1) {
-            out.extend(std::move((*binding.movable_sequence)[element]));
-            return;
+        if (binding.movable_sequence != nullptr && uses_[index] == 1 && repetitions == 1) {
+            out.extend(move((*binding.movable_sequence)[element]));
+            return Unit{};
         }
         out.extend((*binding.sequence)[element]);
+        return Unit{};
     }
 
-    void expand_repetition(const Node& node, TokenStream& out) {
-        const Driving driving = drive(node);
-        for (std::size_t i = 0; i < driving.length; ++i) {
-            if (i > 0 && node.separator != 0) {
-                append_punct(out, std::string_view(&node.separator, 1), span_);
+    // The body once per element of the sequences it names that no enclosing
+    // repetition iterates already, which must have one length.
+    auto repeat(const Repetition& repetition, std::size_t repetitions, TokenStream& out) -> Status {
+        std::size_t driving[kMaxBindings];
+        std::size_t count = 0;
+        std::size_t length = 0;
+        bool names_any = false;
+        for (std::size_t pos = text_.find('$', repetition.body_begin); pos < repetition.body_end;
+             pos = text_.find('$', pos + 1)) {
+            const Option<Str> name = placeholder_at(pos);
+            if (!name) {
+                continue;
             }
-            select(driving, i);
-            expand(node.children, out);
-        }
-        select(driving, kNoElement);
-    }
-
-    auto drive(const Node& node) -> Driving {
-        Driving driving{.indices = {}, .count = 0, .length = 0};
-        for (const std::size_t slot : node.slots) {
-            const std::size_t index = binding_of_[slot];
-            if (!bindings_[index].is_sequence() || element_[index] != kNoElement) {
+            names_any = true;
+            const std::size_t index = find(*name);
+            const Binding& binding = bindings_[index];
+            if (!binding.is_sequence() || element_[index] != kNoElement) {
                 continue;
             }
             bool seen = false;
-            for (std::size_t i = 0; i < driving.count; ++i) {
-                seen = seen || driving.indices[i] == index;
+            for (std::size_t i = 0; i < count; ++i) {
+                seen = seen || driving[i] == index;
             }
             if (seen) {
                 continue;
             }
-            const std::size_t size = bindings_[index].sequence->size();
-            if (driving.count > 0 && size != driving.length) {
-                template_failed(label_, "sequences of one repetition differ in length at `$" +
-                                            names_[slot] + "`");
+            if (count > 0 && binding.sequence->size() != length) {
+                return fail("sequences of one repetition differ in length at `$" + *name + "`");
             }
-            driving.length = size;
-            driving.indices[driving.count] = index;
-            driving.count += 1;
+            length = binding.sequence->size();
+            driving[count] = index;
+            ++count;
         }
-        if (driving.count == 0) {
-            template_failed(label_, "repetition names no sequence binding");
+        if (!names_any) {
+            return fail("repetition names no binding");
         }
-        return driving;
-    }
-
-    // Selects element `element` of every driving sequence (kNoElement: none).
-    void select(const Driving& driving, std::size_t element) {
-        for (std::size_t i = 0; i < driving.count; ++i) {
-            element_[driving.indices[i]] = element;
+        if (count == 0) {
+            return fail("repetition names no sequence binding");
         }
+        for (std::size_t i = 0; i < length; ++i) {
+            if (i > 0 && repetition.separator != 0) {
+                out.push_back(
+                    Punct{.ch = repetition.separator, .spacing = Spacing::Alone, .span = span_});
+            }
+            for (std::size_t d = 0; d < count; ++d) {
+                element_[driving[d]] = i;
+            }
+            TRY(expand(repetition.body_begin, repetition.body_end, repetitions + 1, out));
+        }
+        for (std::size_t d = 0; d < count; ++d) {
+            element_[driving[d]] = kNoElement;
+        }
+        return Unit{};
     }
 
     Span span_;
-    std::string_view label_;
-    const std::vector<std::string>& names_;
+    Str text_;
     const Binding* bindings_;
     std::size_t count_;
-    // Per slot of the template, the index of its binding.
-    std::array<std::size_t, kMaxBindings> binding_of_;
-    std::array<std::size_t, kMaxBindings> element_;
+    // Per binding: how often the template names it, and the element of a
+    // sequence that the enclosing repetitions select.
+    std::size_t uses_[kMaxBindings];
+    std::size_t element_[kMaxBindings];
 };
 
 }  // namespace
 
-Template::Template(std::string_view rust_text) : label_(template_label(rust_text)) {
-    auto tokens = lex(rust_text, nullptr);
-    if (!tokens.ok()) {
-        template_failed(label_, "does not lex: " + tokens.error().message);
-    }
-    source_ = std::move(tokens).value();
-    nodes_ = build_nodes(source_, label_);
-    names_ = number_template(nodes_);
-}
-
-Template::~Template() = default;
-
-auto quote(const Template& tmpl, std::initializer_list<Binding> bindings) -> TokenStream {
+auto quote(const Template& tmpl, std::initializer_list<Binding> bindings) -> Result<TokenStream> {
     return quote_spanned(Span::call_site(), tmpl, bindings);
 }
 
 auto quote_spanned(Span span, const Template& tmpl, std::initializer_list<Binding> bindings)
-    -> TokenStream {
-    return Expander(span, tmpl.label_, tmpl.names_, bindings).run(tmpl.nodes_);
+    -> Result<TokenStream> {
+    return Expander(span, tmpl.text(), bindings).run();
 }
 
 }  // namespace causeway

@@ -1,5 +1,8 @@
 #include "syntax/attr.h"
 
+#include "base/option.h"
+#include "base/vec.h"
+
 namespace causeway::syntax {
 
 namespace {
@@ -27,10 +30,10 @@ auto parse_outer_attribute(ParseStream& input) -> Result<Attribute> {
     TRY_ASSIGN(Path path, parse_mod_style_path(body));
     Attribute attr{
         .tokens = {},
-        .path = std::move(path),
+        .path = move(path),
         .style = Attribute::Style::Path,
         .list = nullptr,
-        .list_content = std::nullopt,
+        .list_content = None,
         .eq_span = Span::call_site(),
         .value = {},
     };
@@ -59,16 +62,16 @@ auto parse_outer_attribute(ParseStream& input) -> Result<Attribute> {
 }  // namespace
 
 // OuterAttribute*
-auto parse_outer_attributes(ParseStream& input) -> Result<std::vector<Attribute>> {
-    std::vector<Attribute> attrs;
+auto parse_outer_attributes(ParseStream& input) -> Result<Vec<Attribute>> {
+    Vec<Attribute> attrs;
     while (input.peek(token::kPound)) {
         TRY_ASSIGN(Attribute attr, parse_outer_attribute(input));
-        attrs.push_back(std::move(attr));
+        attrs.push_back(move(attr));
     }
     return attrs;
 }
 
-auto attribute_args(const Attribute& attr) -> ParseStream {
+auto attribute_args(const Attribute& attr) -> Result<ParseStream> {
     CHECK(attr.list_content.has_value());
     return ParseStream(*attr.list_content);
 }

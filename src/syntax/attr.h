@@ -1,9 +1,8 @@
 // Outer attributes.
 #pragma once
 
-#include <optional>
-#include <vector>
-
+#include "base/option.h"
+#include "base/vec.h"
 #include "syntax/path.h"
 
 namespace causeway::syntax {
@@ -17,7 +16,7 @@ struct Attribute {
     // Style::List: the delimited group after the path, and a cursor over its
     // contents (into the buffer the attribute was parsed from).
     const Group* list = nullptr;
-    std::optional<Cursor> list_content;
+    Option<Cursor> list_content;
     // Style::NameValue: the `=` and the value's tokens.
     Span eq_span;
     TokenStream value;
@@ -29,10 +28,10 @@ inline void to_tokens(const Attribute& attr, TokenStream& out) {
 // OuterAttribute:
 //     `#` `[` SimplePath ( DelimTokenTree | `=` Expression )? `]`
 // The bracket's content may stand inside an invisible group (a `$m:meta` fragment).
-auto parse_outer_attributes(ParseStream& input) -> Result<std::vector<Attribute>>;
+auto parse_outer_attributes(ParseStream& input) -> Result<Vec<Attribute>>;
 
 // The arguments of a list attribute as a stream scoped to its group, so that
 // "unexpected end of input" points at the closing delimiter.
-auto attribute_args(const Attribute& attr) -> ParseStream;
+auto attribute_args(const Attribute& attr) -> Result<ParseStream>;
 
 }  // namespace causeway::syntax

@@ -1,5 +1,7 @@
 #include "syntax/data.h"
 
+#include "base/option.h"
+#include "base/vec.h"
 #include "syntax/expr.h"
 
 namespace causeway::syntax {
@@ -29,19 +31,19 @@ auto is_restriction(Cursor inside) -> bool {
 //     OuterAttribute* Visibility Type
 auto parse_field(ParseStream& input, bool named) -> Result<Field> {
     const Cursor begin = input.cursor();
-    TRY_ASSIGN(std::vector<Attribute> attrs, parse_outer_attributes(input));
+    TRY_ASSIGN(Vec<Attribute> attrs, parse_outer_attributes(input));
     TRY_ASSIGN(Visibility vis, parse_visibility(input));
-    std::optional<Ident> ident;
+    Option<Ident> ident;
     if (named) {
         TRY_ASSIGN(ident, input.parse_ident());
         TRY(input.parse(token::kColon));
     }
     TRY_ASSIGN(Type ty, parse_type(input));
     return Field{
-        .attrs = std::move(attrs),
-        .vis = std::move(vis),
-        .ident = std::move(ident),
-        .ty = std::move(ty),
+        .attrs = move(attrs),
+        .vis = move(vis),
+        .ident = move(ident),
+        .ty = move(ty),
         .spans = spans_between(begin, input.cursor()),
     };
 }
@@ -52,7 +54,7 @@ auto parse_fields(ParseStream& input, bool named) -> Result<Fields> {
     Fields fields{.kind = named ? Fields::Kind::Named : Fields::Kind::Unnamed, .fields = {}};
     while (!input.is_empty()) {
         TRY_ASSIGN(Field field, parse_field(input, named));
-        fields.fields.push_back(std::move(field));
+        fields.fields.push_back(move(field));
         if (input.is_empty()) {
             break;
         }
@@ -66,7 +68,7 @@ auto parse_fields(ParseStream& input, bool named) -> Result<Fields> {
 //     (`=` Expression)?
 auto parse_variant(ParseStream& input) -> Result<Variant> {
     const Cursor begin = input.cursor();
-    TRY_ASSIGN(std::vector<Attribute> attrs, parse_outer_attributes(input));
+    TRY_ASSIGN(Vec<Attribute> attrs, parse_outer_attributes(input));
     TRY(parse_visibility(input));
     TRY_ASSIGN(Ident ident, input.parse_ident());
     Fields fields;
@@ -77,17 +79,17 @@ auto parse_variant(ParseStream& input) -> Result<Variant> {
         TRY_ASSIGN(Delimited group, input.parse_group(token::kParen));
         TRY_ASSIGN(fields, parse_unnamed_fields(group.content));
     }
-    std::optional<TokenStream> discriminant;
+    Option<TokenStream> discriminant;
     if (input.peek(token::kEq)) {
         TRY(input.parse(token::kEq));
         TRY_ASSIGN(OpaqueExpr expr, parse_expr(input));
-        discriminant = std::move(expr.tokens);
+        discriminant = move(expr.tokens);
     }
     return Variant{
-        .attrs = std::move(attrs),
-        .ident = std::move(ident),
-        .fields = std::move(fields),
-        .discriminant = std::move(discriminant),
+        .attrs = move(attrs),
+        .ident = move(ident),
+        .fields = move(fields),
+        .discriminant = move(discriminant),
         .spans = spans_between(begin, input.cursor()),
     };
 }
@@ -126,11 +128,11 @@ auto parse_unnamed_fields(ParseStream& input) -> Result<Fields> {
 
 // Variants:
 //     (Variant `,`)* Variant?
-auto parse_variants(ParseStream& input) -> Result<std::vector<Variant>> {
-    std::vector<Variant> variants;
+auto parse_variants(ParseStream& input) -> Result<Vec<Variant>> {
+    Vec<Variant> variants;
     while (!input.is_empty()) {
         TRY_ASSIGN(Variant variant, parse_variant(input));
-        variants.push_back(std::move(variant));
+        variants.push_back(move(variant));
         if (input.is_empty()) {
             break;
         }

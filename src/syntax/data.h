@@ -1,9 +1,8 @@
 // Visibility, fields and variants.
 #pragma once
 
-#include <optional>
-#include <vector>
-
+#include "base/option.h"
+#include "base/vec.h"
 #include "syntax/attr.h"
 #include "syntax/ty.h"
 
@@ -14,9 +13,9 @@ struct Visibility {
 };
 
 struct Field {
-    std::vector<Attribute> attrs;
+    Vec<Attribute> attrs;
     Visibility vis;
-    std::optional<Ident> ident;
+    Option<Ident> ident;
     Type ty;
     // The whole field, from its first attribute through its type: what an
     // error about the field covers. Its tokens are not kept, as nothing
@@ -27,15 +26,15 @@ struct Field {
 struct Fields {
     enum class Kind { Named, Unnamed, Unit };
     Kind kind = Kind::Unit;
-    std::vector<Field> fields;
+    Vec<Field> fields;
 };
 
 struct Variant {
-    std::vector<Attribute> attrs;
+    Vec<Attribute> attrs;
     Ident ident;
     Fields fields;
     // `= expr`: the expression's tokens, if written.
-    std::optional<TokenStream> discriminant;
+    Option<TokenStream> discriminant;
     // The whole variant, from its first attribute through its last token:
     // what an error about the variant covers (its tokens are not kept).
     SpanRange spans;
@@ -56,6 +55,6 @@ auto parse_unnamed_fields(ParseStream& input) -> Result<Fields>;
 // Variant:
 //     OuterAttribute* Visibility Identifier ( `{` NamedFields `}` | `(` TupleFields `)` )?
 //     (`=` Expression)?
-auto parse_variants(ParseStream& input) -> Result<std::vector<Variant>>;
+auto parse_variants(ParseStream& input) -> Result<Vec<Variant>>;
 
 }  // namespace causeway::syntax

@@ -1,8 +1,7 @@
 // The item a derive is applied to.
 #pragma once
 
-#include <vector>
-
+#include "base/vec.h"
 #include "syntax/data.h"
 #include "syntax/generics.h"
 
@@ -10,7 +9,7 @@ namespace causeway::syntax {
 
 struct DeriveInput {
     enum class Data { Struct, Enum, Union };
-    std::vector<Attribute> attrs;
+    Vec<Attribute> attrs;
     Visibility vis;
     Ident ident;
     Generics generics;
@@ -18,7 +17,7 @@ struct DeriveInput {
     // Struct and union: the fields.
     Fields fields;
     // Enum: the variants.
-    std::vector<Variant> variants;
+    Vec<Variant> variants;
     // The whole item as received.
     TokenStream tokens;
 };

@@ -1,8 +1,7 @@
 #include "syntax/expr.h"
 
-#include <array>
-#include <string_view>
-
+#include "base/option.h"
+#include "base/str.h"
 #include "lex/literal.h"
 #include "syntax/grammar.h"
 
@@ -11,7 +10,7 @@ namespace causeway::syntax {
 namespace {
 
 // Longer operators first, so that `<<=` is never read as `<` or `<<`.
-constexpr std::array<std::string_view, 28> kBinaryOps = {
+constexpr Str kBinaryOps[] = {
     "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=", "&&", "||", "<<", ">>",
     "==", "<=", "!=", ">=", "+",  "-",  "*",  "/",  "%",   "^",   "&",  "|",  "<",  ">",
 };
@@ -22,19 +21,19 @@ auto is_punct_tree(const TokenTree& tree, char ch) -> bool {
 
 // Whether `::<` of a turbofish starts at the cursor (token trees, spacing
 // between `:` and `<` free).
-auto turbofish_at(Cursor cursor) -> std::optional<Cursor> {
+auto turbofish_at(Cursor cursor) -> Option<Cursor> {
     const auto first = cursor.token_tree();
     if (!first || !is_punct_tree(*first->token, ':') ||
         first->token->punct().spacing != Spacing::Joint) {
-        return std::nullopt;
+        return None;
     }
     const auto second = first->after.token_tree();
     if (!second || !is_punct_tree(*second->token, ':')) {
-        return std::nullopt;
+        return None;
     }
     const auto third = second->after.token_tree();
     if (!third || !is_punct_tree(*third->token, '<')) {
-        return std::nullopt;
+        return None;
     }
     return third->after;
 }
@@ -45,21 +44,21 @@ auto turbofish_at(Cursor cursor) -> std::optional<Cursor> {
 //     QualifiedPathInExpression | PathInExpression
 auto parse_expr_path(ParseStream& input) -> Result<Path> {
     TRY_ASSIGN(detail::QPath qpath, detail::parse_qpath_at(input, true, 0));
-    return std::move(qpath.path);
+    return move(qpath.path);
 }
 
-auto peek_binary_op(Cursor cursor) -> std::optional<Cursor> {
-    for (const std::string_view op : kBinaryOps) {
+auto peek_binary_op(Cursor cursor) -> Option<Cursor> {
+    for (const Str op : kBinaryOps) {
         if (const auto after = cursor.punct_seq(op)) {
             return after;
         }
     }
-    return std::nullopt;
+    return None;
 }
 
 // LiteralExpression:
 //     Literal | `true` | `false` | `-` (IntegerLiteral | FloatLiteral)
-auto peek_literal_expr(Cursor cursor) -> std::optional<Cursor> {
+auto peek_literal_expr(Cursor cursor) -> Option<Cursor> {
     if (const auto literal = cursor.literal()) {
         return literal->after;
     }
@@ -71,15 +70,15 @@ auto peek_literal_expr(Cursor cursor) -> std::optional<Cursor> {
     }
     const auto minus = cursor.punct();
     if (!minus || minus->token->ch != '-') {
-        return std::nullopt;
+        return None;
     }
     const auto literal = minus->after.literal();
     if (!literal) {
-        return std::nullopt;
+        return None;
     }
     const LiteralKind kind = literal_kind(literal->token->text);
     if (kind != LiteralKind::Int && kind != LiteralKind::Float) {
-        return std::nullopt;
+        return None;
     }
     return literal->after;
 }

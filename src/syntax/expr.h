@@ -2,6 +2,7 @@
 // binary operators, literals and an opaque whole expression.
 #pragma once
 
+#include "base/option.h"
 #include "syntax/ty.h"
 
 namespace causeway::syntax {
@@ -14,10 +15,10 @@ auto parse_expr_path(ParseStream& input) -> Result<Path>;
 //     `+=` `-=` `*=` `/=` `%=` `^=` `&=` `|=` `<<=` `>>=` `&&` `||` `<<` `>>`
 //     `==` `<=` `!=` `>=` `+` `-` `*` `/` `%` `^` `&` `|` `<` `>`
 // Returns the cursor after it.
-auto peek_binary_op(Cursor cursor) -> std::optional<Cursor>;
+auto peek_binary_op(Cursor cursor) -> Option<Cursor>;
 
 // LiteralExpression: a literal token, `true`, `false`, or `-` and a numeric literal.
-auto peek_literal_expr(Cursor cursor) -> std::optional<Cursor>;
+auto peek_literal_expr(Cursor cursor) -> Option<Cursor>;
 
 // Whole expressions are not parsed: an expression is the opaque run of tokens
 // up to the next top-level `,` (or the end). Code that would use a full

@@ -1,5 +1,6 @@
 #include "syntax/generics.h"
 
+#include "base/option.h"
 #include "syntax/grammar.h"
 
 namespace causeway::syntax {
@@ -43,10 +44,10 @@ auto parse_generic_param(ParseStream& input) -> Result<GenericParam> {
     TRY(parse_outer_attributes(input));
     GenericParam param{
         .kind = GenericParam::Kind::Type,
-        .lifetime = std::nullopt,
-        .ident = std::nullopt,
+        .lifetime = None,
+        .ident = None,
         .declaration = {},
-        .comma = std::nullopt,
+        .comma = None,
     };
     Lookahead1 lookahead = input.lookahead1();
     if (lookahead.peek(token::kLifetime)) {
@@ -110,7 +111,7 @@ auto parse_where_predicate(ParseStream& input) -> Result<WherePredicate> {
         TRY(input.parse(token::kColon));
         TRY(detail::parse_bounds_at(input, 0));
     }
-    return WherePredicate{.tokens = tokens_between(begin, input.cursor()), .comma = std::nullopt};
+    return WherePredicate{.tokens = tokens_between(begin, input.cursor()), .comma = None};
 }
 
 // Writes `<` params `>`: lifetimes first, then the others, each with its
@@ -166,23 +167,11 @@ void to_tokens(const WhereClause& where_clause, TokenStream& out) {
     }
 }
 
-auto tree_count(const WhereClause& where_clause) -> std::size_t {
-    if (where_clause.predicates.empty()) {
-        return 0;
-    }
-    std::size_t count = 1;
-    for (const WherePredicate& predicate : where_clause.predicates) {
-        count += predicate.tokens.size() + (predicate.comma ? 1 : 0);
-    }
-    return count;
-}
-
 void push_predicate(WhereClause& where_clause, TokenStream predicate) {
     if (!where_clause.predicates.empty() && !where_clause.predicates.back().comma) {
         where_clause.predicates.back().comma = call_site_comma();
     }
-    where_clause.predicates.push_back(
-        WherePredicate{.tokens = std::move(predicate), .comma = std::nullopt});
+    where_clause.predicates.push_back(WherePredicate{.tokens = move(predicate), .comma = None});
 }
 
 auto Generics::has_type_params() const -> bool {
@@ -225,37 +214,37 @@ auto parse_generics(ParseStream& input) -> Result<Generics> {
     if (!input.peek(token::kLt)) {
         return generics;
     }
-    generics.lt = detail::take_punct(input);
+    TRY_ASSIGN(generics.lt, detail::take_punct(input));
     while (!input.peek(token::kGt)) {
         TRY_ASSIGN(GenericParam param, parse_generic_param(input));
-        generics.params.push_back(std::move(param));
+        generics.params.push_back(move(param));
         TRY_ASSIGN(generics.params.back().comma, detail::angle_list_separator(input));
         if (!generics.params.back().comma) {
             break;
         }
     }
-    generics.gt = detail::take_punct(input);
+    TRY_ASSIGN(generics.gt, detail::take_punct(input));
     return generics;
 }
 
 // WhereClause:
 //     `where` (WherePredicate `,`)* WherePredicate?
-auto parse_where_clause(ParseStream& input) -> Result<std::optional<WhereClause>> {
+auto parse_where_clause(ParseStream& input) -> Result<Option<WhereClause>> {
     if (!input.peek(token::kKwWhere)) {
-        return std::optional<WhereClause>();
+        return Option<WhereClause>();
     }
     TRY_ASSIGN(const Ident where_token, input.parse_keyword(token::kKwWhere));
     WhereClause where_clause{.where_span = where_token.span, .predicates = {}};
     while (!input.is_empty() && !input.peek(token::kBrace) && !input.peek(token::kSemi) &&
            !input.peek(token::kEq)) {
         TRY_ASSIGN(WherePredicate predicate, parse_where_predicate(input));
-        where_clause.predicates.push_back(std::move(predicate));
+        where_clause.predicates.push_back(move(predicate));
         if (!input.peek(token::kComma)) {
             break;
         }
-        where_clause.predicates.back().comma = detail::take_punct(input);
+        TRY_ASSIGN(where_clause.predicates.back().comma, detail::take_punct(input));
     }
-    return std::optional<WhereClause>(std::move(where_clause));
+    return Option<WhereClause>(move(where_clause));
 }
 
 }  // namespace causeway::syntax

@@ -1,9 +1,8 @@
 // Generic parameters and where clauses.
 #pragma once
 
-#include <optional>
-#include <vector>
-
+#include "base/option.h"
+#include "base/vec.h"
 #include "syntax/attr.h"
 #include "syntax/ty.h"
 
@@ -13,36 +12,34 @@ struct GenericParam {
     enum class Kind { Lifetime, Type, Const };
     Kind kind;
     // Lifetime parameters: the lifetime. Type and const parameters: the name.
-    std::optional<Lifetime> lifetime;
-    std::optional<Ident> ident;
+    Option<Lifetime> lifetime;
+    Option<Ident> ident;
     // The parameter as an impl declares it: attributes, name and bounds (for
     // a const parameter `const N: T`), the default dropped.
     TokenStream declaration;
     // The comma after the parameter, if written.
-    std::optional<Punct> comma;
+    Option<Punct> comma;
 };
 
 struct WherePredicate {
     TokenStream tokens;
-    std::optional<Punct> comma;
+    Option<Punct> comma;
 };
 
 struct WhereClause {
     Span where_span;
-    std::vector<WherePredicate> predicates;
+    Vec<WherePredicate> predicates;
 };
 // `where` and the predicates as written; nothing at all when there is no predicate.
 void to_tokens(const WhereClause& where_clause, TokenStream& out);
-// How many trees to_tokens writes: what quote reserves for the clause.
-auto tree_count(const WhereClause& where_clause) -> std::size_t;
 // Appends a predicate, putting a comma (call site) after the last one unless it has one.
 void push_predicate(WhereClause& where_clause, TokenStream predicate);
 
 struct Generics {
-    std::optional<Punct> lt;
-    std::vector<GenericParam> params;
-    std::optional<Punct> gt;
-    std::optional<WhereClause> where_clause;
+    Option<Punct> lt;
+    Vec<GenericParam> params;
+    Option<Punct> gt;
+    Option<WhereClause> where_clause;
 
     auto has_type_params() const -> bool;
 };
@@ -65,6 +62,6 @@ auto parse_generics(ParseStream& input) -> Result<Generics>;
 //     `where` (WherePredicate `,`)* WherePredicate?
 // WherePredicate:
 //     Lifetime `:` LifetimeBounds | ForLifetimes? Type `:` TypeParamBounds?
-auto parse_where_clause(ParseStream& input) -> Result<std::optional<WhereClause>>;
+auto parse_where_clause(ParseStream& input) -> Result<Option<WhereClause>>;
 
 }  // namespace causeway::syntax

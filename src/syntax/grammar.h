@@ -5,10 +5,9 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
-#include <optional>
-#include <utility>
 
+#include "base/option.h"
+#include "base/rc.h"
 #include "syntax/ty.h"
 
 namespace causeway::syntax::detail {
@@ -33,8 +32,7 @@ auto skip_type(ParseStream& input, bool allow_plus, std::size_t depth) -> Status
 
 // Types are built on the heap: the recursion keeps only pointers in its
 // frames, so that deep nesting costs little stack.
-auto parse_type_at(ParseStream& input, bool allow_plus, std::size_t depth)
-    -> Result<std::shared_ptr<Type>>;
+auto parse_type_at(ParseStream& input, bool allow_plus, std::size_t depth) -> Result<Rc<Type>>;
 auto parse_path_at(ParseStream& input, bool expr_style, std::size_t depth) -> Result<Path>;
 auto parse_angle_args_at(ParseStream& input, std::size_t depth) -> Result<PathArguments>;
 // PathSegment (`::` PathSegment)*, appended to `path` (its tokens untouched).
@@ -46,7 +44,7 @@ auto peek_path_start(Cursor cursor) -> bool;
 
 // QualifiedPath | Path, as a type or an expression path.
 struct QPath {
-    std::shared_ptr<const QSelf> qself;
+    Rc<const QSelf> qself;
     Path path;
 };
 auto parse_qpath_at(ParseStream& input, bool expr_style, std::size_t depth) -> Result<QPath>;
@@ -73,10 +71,10 @@ auto peek_const_arg(Cursor cursor) -> bool;
 auto peek_lone_colon(Cursor cursor) -> bool;
 
 // The punctuation at the cursor, copied, and the cursor after it.
-auto take_punct(ParseStream& input) -> Punct;
+auto take_punct(ParseStream& input) -> Result<Punct>;
 
 // After an element of a `<...>` list: nothing when the closing `>` follows,
 // else the comma, taken ("expected `,` or `>`" otherwise).
-auto angle_list_separator(ParseStream& input) -> Result<std::optional<Punct>>;
+auto angle_list_separator(ParseStream& input) -> Result<Option<Punct>>;
 
 }  // namespace causeway::syntax::detail

@@ -1,5 +1,7 @@
 #include "syntax/path.h"
 
+#include "base/option.h"
+#include "base/rc.h"
 #include "syntax/grammar.h"
 #include "syntax/ty.h"
 
@@ -69,11 +71,11 @@ auto parse_const_arg(ParseStream& input) -> Status {
 
 // The argument from `begin` to where `input` stands.
 auto make_argument(GenericArgument::Kind kind, Cursor begin, const ParseStream& input,
-                   std::shared_ptr<const Type> ty) -> Result<GenericArgument> {
+                   Rc<const Type> ty) -> Result<GenericArgument> {
     return GenericArgument{
         .kind = kind,
-        .lifetime = std::nullopt,
-        .ty = std::move(ty),
+        .lifetime = None,
+        .ty = move(ty),
         .tokens = tokens_between(begin, input.cursor()),
     };
 }
@@ -90,8 +92,8 @@ auto parse_binding(ParseStream& input, Cursor begin, std::size_t depth) -> Resul
         TRY(parse_const_arg(input));
         return make_argument(GenericArgument::Kind::AssocConst, begin, input, nullptr);
     }
-    TRY_ASSIGN(std::shared_ptr<Type> value, parse_type_at(input, true, depth + 1));
-    return make_argument(GenericArgument::Kind::AssocType, begin, input, std::move(value));
+    TRY_ASSIGN(Rc<Type> value, parse_type_at(input, true, depth + 1));
+    return make_argument(GenericArgument::Kind::AssocType, begin, input, move(value));
 }
 
 // GenericArgument:
@@ -114,7 +116,7 @@ auto parse_generic_argument(ParseStream& input, std::size_t depth) -> Result<Gen
         TRY(parse_const_arg(input));
         return make_argument(GenericArgument::Kind::Const, begin, input, nullptr);
     }
-    TRY_ASSIGN(std::shared_ptr<Type> ty, parse_type_at(input, true, depth + 1));
+    TRY_ASSIGN(Rc<Type> ty, parse_type_at(input, true, depth + 1));
     // A Verbatim type before `=` or `:` can only be a binding's name: the
     // compiler has accepted the item.
     const bool binding_name =
@@ -125,7 +127,7 @@ auto parse_generic_argument(ParseStream& input, std::size_t depth) -> Result<Gen
     if (binding_name && (input.peek(token::kEq) || detail::peek_lone_colon(input.cursor()))) {
         return parse_binding(input, begin, depth);
     }
-    return make_argument(GenericArgument::Kind::Type, begin, input, std::move(ty));
+    return make_argument(GenericArgument::Kind::Type, begin, input, move(ty));
 }
 
 // ParenthesizedGenericArguments:
@@ -136,8 +138,8 @@ auto parse_parenthesized_args(ParseStream& input, std::size_t depth) -> Result<P
     arguments.kind = PathArguments::Kind::Parenthesized;
     ParseStream& content = group.content;
     while (!content.is_empty()) {
-        TRY_ASSIGN(std::shared_ptr<Type> ty, parse_type_at(content, true, depth + 1));
-        arguments.inputs.push_back(std::move(ty));
+        TRY_ASSIGN(Rc<Type> ty, parse_type_at(content, true, depth + 1));
+        arguments.inputs.push_back(move(ty));
         if (content.is_empty()) {
             break;
         }
@@ -145,8 +147,8 @@ auto parse_parenthesized_args(ParseStream& input, std::size_t depth) -> Result<P
     }
     if (input.peek(token::kRArrow)) {
         TRY(input.parse(token::kRArrow));
-        TRY_ASSIGN(std::shared_ptr<Type> output, parse_type_at(input, false, depth + 1));
-        arguments.output = std::move(output);
+        TRY_ASSIGN(Rc<Type> output, parse_type_at(input, false, depth + 1));
+        arguments.output = move(output);
     }
     return arguments;
 }
@@ -157,7 +159,7 @@ auto parse_parenthesized_args(ParseStream& input, std::size_t depth) -> Result<P
 auto parse_path_segment(ParseStream& input, bool expr_style, std::size_t depth)
     -> Result<PathSegment> {
     TRY_ASSIGN(Ident ident, parse_segment_ident(input));
-    PathSegment segment{.ident = std::move(ident), .arguments = {}};
+    PathSegment segment{.ident = move(ident), .arguments = {}};
     if (peek_args_open(input.cursor(), expr_style)) {
         TRY_ASSIGN(segment.arguments, detail::parse_angle_args_at(input, depth));
         return segment;
@@ -185,21 +187,22 @@ auto peek_lone_colon(Cursor cursor) -> bool {
     return colon && colon->token->ch == ':' && !cursor.punct_seq("::");
 }
 
-auto take_punct(ParseStream& input) -> Punct {
+auto take_punct(ParseStream& input) -> Result<Punct> {
     const auto punct = input.cursor().punct();
     CHECK(punct.has_value());
     input.advance(punct->after);
     return *punct->token;
 }
 
-auto angle_list_separator(ParseStream& input) -> Result<std::optional<Punct>> {
+auto angle_list_separator(ParseStream& input) -> Result<Option<Punct>> {
     if (input.peek(token::kGt)) {
-        return std::optional<Punct>();
+        return Option<Punct>();
     }
     if (!input.peek(token::kComma)) {
         return input.error("expected `,` or `>`");
     }
-    return std::optional<Punct>(take_punct(input));
+    TRY_ASSIGN(const Punct comma, take_punct(input));
+    return Option<Punct>(comma);
 }
 
 auto peek_path_start(Cursor cursor) -> bool {
@@ -219,7 +222,7 @@ auto parse_path_segments(ParseStream& input, Path& path, bool expr_style, std::s
     while (true) {
         TRY_ASSIGN(PathSegment segment, parse_path_segment(input, expr_style, depth));
         const bool parenthesized = segment.arguments.kind == PathArguments::Kind::Parenthesized;
-        path.segments.push_back(std::move(segment));
+        path.segments.push_back(move(segment));
         if (parenthesized) {
             return Unit{};
         }
@@ -256,7 +259,7 @@ auto parse_angle_args_at(ParseStream& input, std::size_t depth) -> Result<PathAr
     arguments.kind = PathArguments::Kind::AngleBracketed;
     while (!input.peek(token::kGt)) {
         TRY_ASSIGN(GenericArgument argument, parse_generic_argument(input, depth));
-        arguments.args.push_back(std::move(argument));
+        arguments.args.push_back(move(argument));
         TRY_ASSIGN(const auto comma, detail::angle_list_separator(input));
         if (!comma) {
             break;
@@ -296,7 +299,7 @@ auto parse_mod_style_path(ParseStream& input) -> Result<Path> {
     }
     while (true) {
         TRY_ASSIGN(Ident ident, input.parse_any_ident());
-        path.segments.push_back(PathSegment{.ident = std::move(ident), .arguments = {}});
+        path.segments.push_back(PathSegment{.ident = move(ident), .arguments = {}});
         const auto after = input.cursor().punct_seq("::");
         if (!after) {
             break;

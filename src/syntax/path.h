@@ -1,10 +1,10 @@
 // Paths, lifetimes and generic arguments.
 #pragma once
 
-#include <memory>
-#include <optional>
-#include <vector>
-
+#include "base/option.h"
+#include "base/rc.h"
+#include "base/str.h"
+#include "base/vec.h"
 #include "parse/parse_stream.h"
 #include "token/token.h"
 
@@ -18,7 +18,7 @@ struct Lifetime {
     Ident ident;
 
     // The name without the quote: `static` for `'static`.
-    auto name() const -> std::string_view { return ident.text.view(); }
+    auto name() const -> Str { return ident.text.view(); }
 };
 void to_tokens(const Lifetime& lifetime, TokenStream& out);
 
@@ -33,19 +33,19 @@ struct GenericArgument {
         Constraint,  // Item: Bound
     };
     Kind kind;
-    std::optional<Lifetime> lifetime;  // Kind::Lifetime
-    std::shared_ptr<const Type> ty;    // Kind::Type, and the value of AssocType
-    TokenStream tokens;                // the argument as written
+    Option<Lifetime> lifetime;  // Kind::Lifetime
+    Rc<const Type> ty;          // Kind::Type, and the value of AssocType
+    TokenStream tokens;         // the argument as written
 };
 
 struct PathArguments {
     enum class Kind { None, AngleBracketed, Parenthesized };
     Kind kind = Kind::None;
     // AngleBracketed: the arguments in order (a trailing comma is not an argument).
-    std::vector<GenericArgument> args;
+    Vec<GenericArgument> args;
     // Parenthesized: `(A, B) -> C`.
-    std::vector<std::shared_ptr<const Type>> inputs;
-    std::shared_ptr<const Type> output;
+    Vec<Rc<const Type>> inputs;
+    Rc<const Type> output;
 };
 
 struct PathSegment {
@@ -55,7 +55,7 @@ struct PathSegment {
 
 struct Path {
     bool leading_colon = false;
-    std::vector<PathSegment> segments;
+    Vec<PathSegment> segments;
     TokenStream tokens;
 
     // A single identifier without `::` or arguments.

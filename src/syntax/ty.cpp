@@ -1,6 +1,9 @@
 #include "syntax/ty.h"
 
 #include "base/limits.h"
+#include "base/option.h"
+#include "base/rc.h"
+#include "base/vec.h"
 #include "syntax/attr.h"
 #include "syntax/grammar.h"
 
@@ -9,11 +12,11 @@ namespace causeway::syntax {
 namespace {
 
 using detail::parse_type_at;
-using TypePtr = std::shared_ptr<Type>;
+using TypePtr = Rc<Type>;
 
 // A new node holding the tokens from `begin` to where `input` stands.
 auto make_type(Type::Kind kind, Cursor begin, const ParseStream& input) -> TypePtr {
-    auto ty = std::make_shared<Type>();
+    auto ty = make_rc<Type>();
     ty->kind = kind;
     ty->tokens = tokens_between(begin, input.cursor());
     return ty;
@@ -64,16 +67,16 @@ auto parse_bound(ParseStream& input, std::size_t depth) -> Result<bool> {
     if (input.peek(token::kParen)) {
         // `((Bound))`: the groups are opened in a loop, as delimiters nest
         // deeper than the recursion may go.
-        std::vector<Delimited> groups;
+        Vec<Delimited> groups;
         TRY_ASSIGN(Delimited outer, input.parse_group(token::kParen));
-        groups.push_back(std::move(outer));
+        groups.push_back(move(outer));
         while (groups.back().content.peek(token::kParen)) {
             TRY_ASSIGN(Delimited inner, groups.back().content.parse_group(token::kParen));
-            groups.push_back(std::move(inner));
+            groups.push_back(move(inner));
         }
         TRY_ASSIGN(const bool is_trait, parse_bound(groups.back().content, depth + groups.size()));
-        for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
-            TRY(group->content.expect_empty());
+        for (std::size_t i = groups.size(); i > 0; --i) {
+            TRY(groups[i - 1].content.expect_empty());
         }
         return is_trait;
     }
@@ -163,21 +166,21 @@ auto parse_paren_type(ParseStream& input, bool allow_plus, std::size_t depth) ->
             return make_type(Type::Kind::TraitObject, begin, input);
         }
         TypePtr ty = make_type(Type::Kind::Paren, begin, input);
-        ty->elems.push_back(std::move(first));
+        ty->elems.push_back(move(first));
         return ty;
     }
-    std::vector<std::shared_ptr<const Type>> elems;
-    elems.push_back(std::move(first));
+    Vec<Rc<const Type>> elems;
+    elems.push_back(move(first));
     while (!content.is_empty()) {
         TRY(content.parse(token::kComma));
         if (content.is_empty()) {
             break;
         }
         TRY_ASSIGN(TypePtr elem, parse_type_at(content, true, depth + 1));
-        elems.push_back(std::move(elem));
+        elems.push_back(move(elem));
     }
     TypePtr ty = make_type(Type::Kind::Tuple, begin, input);
-    ty->elems = std::move(elems);
+    ty->elems = move(elems);
     return ty;
 }
 
@@ -236,7 +239,7 @@ auto parse_path_type(ParseStream& input, bool allow_plus, std::size_t depth) -> 
             TRY(input.parse(token::kBang));
             TRY(input.parse_one_of({&token::kParen, &token::kBracket, &token::kBrace}));
             TypePtr ty = make_type(Type::Kind::Macro, begin, input);
-            ty->path = std::move(qpath.path);
+            ty->path = move(qpath.path);
             return ty;
         }
         if (allow_plus && input.peek(token::kAdd)) {
@@ -245,11 +248,11 @@ auto parse_path_type(ParseStream& input, bool allow_plus, std::size_t depth) -> 
         }
     }
     // The path covers the whole type: its tokens become the type's, not a copy.
-    auto ty = std::make_shared<Type>();
+    auto ty = make_rc<Type>();
     ty->kind = Type::Kind::Path;
-    ty->tokens = std::move(qpath.path.tokens);
-    ty->qself = std::move(qpath.qself);
-    ty->path = std::move(qpath.path);
+    ty->tokens = move(qpath.path.tokens);
+    ty->qself = move(qpath.qself);
+    ty->path = move(qpath.path);
     return ty;
 }
 
@@ -259,7 +262,7 @@ auto parse_path_type(ParseStream& input, bool allow_plus, std::size_t depth) -> 
 auto parse_reference_type(ParseStream& input, std::size_t depth) -> Result<TypePtr> {
     const Cursor begin = input.cursor();
     TRY(input.parse(token::kAnd));
-    std::optional<Lifetime> lifetime;
+    Option<Lifetime> lifetime;
     if (input.peek(token::kLifetime)) {
         TRY_ASSIGN(lifetime, parse_lifetime(input));
     }
@@ -268,8 +271,8 @@ auto parse_reference_type(ParseStream& input, std::size_t depth) -> Result<TypeP
     }
     TRY_ASSIGN(TypePtr elem, parse_type_at(input, false, depth + 1));
     TypePtr ty = make_type(Type::Kind::Reference, begin, input);
-    ty->lifetime = std::move(lifetime);
-    ty->elems.push_back(std::move(elem));
+    ty->lifetime = move(lifetime);
+    ty->elems.push_back(move(elem));
     return ty;
 }
 
@@ -281,7 +284,7 @@ auto parse_ptr_type(ParseStream& input, std::size_t depth) -> Result<TypePtr> {
     TRY(input.parse_one_of({&token::kKwConst, &token::kKwMut}));
     TRY_ASSIGN(TypePtr elem, parse_type_at(input, false, depth + 1));
     TypePtr ty = make_type(Type::Kind::Ptr, begin, input);
-    ty->elems.push_back(std::move(elem));
+    ty->elems.push_back(move(elem));
     return ty;
 }
 
@@ -302,7 +305,7 @@ auto parse_slice_type(ParseStream& input, std::size_t depth) -> Result<TypePtr> 
         kind = Type::Kind::Array;
     }
     TypePtr ty = make_type(kind, begin, input);
-    ty->elems.push_back(std::move(elem));
+    ty->elems.push_back(move(elem));
     return ty;
 }
 
@@ -432,9 +435,8 @@ auto parse_qualified_path(ParseStream& input, bool expr_style, std::size_t depth
     TRY(parse_path_segments(input, path, expr_style, depth));
     path.tokens = tokens_between(begin, input.cursor());
     return QPath{
-        .qself =
-            std::make_shared<const QSelf>(QSelf{.ty = std::move(self_ty), .position = position}),
-        .path = std::move(path),
+        .qself = make_rc<const QSelf>(QSelf{.ty = move(self_ty), .position = position}),
+        .path = move(path),
     };
 }
 
@@ -446,7 +448,7 @@ auto parse_qpath_at(ParseStream& input, bool expr_style, std::size_t depth) -> R
         return parse_qualified_path(input, expr_style, depth);
     }
     TRY_ASSIGN(Path path, parse_path_at(input, expr_style, depth));
-    return QPath{.qself = nullptr, .path = std::move(path)};
+    return QPath{.qself = nullptr, .path = move(path)};
 }
 
 // TypeParamBounds:
@@ -474,7 +476,7 @@ auto skip_type(ParseStream& input, bool allow_plus, std::size_t depth) -> Status
         Cursor after;
         std::size_t angles;
     };
-    std::vector<Level> levels{Level{.after = input.cursor(), .angles = 0}};
+    Vec<Level> levels{Level{.after = input.cursor(), .angles = 0}};
     // The angle brackets open and invisible groups entered: how far inside
     // the type the walk is.
     std::size_t nesting = 0;
@@ -589,13 +591,13 @@ auto parse_bound_lifetimes(ParseStream& input) -> Status {
 }  // namespace detail
 
 auto parse_type(ParseStream& input) -> Result<Type> {
-    TRY_ASSIGN(std::shared_ptr<Type> ty, detail::parse_type_at(input, true, 0));
-    return std::move(*ty);
+    TRY_ASSIGN(Rc<Type> ty, detail::parse_type_at(input, true, 0));
+    return move(*ty);
 }
 
 auto parse_type_no_plus(ParseStream& input) -> Result<Type> {
-    TRY_ASSIGN(std::shared_ptr<Type> ty, detail::parse_type_at(input, false, 0));
-    return std::move(*ty);
+    TRY_ASSIGN(Rc<Type> ty, detail::parse_type_at(input, false, 0));
+    return move(*ty);
 }
 
 // Every `<` is matched in one walk over all the tokens, groups entered
@@ -603,8 +605,8 @@ auto parse_type_no_plus(ParseStream& input) -> Result<Type> {
 TypeTokens::TypeTokens(const TokenStream& tokens)
     : buffer_(tokens), first_(buffer_.begin().position()) {
     // The `<` still open, a null entry where a group's tokens begin.
-    std::vector<const BufferEntry*> open;
-    std::vector<Cursor> exits;
+    Vec<const BufferEntry*> open;
+    Vec<Cursor> exits;
     Cursor cursor = buffer_.begin();
     while (true) {
         if (cursor.eof()) {
@@ -634,8 +636,8 @@ TypeTokens::TypeTokens(const TokenStream& tokens)
             open.push_back(cursor.position());
         } else if (punct && punct->token->ch == '>' && !open.empty() && open.back() != nullptr) {
             const auto index = static_cast<std::size_t>(open.back() - first_);
-            if (index >= closing_.size()) {
-                closing_.resize(index + 1);
+            while (index >= closing_.size()) {
+                closing_.push_back(None);
             }
             closing_[index] = cursor;
             open.pop_back();
@@ -644,9 +646,9 @@ TypeTokens::TypeTokens(const TokenStream& tokens)
     }
 }
 
-auto TypeTokens::closing(const Cursor& open) const -> std::optional<Cursor> {
+auto TypeTokens::closing(const Cursor& open) const -> Option<Cursor> {
     const auto index = static_cast<std::size_t>(open.position() - first_);
-    return index < closing_.size() ? closing_[index] : std::nullopt;
+    return index < closing_.size() ? closing_[index] : None;
 }
 
 auto TypeTokens::step(const Cursor& cursor) const -> Cursor {
@@ -659,7 +661,7 @@ auto TypeTokens::step(const Cursor& cursor) const -> Cursor {
     if (const auto path_sep = cursor.punct_seq("::")) {
         return *path_sep;
     }
-    if (const auto close = cursor.punct_seq("<") ? closing(cursor) : std::nullopt) {
+    if (const auto close = cursor.punct_seq("<") ? closing(cursor) : None) {
         return close->token_tree()->after;
     }
     return cursor.token_tree()->after;
@@ -709,15 +711,15 @@ auto TypeTokens::read_segments(Cursor cursor, const TypeRange& ty, TypeShape& sh
 
 // Reads as parse_angle_args_at and parse_generic_argument do.
 auto TypeTokens::read_arguments(const Cursor& open, const Cursor& close) const
-    -> std::vector<TypeShape::Argument> {
-    std::vector<TypeShape::Argument> arguments;
+    -> Vec<TypeShape::Argument> {
+    Vec<TypeShape::Argument> arguments;
     Cursor cursor = open.punct_seq("<").value();
     while (!(cursor == close) && !cursor.eof()) {
         const Cursor begin = cursor;
         // `Name = T` and `Name: Bound` are bindings, whatever the name.
         bool binding = false;
         while (!(cursor == close) && !cursor.eof() && !cursor.punct_seq(",")) {
-            const auto punct = cursor.any_group() ? std::nullopt : cursor.punct();
+            const auto punct = cursor.any_group() ? None : cursor.punct();
             binding = binding || (punct && punct->token->ch == '=') ||
                       (punct && punct->token->ch == ':' && !cursor.punct_seq("::"));
             cursor = step(cursor);

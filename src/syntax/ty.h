@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <optional>
-#include <vector>
 
+#include "base/option.h"
+#include "base/rc.h"
+#include "base/vec.h"
 #include "syntax/path.h"
 
 namespace causeway::syntax {
@@ -13,7 +13,7 @@ namespace causeway::syntax {
 // `<T as Trait>::`: the self type, and how many leading segments of the
 // path belong to the trait (0 for `<T>::Name`).
 struct QSelf {
-    std::shared_ptr<const Type> ty;
+    Rc<const Type> ty;
     std::size_t position = 0;
 };
 
@@ -44,12 +44,12 @@ struct Type {
     // Kind::Path: the optional qualified self and the path. The path's
     // tokens are the type's: they are kept once, in `tokens`, and the path's
     // own are left empty.
-    std::shared_ptr<const QSelf> qself;
+    Rc<const QSelf> qself;
     Path path;
     // Kind::Reference: the lifetime, if one is written.
-    std::optional<Lifetime> lifetime;
+    Option<Lifetime> lifetime;
     // Reference, Ptr, Slice, Array, Paren: the one element; Tuple: each element.
-    std::vector<std::shared_ptr<const Type>> elems;
+    Vec<Rc<const Type>> elems;
 };
 inline void to_tokens(const Type& ty, TokenStream& out) {
     out.extend(ty.tokens);
@@ -65,7 +65,7 @@ auto parse_type_no_plus(ParseStream& input) -> Result<Type>;
 // begin's scope (the contents of a group) when there is no `end`.
 struct TypeRange {
     Cursor begin;
-    std::optional<Cursor> end;
+    Option<Cursor> end;
 
     auto at_end(const Cursor& cursor) const -> bool { return end ? cursor == *end : cursor.eof(); }
 };
@@ -80,7 +80,7 @@ struct TypeShape {
         // Lifetime: the lifetime's identifier.
         const Ident* lifetime = nullptr;
         // Type: its tokens.
-        std::optional<TypeRange> ty;
+        Option<TypeRange> ty;
     };
     Kind kind = Kind::Other;
     // Path: its identifier when it is one alone, as Path::get_ident gives
@@ -91,7 +91,7 @@ struct TypeShape {
     // Path: the angle-bracketed arguments of each segment (none for a
     // segment without them or with parenthesized ones), the segments of a
     // qualified self's trait first.
-    std::vector<std::vector<Argument>> segments;
+    Vec<Vec<Argument>> segments;
 };
 
 // A parsed type's tokens, laid out to be read one level at a time without
@@ -112,20 +112,19 @@ public:
 
 private:
     // The cursor at the `>` that closes the `<` at `open`, if one does.
-    auto closing(const Cursor& open) const -> std::optional<Cursor>;
+    auto closing(const Cursor& open) const -> Option<Cursor>;
     // Steps over one token tree at `cursor`, `<...>` as one.
     auto step(const Cursor& cursor) const -> Cursor;
     // The path segments from `cursor` on within `ty`, each one's angle-
     // bracketed arguments appended to `shape`; returns where they stop.
     auto read_segments(Cursor cursor, const TypeRange& ty, TypeShape& shape) const -> Cursor;
     // The arguments between the `<` at `open` and the `>` at `close`.
-    auto read_arguments(const Cursor& open, const Cursor& close) const
-        -> std::vector<TypeShape::Argument>;
+    auto read_arguments(const Cursor& open, const Cursor& close) const -> Vec<TypeShape::Argument>;
 
     TokenBuffer buffer_;
     const BufferEntry* first_;
     // By buffer entry: for each `<`, the cursor at its `>`.
-    std::vector<std::optional<Cursor>> closing_;
+    Vec<Option<Cursor>> closing_;
 };
 
 // TypeParamBounds:

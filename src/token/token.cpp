@@ -1,28 +1,30 @@
 #include "token/token.h"
 
-#include <array>
-#include <cstring>
-#include <limits>
-#include <utility>
-
+#include "base/ascii.h"
 #include "base/check.h"
+#include "token/walk.h"
 
 namespace causeway {
 
-Text::Text(std::string_view text) {
+Text::Text(Str text) {
     if (text.empty()) {
         return;
     }
-    void* memory = ::operator new(sizeof(Block) + text.size());
-    Block* block = new (memory) Block{.refs = 1};
-    block_ = CountedPtr<Block>(block);
-    char* chars = reinterpret_cast<char*>(block + 1);
-    std::memcpy(chars, text.data(), text.size());
-    data_ = chars;
-    size_ = text.size();
+    owner_ = make_rc<const String>(text);
+    data_ = owner_->data();
+    size_ = owner_->size();
 }
 
-auto Text::borrowed(std::string_view text) -> Text {
+Text::Text(String&& text) {
+    if (text.empty()) {
+        return;
+    }
+    owner_ = make_rc<const String>(move(text));
+    data_ = owner_->data();
+    size_ = owner_->size();
+}
+
+auto Text::borrowed(Str text) -> Text {
     Text out;
     if (text.empty()) {
         return out;
@@ -32,8 +34,12 @@ auto Text::borrowed(std::string_view text) -> Text {
     return out;
 }
 
-void Text::Block::destroy(Block* block) {
-    ::operator delete(block);
+auto Text::shared(const Rc<const String>& owner, Str part) -> Text {
+    Text out = borrowed(part);
+    if (!part.empty()) {
+        out.owner_ = owner;
+    }
+    return out;
 }
 
 auto Text::substr(std::size_t offset, std::size_t count) const -> Text {
@@ -43,96 +49,14 @@ auto Text::substr(std::size_t offset, std::size_t count) const -> Text {
     return out;
 }
 
-TokenStream::TokenStream(const TokenStream& other) {
-    reallocate(other.size_);
-    for (std::size_t i = 0; i < other.size_; ++i) {
-        new (trees_ + i) TokenTree(other.trees_[i]);
-    }
-    size_ = other.size_;
-}
-
-auto TokenStream::operator=(const TokenStream& other) -> TokenStream& {
-    if (this != &other) {
-        TokenStream copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
-auto TokenStream::operator=(TokenStream&& other) noexcept -> TokenStream& {
-    if (this != &other) {
-        if (trees_ != nullptr) {
-            free_trees();
-        }
-        trees_ = other.trees_;
-        size_ = other.size_;
-        capacity_ = other.capacity_;
-        other.trees_ = nullptr;
-        other.size_ = 0;
-        other.capacity_ = 0;
-    }
-    return *this;
-}
-
-void TokenStream::free_trees() {
-    destroy_trees();
-    ::operator delete(block());
-    trees_ = nullptr;
-    capacity_ = 0;
-}
-
-// Punctuation owns nothing: its destructor is skipped.
-void TokenStream::destroy_trees() {
-    for (std::size_t i = 0; i < size_; ++i) {
-        if (!trees_[i].is_punct()) {
-            trees_[i].~TokenTree();
-        }
-    }
-    size_ = 0;
-}
-
-void TokenStream::reallocate(std::size_t capacity) {
-    if (capacity == 0) {
-        return;
-    }
-    CHECK(capacity <= (std::numeric_limits<std::size_t>::max() - kHeader) / sizeof(TokenTree));
-    char* memory = static_cast<char*>(::operator new(kHeader + capacity * sizeof(TokenTree)));
-    auto* fresh = reinterpret_cast<TokenTree*>(memory + kHeader);
-    for (std::size_t i = 0; i < size_; ++i) {
-        new (fresh + i) TokenTree(std::move(trees_[i]));
-        trees_[i].~TokenTree();
-    }
-    if (trees_ != nullptr) {
-        ::operator delete(block());
-    }
-    trees_ = fresh;
-    capacity_ = capacity;
-}
-
-void TokenStream::reserve(std::size_t count) {
-    if (count > capacity_) {
-        reallocate(count);
-    }
-}
-
-void TokenStream::make_room(std::size_t more) {
-    const std::size_t needed = size_ + more;
-    if (needed <= capacity_) {
-        return;
-    }
-    const std::size_t doubled = capacity_ < 4 ? 8 : 2 * capacity_;
-    reallocate(needed > doubled ? needed : doubled);
-}
-
 void TokenStream::extend(const TokenStream& other) {
     if (&other == this) {
         extend(TokenStream(other));
         return;
     }
-    make_room(other.size_);
-    for (std::size_t i = 0; i < other.size_; ++i) {
-        new (trees_ + size_) TokenTree(other.trees_[i]);
-        ++size_;
+    trees_.reserve_more(other.size());
+    for (const TokenTree& tree : other) {
+        trees_.emplace_back(tree);
     }
 }
 
@@ -143,39 +67,24 @@ void TokenStream::extend(TokenStream&& other) {
         extend(TokenStream(other));
         return;
     }
-    if (size_ == 0 && capacity_ <= other.capacity_) {
-        *this = std::move(other);
+    if (trees_.empty() && trees_.capacity() <= other.trees_.capacity()) {
+        trees_ = move(other.trees_);
         return;
     }
-    make_room(other.size_);
-    for (std::size_t i = 0; i < other.size_; ++i) {
-        new (trees_ + size_) TokenTree(std::move(other.trees_[i]));
-        ++size_;
+    trees_.reserve_more(other.size());
+    for (TokenTree& tree : other.trees_) {
+        trees_.emplace_back(move(tree));
     }
-    other.destroy_trees();
+    other.trees_.clear();
 }
 
-SharedStream::SharedStream(TokenStream&& tokens) {
-    static_assert(sizeof(Node) <= TokenStream::kHeader && alignof(Node) <= alignof(TokenTree));
-    static_assert(TokenStream::kHeader % alignof(TokenTree) == 0);
-    if (tokens.trees_ == nullptr) {
-        return;
-    }
-    node_ = CountedPtr<Node>(new (tokens.block()) Node{.refs = 1, .tokens = std::move(tokens)});
-}
-
-// The node's stream is not destroyed as a member: freeing its buffer frees
-// the node too, so the trees go first and the buffer last.
-void SharedStream::Node::destroy(Node* node) {
-    void* block = node->tokens.block();
-    node->tokens.destroy_trees();
-    ::operator delete(block);
-}
-
+// An empty constant stands in for the contents of a group that has none: its
+// construction and destruction are constant, so it is neither built nor
+// destroyed at run time, and no thread ever writes it.
 auto Group::contents() const -> const TokenStream& {
-    static const TokenStream empty;
+    static constexpr TokenStream kEmpty;
     const TokenStream* tokens = stream.get();
-    return tokens != nullptr ? *tokens : empty;
+    return tokens != nullptr ? *tokens : kEmpty;
 }
 
 auto TokenTree::span() const -> Span {
@@ -192,7 +101,7 @@ auto TokenTree::span() const -> Span {
     return Span::call_site();
 }
 
-auto can_be_raw(std::string_view name) -> bool {
+auto can_be_raw(Str name) -> bool {
     return name != "_" && !is_path_segment_keyword(name);
 }
 
@@ -200,7 +109,7 @@ namespace {
 
 // kPunctChars as a table indexed by byte, for the lexer's every character.
 struct PunctTable {
-    std::array<bool, 256> is_punct{};
+    bool is_punct[256] = {};
 
     constexpr PunctTable() {
         for (const char c : kPunctChars) {
@@ -217,12 +126,37 @@ auto is_punct_char(char c) -> bool {
     return kPunctTable.is_punct[static_cast<unsigned char>(c)];
 }
 
-auto make_ident(std::string_view text, Span span) -> Ident {
+namespace {
+
+constexpr Delimiter kVisibleDelimiters[] = {Delimiter::Parenthesis, Delimiter::Bracket,
+                                            Delimiter::Brace};
+
+}  // namespace
+
+auto delimiter_opened_by(char c) -> Option<Delimiter> {
+    for (const Delimiter delimiter : kVisibleDelimiters) {
+        if (open_text(delimiter).front() == c) {
+            return delimiter;
+        }
+    }
+    return None;
+}
+
+auto delimiter_closed_by(char c) -> Option<Delimiter> {
+    for (const Delimiter delimiter : kVisibleDelimiters) {
+        if (close_text(delimiter).front() == c) {
+            return delimiter;
+        }
+    }
+    return None;
+}
+
+auto make_ident(Str text, Span span) -> Ident {
     return Ident{.text = Text(text), .span = span};
 }
 
 auto make_group(Delimiter delimiter, TokenStream contents, Span span) -> Group {
-    return make_group(delimiter, std::move(contents), span, span, span);
+    return make_group(delimiter, move(contents), span, span, span);
 }
 
 auto make_group(Delimiter delimiter, TokenStream contents, Span span, Span open, Span close)
@@ -230,7 +164,8 @@ auto make_group(Delimiter delimiter, TokenStream contents, Span span, Span open,
     // Empty contents need no node: contents() stands in for them.
     return Group{
         .delimiter = delimiter,
-        .stream = contents.empty() ? SharedStream() : SharedStream(std::move(contents)),
+        .stream =
+            contents.empty() ? Rc<const TokenStream>() : make_rc<const TokenStream>(move(contents)),
         .span = span,
         .span_open = open,
         .span_close = close,
@@ -241,8 +176,7 @@ namespace {
 
 // How a string literal writes `c`: an escape, or empty when `c` stands for
 // itself. Control characters other than the named ones are `\xNN`.
-auto escape_of(char c, std::array<char, 4>& hex) -> std::string_view {
-    static constexpr char kHex[] = "0123456789abcdef";
+auto escape_of(char c, char (&hex)[4]) -> Str {
     switch (c) {
         case '"':
             return "\\\"";
@@ -263,19 +197,22 @@ auto escape_of(char c, std::array<char, 4>& hex) -> std::string_view {
     if (byte >= 0x20 && byte != 0x7f) {
         return {};
     }
-    hex = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xf]};
-    return std::string_view(hex.data(), hex.size());
+    hex[0] = '\\';
+    hex[1] = 'x';
+    hex[2] = hex_digit(byte >> 4);
+    hex[3] = hex_digit(byte);
+    return Str(hex, 4);
 }
 
 }  // namespace
 
 // Characters that need no escape are appended a run at a time.
-auto make_string_literal(std::string_view value, Span span) -> Literal {
-    std::string text;
+auto make_string_literal(Str value, Span span) -> Literal {
+    String text;
     text.reserve(value.size() + 2);
     text += '"';
     std::size_t run = 0;
-    std::array<char, 4> hex{};
+    char hex[4] = {};
     const char* chars = value.data();
     for (std::size_t i = 0; i < value.size(); ++i) {
         // Printable ASCII other than a quote or a backslash stands for itself.
@@ -283,7 +220,7 @@ auto make_string_literal(std::string_view value, Span span) -> Literal {
         if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
             continue;
         }
-        const std::string_view escape = escape_of(c, hex);
+        const Str escape = escape_of(c, hex);
         if (escape.empty()) {
             continue;
         }
@@ -293,14 +230,14 @@ auto make_string_literal(std::string_view value, Span span) -> Literal {
     }
     text.append(value.substr(run));
     text += '"';
-    return Literal{.text = std::move(text), .span = span};
+    return Literal{.text = move(text), .span = span};
 }
 
 auto make_integer_literal(std::uint64_t value, Span span) -> Literal {
-    return Literal{.text = std::to_string(value), .span = span};
+    return Literal{.text = decimal(value), .span = span};
 }
 
-void append_punct(TokenStream& out, std::string_view chars, Span span) {
+void append_punct(TokenStream& out, Str chars, Span span) {
     for (std::size_t i = 0; i < chars.size(); ++i) {
         out.push_back(Punct{
             .ch = chars[i],
@@ -322,7 +259,7 @@ namespace {
 
 // Appends an identifier, literal or punctuation; returns whether the next
 // token must follow without a space.
-auto append_leaf(const TokenTree& tree, std::string& out) -> bool {
+auto append_leaf(const TokenTree& tree, String& out) -> bool {
     if (tree.is_ident()) {
         out += tree.ident().text;
         return false;
@@ -336,14 +273,14 @@ auto append_leaf(const TokenTree& tree, std::string& out) -> bool {
 }
 
 // A group's opening text: the delimiter, and a space before any contents.
-void append_open(const Group& group, std::string& out) {
+void append_open(const Group& group, String& out) {
     out += open_text(group.delimiter);
     if (!group.contents().empty() && group.delimiter != Delimiter::None) {
         out += ' ';
     }
 }
 
-void append_close(const Group& group, std::string& out) {
+void append_close(const Group& group, String& out) {
     if (!group.contents().empty() && group.delimiter != Delimiter::None) {
         out += ' ';
     }
@@ -352,59 +289,41 @@ void append_close(const Group& group, std::string& out) {
 
 }  // namespace
 
-// Groups are walked with an explicit stack, so that nesting costs heap, not
-// native stack.
-void append_text(const TokenStream& tokens, std::string& out) {
-    struct Frame {
-        const TokenTree* next;
-        const TokenTree* end;
-        // The group whose contents this frame walks; null at the top.
-        const Group* group;
-        // Whether the next tree follows without a space.
-        bool glued;
-    };
-    std::vector<Frame> stack;
-    stack.push_back(
-        Frame{.next = tokens.begin(), .end = tokens.end(), .group = nullptr, .glued = true});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next == top.end) {
-            if (top.group != nullptr) {
-                append_close(*top.group, out);
-            }
-            stack.pop_back();
+void append_text(const TokenStream& tokens, String& out) {
+    // Whether the next tree follows without a space.
+    bool glued = true;
+    TreeWalk walk(tokens);
+    while (true) {
+        const TreeWalk::Step step = walk.next();
+        if (step == TreeWalk::Step::Done) {
+            return;
+        }
+        if (step == TreeWalk::Step::Close) {
+            append_close(walk.group(), out);
+            // Nothing glues onto a closing delimiter.
+            glued = false;
             continue;
         }
-        const TokenTree& tree = *top.next;
-        ++top.next;
-        if (!top.glued) {
+        if (!glued) {
             out += ' ';
         }
-        if (!tree.is_group()) {
-            top.glued = append_leaf(tree, out);
+        if (step == TreeWalk::Step::Leaf) {
+            glued = append_leaf(walk.tree(), out);
             continue;
         }
-        // Nothing glues onto a closing delimiter.
-        top.glued = false;
-        const Group& group = tree.group();
-        append_open(group, out);
-        stack.push_back(Frame{
-            .next = group.contents().begin(),
-            .end = group.contents().end(),
-            .group = &group,
-            .glued = true,
-        });
+        append_open(walk.group(), out);
+        glued = true;
     }
 }
 
-auto to_string(const TokenStream& tokens) -> std::string {
-    std::string out;
+auto to_string(const TokenStream& tokens) -> String {
+    String out;
     append_text(tokens, out);
     return out;
 }
 
-auto to_string(const TokenTree& tree) -> std::string {
-    std::string out;
+auto to_string(const TokenTree& tree) -> String {
+    String out;
     if (!tree.is_group()) {
         append_leaf(tree, out);
         return out;
@@ -416,29 +335,17 @@ auto to_string(const TokenTree& tree) -> std::string {
 }
 
 auto find_group_deeper_than(const TokenStream& tokens, std::size_t limit) -> const Group* {
-    using Iterator = const TokenTree*;
-    // The trees still to visit at each open level; the stack's size is the
-    // nesting depth of the trees its top frame holds.
-    std::vector<std::pair<Iterator, Iterator>> stack;
-    stack.emplace_back(tokens.begin(), tokens.end());
-    while (!stack.empty()) {
-        auto& [next, end] = stack.back();
-        if (next == end) {
-            stack.pop_back();
-            continue;
+    TreeWalk walk(tokens);
+    while (true) {
+        const TreeWalk::Step step = walk.next();
+        if (step == TreeWalk::Step::Done) {
+            return nullptr;
         }
-        const TokenTree& tree = *next;
-        ++next;
-        if (!tree.is_group()) {
-            continue;
+        // An opened group's depth counts the group itself.
+        if (step == TreeWalk::Step::Open && walk.depth() > limit) {
+            return &walk.group();
         }
-        if (stack.size() > limit) {
-            return &tree.group();
-        }
-        const TokenStream& contents = tree.group().contents();
-        stack.emplace_back(contents.begin(), contents.end());
     }
-    return nullptr;
 }
 
 }  // namespace causeway

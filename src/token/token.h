@@ -1,20 +1,23 @@
 // The token model: the engine's mirror of the compiler's token trees.
 //
 // A TokenStream owns a sequence of trees. A Group shares its contents through
-// an immutable pointer, so copying a stream or a group is cheap and never
-// copies nested tokens. Spans are opaque ids handed in by whoever built the
-// input (the bridge or the lexer); the engine only copies them.
+// an immutable node (Rc), so copying a stream or a group is cheap and never
+// copies nested tokens. The counts of those nodes, and of shared text, are
+// not atomic: tokens, and the nodes they share, belong to one expansion on
+// one thread (each C ABI call builds its own from the records it is given).
+// Spans are opaque ids handed in by whoever built the input (the bridge or
+// the lexer); the engine only copies them.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <new>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "base/check.h"
+#include "base/option.h"
+#include "base/rc.h"
+#include "base/str.h"
+#include "base/string.h"
+#include "base/vec.h"
 
 namespace causeway {
 
@@ -40,136 +43,79 @@ struct Span {
     friend auto operator==(Span, Span) -> bool = default;
 };
 
-// An owner of a node that counts its owners: the node's `refs`, atomic so
-// that copies may live on several threads, starts at one for the first
-// owner, and the last owner frees the node through `Node::destroy`. Inline:
-// tokens are copied, moved and destroyed on every path.
-template <class Node>
-class CountedPtr {
-public:
-    CountedPtr() = default;
-    // Adopts a node whose count is one.
-    explicit CountedPtr(Node* node) : node_(node) {}
-    CountedPtr(const CountedPtr& other) noexcept : node_(other.node_) { acquire(); }
-    CountedPtr(CountedPtr&& other) noexcept : node_(other.node_) { other.node_ = nullptr; }
-    auto operator=(const CountedPtr& other) noexcept -> CountedPtr& {
-        other.acquire();
-        release();
-        node_ = other.node_;
-        return *this;
-    }
-    auto operator=(CountedPtr&& other) noexcept -> CountedPtr& {
-        if (this != &other) {
-            release();
-            node_ = other.node_;
-            other.node_ = nullptr;
-        }
-        return *this;
-    }
-    // The test inline, the count not: an empty owner (borrowed text) costs no call.
-    ~CountedPtr() {
-        if (node_ != nullptr) {
-            drop();
-        }
-    }
-
-    auto get() const -> Node* { return node_; }
-
-private:
-    void acquire() const {
-        if (node_ != nullptr) {
-            node_->refs.fetch_add(1, std::memory_order_relaxed);
-        }
-    }
-    void release() {
-        if (node_ != nullptr) {
-            drop();
-            node_ = nullptr;
-        }
-    }
-    void drop() {
-        if (node_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            Node::destroy(node_);
-        }
-    }
-
-    Node* node_ = nullptr;
-};
-
-// Immutable token text, cheap to copy. It views characters in a shared,
-// reference-counted block, or characters that outlive every token made from
-// them (a Template keeps its own). Copies share the block; the count is
-// atomic, so that one stream's tokens may be copied on several threads.
+// Immutable token text, cheap to copy: a view of characters that a shared
+// String keeps alive (copies and substrings share it), or of characters that
+// outlive every token made from them (`borrowed`: static text, or the
+// caller's pool for the length of a C ABI call).
 class Text {
 public:
     Text() = default;
-    // A copy of `text` in a block of its own.
-    Text(std::string_view text);
-    Text(const char* text) : Text(std::string_view(text)) {}
-    Text(const std::string& text) : Text(std::string_view(text)) {}
+    // A copy of `text` in a String of its own.
+    Text(Str text);
+    Text(const char* text) : Text(Str(text)) {}
+    Text(const String& text) : Text(text.view()) {}
+    // Takes the String over, without copying its characters.
+    Text(String&& text);
     // A view of characters that outlive every token made from it.
-    static auto borrowed(std::string_view text) -> Text;
+    static auto borrowed(Str text) -> Text;
+    // A view of `part`, characters of `owner`, which it shares.
+    static auto shared(const Rc<const String>& owner, Str part) -> Text;
 
-    auto view() const -> std::string_view { return std::string_view(data_, size_); }
-    operator std::string_view() const { return view(); }
-    operator std::string() const { return std::string(data_, size_); }
+    // A string type of the tools or tests, built from these characters.
+    template <class Other>
+    requires requires(const char* data, std::size_t size) { Other(data, size); }
+    explicit operator Other() const { return Other(data_, size_); }
+
+    auto view() const -> Str { return Str(data_, size_); }
     auto data() const -> const char* { return data_; }
     auto size() const -> std::size_t { return size_; }
     auto empty() const -> bool { return size_ == 0; }
     auto operator[](std::size_t index) const -> char { return data_[index]; }
-    // `count` characters from `offset` on, sharing this text's block.
+    // `count` characters from `offset` on, sharing this text's String.
     auto substr(std::size_t offset, std::size_t count) const -> Text;
 
-    // Sizes first: they settle most comparisons without reading a character.
-    friend auto operator==(const Text& text, std::string_view other) -> bool {
-        return text.size_ == other.size() &&
-               (text.size_ == 0 || std::memcmp(text.data_, other.data(), text.size_) == 0);
-    }
+    friend auto operator==(const Text& text, Str other) -> bool { return text.view() == other; }
     // Exact matches for the other operands, which would otherwise convert to
     // either side.
     friend auto operator==(const Text& text, const Text& other) -> bool {
-        return text == other.view();
+        return text.view() == other.view();
     }
     // A literal's size is known without scanning for its end.
     template <std::size_t N>
     friend auto operator==(const Text& text, const char (&other)[N]) -> bool {
         return text.size_ == N - 1 && std::memcmp(text.data_, other, N - 1) == 0;
     }
-    friend auto operator==(const Text& text, const std::string& other) -> bool {
-        return text == std::string_view(other);
+    friend auto operator==(const Text& text, const String& other) -> bool {
+        return text.view() == other.view();
     }
 
 private:
-    // The block's header; its characters follow it.
-    struct Block {
-        std::atomic<std::size_t> refs;
-
-        static void destroy(Block* block);
-    };
-
     const char* data_ = "";
     std::size_t size_ = 0;
-    CountedPtr<Block> block_;
+    Rc<const String> owner_;
 };
 
 enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
 // The characters that open and close a visible group ("()", "{}", "[]"); an
-// invisible group has none, and gives the empty text. Inline: the lexer asks
-// for every character.
+// invisible group has none, and gives the empty text.
 struct DelimiterText {
-    std::string_view open;
-    std::string_view close;
+    Str open;
+    Str close;
 };
 // Indexed by Delimiter.
 inline constexpr DelimiterText kDelimiterTexts[] = {{"(", ")"}, {"{", "}"}, {"[", "]"}, {"", ""}};
-static_assert(static_cast<std::size_t>(Delimiter::None) + 1 == std::size(kDelimiterTexts));
+static_assert(static_cast<std::size_t>(Delimiter::None) + 1 ==
+              sizeof(kDelimiterTexts) / sizeof(kDelimiterTexts[0]));
 
-inline auto open_text(Delimiter delimiter) -> std::string_view {
+inline auto open_text(Delimiter delimiter) -> Str {
     return kDelimiterTexts[static_cast<std::size_t>(delimiter)].open;
 }
-inline auto close_text(Delimiter delimiter) -> std::string_view {
+inline auto close_text(Delimiter delimiter) -> Str {
     return kDelimiterTexts[static_cast<std::size_t>(delimiter)].close;
 }
+// The visible delimiter that `c` opens or closes, if any.
+auto delimiter_opened_by(char c) -> Option<Delimiter>;
+auto delimiter_closed_by(char c) -> Option<Delimiter>;
 enum class Spacing : std::uint8_t { Alone, Joint };
 
 // An identifier. A raw identifier keeps its `r#` prefix in `text`, so that
@@ -180,35 +126,66 @@ struct Ident {
 
     auto is_raw() const -> bool { return text.size() > 2 && text[0] == 'r' && text[1] == '#'; }
     // The text without a raw prefix.
-    auto unraw() const -> std::string_view {
-        return is_raw() ? text.view().substr(2) : text.view();
-    }
-    auto operator==(std::string_view other) const -> bool { return text == other; }
+    auto unraw() const -> Str { return is_raw() ? text.view().substr(2) : text.view(); }
+    auto operator==(Str other) const -> bool { return text == other; }
 };
 
-// The keywords that may stand as a path segment. They, and `_`, are the
-// identifiers that have no raw form: `r#self` is no identifier.
-inline constexpr std::string_view kPathSegmentKeywords[] = {"crate", "self", "Self", "super"};
+// The keywords of keyword.def whose column (path_segment or expr_start) is
+// set, picked out at compile time.
+struct KeywordSet {
+    Str words[8];
+    std::size_t count;
+};
 
-// Inline, with a test of the length first: the parser asks of most identifiers.
-inline auto is_path_segment_keyword(std::string_view name) -> bool {
-    if (name.size() < 4 || name.size() > 5) {
-        return false;
+enum class KeywordColumn : std::uint8_t { PathSegment, ExprStart };
+
+constexpr auto keywords_with(KeywordColumn column) -> KeywordSet {
+    struct Row {
+        Str spelling;
+        bool path_segment;
+        bool expr_start;
+    };
+    constexpr Row kRows[] = {
+#define KEYWORD(name, spelling, reserved, path_segment, expr_start) \
+    {spelling, path_segment, expr_start},
+#include "token/keyword.def"
+#undef KEYWORD
+    };
+    KeywordSet set{};
+    for (const Row& row : kRows) {
+        if (column == KeywordColumn::PathSegment ? row.path_segment : row.expr_start) {
+            set.words[set.count] = row.spelling;
+            ++set.count;
+        }
     }
-    for (const std::string_view keyword : kPathSegmentKeywords) {
-        if (name == keyword) {
+    return set;
+}
+
+inline auto contains(const KeywordSet& set, Str word) -> bool {
+    for (std::size_t i = 0; i < set.count; ++i) {
+        if (set.words[i] == word) {
             return true;
         }
     }
     return false;
 }
+
+// The keywords that may stand as a path segment. They, and `_`, are the
+// identifiers that have no raw form: `r#self` is no identifier.
+inline constexpr KeywordSet kPathSegmentKeywords = keywords_with(KeywordColumn::PathSegment);
+// The keywords after which an expression may begin.
+inline constexpr KeywordSet kExprStartKeywords = keywords_with(KeywordColumn::ExprStart);
+
+inline auto is_path_segment_keyword(Str name) -> bool {
+    return contains(kPathSegmentKeywords, name);
+}
 // Whether `r#` and `name` make a raw identifier: `name` is neither `_` nor a
 // path segment keyword. (Whether `name` is identifier text at all is the
 // caller's question.)
-auto can_be_raw(std::string_view name) -> bool;
+auto can_be_raw(Str name) -> bool;
 
 // The characters a punctuation token may hold: each lexes as one Punct.
-inline constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
+inline constexpr Str kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
 
 auto is_punct_char(char c) -> bool;
 
@@ -229,93 +206,39 @@ struct Literal {
 class TokenTree;
 struct Group;
 
-// The trees live in a buffer the stream manages itself, walked with plain
-// pointer loops: the library's vector costs several calls per tree where
-// the engine is built without inlining. Every buffer starts with a header of
-// kHeader bytes, room for the node of the SharedStream the stream may become
-// (a group's contents), so that a group costs one allocation, not two.
+// A sequence of trees. Copies are deep at this level and share every
+// group's contents.
 class TokenStream {
 public:
-    TokenStream() = default;
-    TokenStream(const TokenStream& other);
-    TokenStream(TokenStream&& other) noexcept
-        : trees_(other.trees_), size_(other.size_), capacity_(other.capacity_) {
-        other.trees_ = nullptr;
-        other.size_ = 0;
-        other.capacity_ = 0;
-    }
-    auto operator=(const TokenStream& other) -> TokenStream&;
-    auto operator=(TokenStream&& other) noexcept -> TokenStream&;
-    // Inline: most streams destroyed are empty, moved from or never filled.
-    ~TokenStream() {
-        if (trees_ != nullptr) {
-            free_trees();
-        }
-    }
+    constexpr TokenStream() = default;
 
-    auto begin() const -> const TokenTree* { return trees_; }
-    auto end() const -> const TokenTree*;
-    auto size() const -> std::size_t { return size_; }
-    auto empty() const -> bool { return size_ == 0; }
-    auto operator[](std::size_t index) const -> const TokenTree&;
-    auto back() const -> const TokenTree&;
+    auto begin() const -> const TokenTree* { return trees_.begin(); }
+    auto end() const -> const TokenTree* { return trees_.end(); }
+    auto size() const -> std::size_t { return trees_.size(); }
+    auto empty() const -> bool { return trees_.empty(); }
+    auto operator[](std::size_t index) const -> const TokenTree& { return trees_[index]; }
+    auto back() const -> const TokenTree& { return trees_.back(); }
 
-    // Constructs the tree in place from a tree, identifier, punct, literal or group.
+    // Constructs the tree in place from a tree, identifier, punct, literal or
+    // group (a tree of this very stream included).
     template <class Tree>
-    void push_back(Tree&& tree);
+    void push_back(Tree&& tree) {
+        trees_.emplace_back(forward<Tree>(tree));
+    }
     void extend(const TokenStream& other);
     // Moves the trees of `other` over, leaving it empty.
     void extend(TokenStream&& other);
-    void reserve(std::size_t count);
+    void reserve(std::size_t count) { trees_.reserve(count); }
 
 private:
-    friend class SharedStream;
-    static constexpr std::size_t kHeader = 32;
-
-    // The start of the buffer's allocation: its header.
-    auto block() const -> void* { return reinterpret_cast<char*>(trees_) - kHeader; }
-    // Room for `more` trees, growing geometrically.
-    void make_room(std::size_t more);
-    // Moves the trees into a buffer of `capacity` trees.
-    void reallocate(std::size_t capacity);
-    void destroy_trees();
-    // Destroys the trees and frees the buffer.
-    void free_trees();
-
-    TokenTree* trees_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
+    Vec<TokenTree> trees_;
 };
 
-// A group's contents, immutable and shared by every copy of the group
-// through a count that is atomic, as Text's is. The node (count and stream)
-// lives in the header of the stream's own buffer.
-class SharedStream {
-public:
-    SharedStream() = default;
-    explicit SharedStream(TokenStream&& tokens);
-
-    // The stream, or null for a group built without one (or from a stream
-    // that never had a buffer).
-    auto get() const -> const TokenStream* {
-        return node_.get() == nullptr ? nullptr : &node_.get()->tokens;
-    }
-
-private:
-    struct Node {
-        std::atomic<std::size_t> refs;
-        TokenStream tokens;
-
-        // Frees the buffer, node and trees.
-        static void destroy(Node* node);
-    };
-
-    CountedPtr<Node> node_;
-};
-
+// A delimited group. Its contents are an immutable node that every copy of
+// the group shares; empty contents need none.
 struct Group {
     Delimiter delimiter = Delimiter::None;
-    SharedStream stream;
+    Rc<const TokenStream> stream;
     // The whole group, and its opening and closing delimiters.
     Span span;
     Span span_open;
@@ -329,16 +252,14 @@ struct Group {
 class TokenTree {
 public:
     TokenTree(const Group& group) : kind_(Kind::Group) { new (&group_) Group(group); }
-    TokenTree(Group&& group) : kind_(Kind::Group) { new (&group_) Group(std::move(group)); }
+    TokenTree(Group&& group) : kind_(Kind::Group) { new (&group_) Group(move(group)); }
     TokenTree(const Ident& ident) : kind_(Kind::Ident) { new (&ident_) Ident(ident); }
-    TokenTree(Ident&& ident) : kind_(Kind::Ident) { new (&ident_) Ident(std::move(ident)); }
+    TokenTree(Ident&& ident) : kind_(Kind::Ident) { new (&ident_) Ident(move(ident)); }
     TokenTree(Punct punct) : kind_(Kind::Punct) { new (&punct_) Punct(punct); }
     TokenTree(const Literal& literal) : kind_(Kind::Literal) { new (&literal_) Literal(literal); }
-    TokenTree(Literal&& literal) : kind_(Kind::Literal) {
-        new (&literal_) Literal(std::move(literal));
-    }
+    TokenTree(Literal&& literal) : kind_(Kind::Literal) { new (&literal_) Literal(move(literal)); }
     TokenTree(const TokenTree& other) : kind_(other.kind_) { construct_from(other); }
-    TokenTree(TokenTree&& other) noexcept : kind_(other.kind_) { construct_from(std::move(other)); }
+    TokenTree(TokenTree&& other) noexcept : kind_(other.kind_) { construct_from(move(other)); }
     auto operator=(const TokenTree& other) -> TokenTree& {
         if (this != &other) {
             destroy();
@@ -351,7 +272,7 @@ public:
         if (this != &other) {
             destroy();
             kind_ = other.kind_;
-            construct_from(std::move(other));
+            construct_from(move(other));
         }
         return *this;
     }
@@ -383,7 +304,7 @@ public:
     auto span() const -> Span;
 
     // Whether this is the identifier `text` / the punctuation `ch`.
-    auto is_ident(std::string_view text) const -> bool { return is_ident() && ident_.text == text; }
+    auto is_ident(Str text) const -> bool { return is_ident() && ident_.text == text; }
     auto is_punct(char ch) const -> bool { return is_punct() && punct_.ch == ch; }
 
 private:
@@ -407,23 +328,22 @@ template <class Other>
 void TokenTree::construct_from(Other&& other) {
     switch (other.kind_) {
         case Kind::Group:
-            new (&group_) Group(std::forward<Other>(other).group_);
+            new (&group_) Group(forward<Other>(other).group_);
             return;
         case Kind::Ident:
-            new (&ident_) Ident(std::forward<Other>(other).ident_);
+            new (&ident_) Ident(forward<Other>(other).ident_);
             return;
         case Kind::Punct:
             new (&punct_) Punct(other.punct_);
             return;
         case Kind::Literal:
-            new (&literal_) Literal(std::forward<Other>(other).literal_);
+            new (&literal_) Literal(forward<Other>(other).literal_);
             return;
     }
 }
 
-// Inline, so that a kind test costs no call on the paths that read every token.
-inline void TokenTree::check_kind(Kind kind) const {
-    CHECK(kind_ == kind);
+inline void TokenTree::check_kind([[maybe_unused]] Kind kind) const {
+    ASSERT(kind_ == kind);
 }
 
 inline void TokenTree::destroy() {
@@ -442,43 +362,19 @@ inline void TokenTree::destroy() {
     }
 }
 
-inline auto TokenStream::end() const -> const TokenTree* {
-    return trees_ + size_;
-}
-inline auto TokenStream::operator[](std::size_t index) const -> const TokenTree& {
-    return trees_[index];
-}
-inline auto TokenStream::back() const -> const TokenTree& {
-    return trees_[size_ - 1];
-}
-
-// A tree of this very stream is copied before the buffer moves.
-template <class Tree>
-void TokenStream::push_back(Tree&& tree) {
-    if (size_ < capacity_) {
-        new (trees_ + size_) TokenTree(std::forward<Tree>(tree));
-        ++size_;
-        return;
-    }
-    TokenTree copy(std::forward<Tree>(tree));
-    make_room(1);
-    new (trees_ + size_) TokenTree(std::move(copy));
-    ++size_;
-}
-
 // Token builders. Every builder takes the span of the new token.
-auto make_ident(std::string_view text, Span span) -> Ident;
+auto make_ident(Str text, Span span) -> Ident;
 auto make_group(Delimiter delimiter, TokenStream contents, Span span) -> Group;
 auto make_group(Delimiter delimiter, TokenStream contents, Span span, Span open, Span close)
     -> Group;
 // A string literal whose value is `value`, escaped as the compiler would.
-auto make_string_literal(std::string_view value, Span span) -> Literal;
+auto make_string_literal(Str value, Span span) -> Literal;
 // An unsuffixed integer literal.
 auto make_integer_literal(std::uint64_t value, Span span) -> Literal;
 
 // Appends punctuation such as "::" or "->": every character but the last is
 // joint, the last is alone.
-void append_punct(TokenStream& out, std::string_view chars, Span span);
+void append_punct(TokenStream& out, Str chars, Span span);
 
 // The spans of the first and of the last token of some tokens: the range
 // that an error about them covers.
@@ -494,9 +390,9 @@ auto last_span(const TokenStream& tokens) -> Span;
 
 // Canonical text: tokens separated by one space, except after joint
 // punctuation. Identical tokens always give identical text.
-auto to_string(const TokenStream& tokens) -> std::string;
-auto to_string(const TokenTree& tree) -> std::string;
-void append_text(const TokenStream& tokens, std::string& out);
+auto to_string(const TokenStream& tokens) -> String;
+auto to_string(const TokenTree& tree) -> String;
+void append_text(const TokenStream& tokens, String& out);
 
 // The first group (in pre-order) that lies inside `limit` other groups or
 // more, or null when the stream nests no deeper than `limit` levels. Walks

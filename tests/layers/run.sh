@@ -2,7 +2,9 @@
 # The engine's layers include only downwards:
 #   base < token < lex < parse < syntax < quote < derive < capi
 # A file under src/LAYER/ includes ("layer/file.h") its own layer and those
-# below it; the public C header (causeway/engine.h) counts as capi's. The
+# below it; the public C header (causeway/engine.h) counts as capi's. Of the
+# standard headers (<...>) the engine includes only the C library's that it
+# uses, <new> and <initializer_list>: its containers are its own (base/). The
 # header itself includes nothing of the engine. The tool includes any layer
 # and the headers beside it, and nothing else; the engine never includes it.
 # Each offending include is printed as FILE:LINE.
@@ -27,6 +29,11 @@ check() {
             printf "%s:%d: #include \"%s\": %s\n", FILENAME, FNR, path, why
             bad = 1
         }
+        # The standard headers that the engine may include.
+        BEGIN {
+            n = split("cstddef cstdint cstdlib cstring initializer_list new", allowed, " ")
+            for (i = 1; i <= n; i++) standard[allowed[i]] = 1
+        }
         FNR == 1 {
             split(FILENAME, parts, "/")
             area = parts[1]
@@ -35,6 +42,16 @@ check() {
             sub(/\/[^\/]*$/, "", dir)
             if (area == "src" && !(own in rank)) {
                 printf "%s: src/%s is not an engine layer\n", FILENAME, own
+                bad = 1
+            }
+        }
+        /^[ \t]*#[ \t]*include[ \t]*</ && area == "src" {
+            path = $0
+            sub(/^[^<]*</, "", path)
+            sub(/>.*$/, "", path)
+            if (!(path in standard)) {
+                printf "%s:%d: #include <%s>: the engine includes no standard header but %s\n",
+                    FILENAME, FNR, path, "<cstddef> <cstdint> <cstdlib> <cstring> <initializer_list> <new>"
                 bad = 1
             }
         }
@@ -76,6 +93,9 @@ injected=(
     'include/causeway/engine.h|#include "base/check.h"'
     'tools/causeway-expand/main.cpp|#include "tests/unit/item_fixture.h"'
     'tools/causeway-expand/print.cpp|#include "missing.h"'
+    'src/base/vec.h|#include <vector>'
+    'src/syntax/ty.h|#include <string_view>'
+    'src/capi/engine.cpp|#include <stdexcept>'
 )
 for entry in "${injected[@]}"; do
     file=${entry%%|*}
@@ -87,7 +107,7 @@ report=$(check "$scratch") && {
 }
 missed=0
 for entry in "${injected[@]}"; do
-    if ! grep -qF "${entry%%|*}:1: ${entry#*|}" <<<"$report"; then
+    if ! grep -qF "${entry%%|*}:1: ${entry#*|}:" <<<"$report"; then
         echo "FAIL: the layering check missed ${entry%%|*}:1: ${entry#*|}"
         missed=1
     fi

@@ -10,6 +10,7 @@
 #include "base/limits.h"
 #include "capi/records.h"
 #include "causeway/engine.h"
+#include "support.h"
 
 namespace causeway {
 namespace {
@@ -129,7 +130,7 @@ TEST(CapiRecords, RoundTripKeepsEveryTokenAndSpan) {
     EXPECT_TRUE(tokens.value()[2].ident().is_raw());
 
     Output output;
-    to_output(tokens.value(), output.out);
+    ASSERT_TRUE(to_output(tokens.value(), output.out).ok());
     ASSERT_EQ(output.out.count, in.tokens.size());
     for (std::size_t i = 0; i < in.tokens.size(); ++i) {
         SCOPED_TRACE(i);
@@ -161,7 +162,7 @@ TEST(CapiRecords, LocatedSpansKeepTheirBit) {
     tokens.push_back(make_ident("self", Span::call_site_at(Span{5})));
     tokens.push_back(make_ident("x", Span{5}));
     Output output;
-    to_output(tokens, output.out);
+    ASSERT_TRUE(to_output(tokens, output.out).ok());
     ASSERT_EQ(output.out.count, 2u);
     EXPECT_EQ(output.out.tokens[0].span, 5 | CW_SPAN_CALL_SITE_AT);
     EXPECT_EQ(output.out.tokens[1].span, 5u);
@@ -195,7 +196,7 @@ TEST(CapiRecords, EmptyInputAndOutput) {
     ASSERT_TRUE(tokens.ok());
     EXPECT_TRUE(tokens.value().empty());
     Output output;
-    to_output(tokens.value(), output.out);
+    ASSERT_TRUE(to_output(tokens.value(), output.out).ok());
     EXPECT_EQ(output.out.count, 0u);
     EXPECT_EQ(output.out.pool_len, 0u);
 }
@@ -237,7 +238,7 @@ TEST(CapiRecords, NestingIsBoundedWithoutRecursion) {
         }
         ASSERT_TRUE(tokens.ok()) << tokens.error().message;
         Output output;
-        to_output(tokens.value(), output.out);
+        ASSERT_TRUE(to_output(tokens.value(), output.out).ok());
         ASSERT_EQ(output.out.count, depth + 1);
         EXPECT_EQ(output.out.tokens[0].len, depth);
         EXPECT_EQ(output.out.tokens[depth - 1].span_close, kDeepClose + depth - 1);
@@ -354,7 +355,7 @@ TEST(CapiEntry, MalformedRecordsBecomeAnInternalError) {
         }
         Output output;
         EXPECT_EQ(cw_derive_error(&in, &output.out), CW_INTERNAL);
-        const std::string text = to_string(output.tokens());
+        const std::string text = std_string(to_string(output.tokens()));
         EXPECT_EQ(text.rfind(":: core :: compile_error ! { \"causeway: internal error in the "
                              "derive (malformed token record",
                              0),
@@ -394,7 +395,7 @@ TEST(CapiEntry, RefusedUnionKeepsTheUserSpans) {
     Output output;
     ASSERT_EQ(cw_derive_error(&in, &output.out), CW_REFUSED);
     const TokenStream tokens = output.tokens();
-    const std::string text = to_string(tokens);
+    const std::string text = std_string(to_string(tokens));
     EXPECT_NE(text.find("\"union as errors are not supported\""), std::string::npos) << text;
     // The error covers the item: the path at `pub`, the message at the braces.
     EXPECT_EQ(tokens[0].span(), Span{1});

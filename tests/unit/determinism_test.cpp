@@ -8,6 +8,7 @@
 
 #include "derive/lib.h"
 #include "lex/lexer.h"
+#include "support.h"
 
 namespace causeway {
 namespace {
@@ -39,7 +40,7 @@ void append_fingerprint(const TokenStream& tokens, std::string& out) {
             append_fingerprint(tree.group().contents(), out);
             out += ')';
         } else {
-            out += to_string(tree);
+            out += std_string(to_string(tree));
         }
         out += ' ';
     }
@@ -48,24 +49,28 @@ void append_fingerprint(const TokenStream& tokens, std::string& out) {
 auto expand_all(const std::vector<TokenStream>& inputs) -> std::string {
     std::string out;
     for (const TokenStream& input : inputs) {
-        append_fingerprint(derive_error(input).tokens, out);
+        append_fingerprint(value_of(derive_error(input)).tokens, out);
         out += '\n';
     }
     return out;
 }
 
-TEST(Determinism, ConcurrentExpansionsGiveIdenticalOutput) {
-    std::vector<std::string> sources(std::begin(kItems), std::end(kItems));
-    std::vector<SourceMap> maps;
-    maps.reserve(sources.size());
+// The items lexed afresh, with span ids from source maps of their own. Each
+// thread expands tokens of its own, as each call of the C ABI does: tokens
+// and the nodes they share belong to one thread.
+auto lex_items() -> std::vector<TokenStream> {
     std::vector<TokenStream> inputs;
-    for (const std::string& source : sources) {
-        maps.emplace_back(source);
-        auto tokens = lex(source, &maps.back());
-        ASSERT_TRUE(tokens.ok());
-        inputs.push_back(tokens.value());
+    for (const std::string_view source : kItems) {
+        SourceMap map(source);
+        auto tokens = lex(source, &map);
+        EXPECT_TRUE(tokens.ok());
+        inputs.push_back(tokens.ok() ? tokens.value() : TokenStream());
     }
-    const std::string expected = expand_all(inputs);
+    return inputs;
+}
+
+TEST(Determinism, ConcurrentExpansionsGiveIdenticalOutput) {
+    const std::string expected = expand_all(lex_items());
     ASSERT_NE(expected.find("compile_error"), std::string::npos);
 
     constexpr int kThreads = 8;
@@ -74,7 +79,7 @@ TEST(Determinism, ConcurrentExpansionsGiveIdenticalOutput) {
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&, i] {
             for (int round = 0; round < 20; ++round) {
-                results[i] = expand_all(inputs);
+                results[i] = expand_all(lex_items());
             }
         });
     }

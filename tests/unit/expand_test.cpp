@@ -39,10 +39,10 @@ auto generate(Item& item) -> TokenStream {
     if (!item.model) {
         return TokenStream();
     }
-    if (std::holds_alternative<Struct>(item.model->item)) {
-        return impl_struct(item.as_struct());
+    if (item.model->item.as_struct() != nullptr) {
+        return value_of(impl_struct(item.as_struct()));
     }
-    return impl_enum(item.as_enum());
+    return value_of(impl_enum(item.as_enum()));
 }
 
 // The first identifier `text` in pre-order after skipping `skip` of them.
@@ -153,14 +153,15 @@ TEST(FieldsPat, BindsNamedFieldsByNameAndPositionalFieldsAsUnderscoreN) {
     for (const Case& c : cases) {
         auto item = build(c.item);
         ASSERT_TRUE(item->model) << c.item;
-        EXPECT_EQ(to_string(fields_pat(item->as_struct().fields)), canonical(c.expected)) << c.item;
+        EXPECT_EQ(to_string(value_of(fields_pat(item->as_struct().fields))), canonical(c.expected))
+            << c.item;
     }
 }
 
 TEST(FieldsPat, SpansFollowTheMembers) {
     auto item = build(R"rust(#[error("{0}")] struct E(u8, u16);)rust");
     ASSERT_TRUE(item->model);
-    const TokenStream pat = fields_pat(item->as_struct().fields);
+    const TokenStream pat = value_of(fields_pat(item->as_struct().fields));
     ASSERT_EQ(pat.size(), 1u);
     const Group& group = pat[0].group();
     EXPECT_EQ(group.span_open, Span::call_site());
@@ -172,7 +173,7 @@ TEST(FieldsPat, SpansFollowTheMembers) {
 
     auto named = build("struct E { code: u8 }");
     ASSERT_TRUE(named->model);
-    const TokenStream named_pat = fields_pat(named->as_struct().fields);
+    const TokenStream named_pat = value_of(fields_pat(named->as_struct().fields));
     const Ident* code = find_ident(named_pat, "code");
     ASSERT_NE(code, nullptr);
     EXPECT_TRUE(named->span_is(code->span, "code"));
@@ -200,17 +201,17 @@ TEST(FromInitializer, FillsTheSourceAndCapturesADistinctBacktrace) {
         ASSERT_TRUE(item->model) << c.item;
         const Struct& input = item->as_struct();
         ASSERT_NE(input.from_field(), nullptr) << c.item;
-        EXPECT_EQ(
-            to_string(from_initializer(*input.from_field(), input.distinct_backtrace_field())),
-            canonical(c.expected))
+        EXPECT_EQ(to_string(value_of(
+                      from_initializer(*input.from_field(), input.distinct_backtrace_field()))),
+                  canonical(c.expected))
             << c.item;
     }
 }
 
 TEST(UseAsDisplay, IsTheImportOrNothing) {
-    EXPECT_EQ(to_string(use_as_display(true)),
+    EXPECT_EQ(to_string(value_of(use_as_display(true))),
               canonical("use causeway::__private::AsDisplay as _;"));
-    EXPECT_TRUE(use_as_display(false).empty());
+    EXPECT_TRUE(value_of(use_as_display(false)).empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -457,7 +458,7 @@ void check_fragments(const std::vector<FragmentCase>& cases) {
     for (const FragmentCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto item = build(c.item);
-        const std::string out = to_string(generate(*item));
+        const std::string out = std_string(to_string(generate(*item)));
         if (!c.present.empty()) {
             const std::string present = canonical(c.present) + (c.opens_body ? " {" : "");
             EXPECT_NE(out.find(present), std::string::npos)
@@ -1122,16 +1123,18 @@ TEST(DeriveError, ARefusedItemCarriesItsError) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         const fixture::Source source(c.item);
-        const Expansion expansion = derive_error(source.tokens);
+        const Expansion expansion = value_of(derive_error(source.tokens));
         ASSERT_TRUE(expansion.refused);
         ASSERT_TRUE(expansion.error.has_value());
         EXPECT_EQ(expansion.error->message, c.message);
         EXPECT_EQ(source.covered(*expansion.error), c.covered);
-        const std::string compile_error = to_string(expansion.error->to_compile_error());
-        EXPECT_EQ(to_string(expansion.tokens).substr(0, compile_error.size()), compile_error);
+        const std::string compile_error =
+            std_string(to_string(expansion.error->to_compile_error()));
+        EXPECT_EQ(std_string(to_string(expansion.tokens)).substr(0, compile_error.size()),
+                  compile_error);
     }
     const fixture::Source clean("#[error(\"x\")] struct E;");
-    const Expansion expansion = derive_error(clean.tokens);
+    const Expansion expansion = value_of(derive_error(clean.tokens));
     EXPECT_FALSE(expansion.refused);
     EXPECT_FALSE(expansion.error.has_value());
 }

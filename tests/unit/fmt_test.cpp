@@ -18,6 +18,15 @@ namespace {
 using fixture::canonical;
 using fixture::lexed;
 
+// A set of the engine's, as the standard set the cases spell.
+auto std_set(const SortedSet<String>& names) -> std::set<std::string> {
+    std::set<std::string> out;
+    for (const String& name : names) {
+        out.insert(std_string(name));
+    }
+    return out;
+}
+
 // ----- Named arguments -----
 
 struct NamedCase {
@@ -36,7 +45,7 @@ TEST_P(ExplicitNamedArgs, FindsTopLevelNamesAndConsumesEverything) {
     const TokenStream tokens = lexed(c.args);
     const TokenBuffer buffer(tokens);
     ParseStream input(buffer.begin());
-    EXPECT_EQ(explicit_named_args(input).named, c.named);
+    EXPECT_EQ(std_set(explicit_named_args(input).named), c.named);
     EXPECT_TRUE(input.is_empty());
 }
 
@@ -71,14 +80,14 @@ TEST(ExplicitNamedArgs, ExactPathNeedsTheLeadingComma) {
     ParseStream fallback(buffer.begin());
     const auto found = fallback_explicit_named_args(fallback);
     ASSERT_TRUE(found.ok());
-    EXPECT_EQ(found.value().named, (std::set<std::string>{"b"}));
+    EXPECT_EQ(std_set(found.value().named), (std::set<std::string>{"b"}));
     EXPECT_TRUE(fallback.is_empty());
 }
 
 // ----- Scanners -----
 
 TEST(TakeInt, TakesTheLeadingDigits) {
-    std::string_view rest = "0123:x}";
+    Str rest = "0123:x}";
     EXPECT_EQ(take_int(rest), "0123");
     EXPECT_EQ(rest, ":x}");
     rest = "42";
@@ -102,7 +111,7 @@ TEST(TakeIdent, TakesIdentifierTextWithARawPrefix) {
              Case{.text = "h\xc3\xa9}", .ident = "h", .rest = "\xc3\xa9}"},
              Case{.text = "_", .ident = "_", .rest = ""},
          }) {
-        std::string_view rest = c.text;
+        Str rest = c.text;
         EXPECT_EQ(take_ident(rest), c.ident) << c.text;
         EXPECT_EQ(rest, c.rest) << c.text;
     }
@@ -113,8 +122,8 @@ TEST(TakeIdent, TakesIdentifierTextWithARawPrefix) {
 constexpr Span kLiteralSpan{7};
 constexpr Span kFieldSpan{3};
 
-auto named_fields(std::initializer_list<std::string_view> names) -> std::vector<Field> {
-    std::vector<Field> fields;
+auto named_fields(std::initializer_list<std::string_view> names) -> Vec<Field> {
+    Vec<Field> fields;
     for (const std::string_view name : names) {
         fields.push_back(Field{
             .parsed = nullptr,
@@ -127,13 +136,13 @@ auto named_fields(std::initializer_list<std::string_view> names) -> std::vector<
     return fields;
 }
 
-auto tuple_fields(std::uint32_t count) -> std::vector<Field> {
-    std::vector<Field> fields;
+auto tuple_fields(std::uint32_t count) -> Vec<Field> {
+    Vec<Field> fields;
     for (std::uint32_t i = 0; i < count; ++i) {
         fields.push_back(Field{
             .parsed = nullptr,
             .attrs = Attrs{},
-            .member = Member{.named = std::nullopt, .index = i, .span = kFieldSpan},
+            .member = Member{.named = None, .index = i, .span = kFieldSpan},
             .ty = nullptr,
             .mentions_type_param = false,
         });
@@ -147,7 +156,7 @@ auto display_of(std::string_view literal, std::string_view args, bool uses_forma
     -> Display {
     return Display{
         .attribute = nullptr,
-        .fmt = Literal{.text = std::string(literal), .span = kLiteralSpan},
+        .fmt = Literal{.text = Text(Str(literal)), .span = kLiteralSpan},
         .args = lexed(args),
         .uses_format_macro = uses_format_macro,
         .calls_as_display = false,
@@ -156,10 +165,11 @@ auto display_of(std::string_view literal, std::string_view args, bool uses_forma
 }
 
 using Traits = std::set<std::pair<std::size_t, Trait>>;
+using fixture::trait_pairs;
 
 struct ShorthandCase {
     std::string_view name;
-    std::vector<Field> fields;
+    Vec<Field> fields;
     std::string_view literal;
     std::string_view args = "";
     // The rewritten literal's value.
@@ -180,12 +190,14 @@ TEST_P(ExpandShorthand, RewritesPlaceholders) {
     const ShorthandCase& c = GetParam();
     Display display = display_of(c.literal, c.args);
     display.expand_shorthand(c.fields);
-    EXPECT_EQ(string_value(display.fmt.text), std::optional<std::string>(c.text));
+    const Option<String> value = string_value(display.fmt.text);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(*value, c.text);
     EXPECT_TRUE(display.fmt.text.view().starts_with('"')) << display.fmt.text.view();
     EXPECT_EQ(display.fmt.span, kLiteralSpan);
     EXPECT_EQ(to_string(display.args), canonical(c.expanded_args));
     EXPECT_EQ(display.calls_as_display, c.calls_as_display);
-    EXPECT_EQ(display.field_traits, c.traits);
+    EXPECT_EQ(trait_pairs(display.field_traits), c.traits);
     EXPECT_EQ(display.uses_format_macro, c.uses_format_macro);
 }
 
@@ -374,7 +386,7 @@ TEST(ExpandShorthand, EarlyStopLeavesTheRecordUnchanged) {
         EXPECT_EQ(display.fmt.text, c.literal);
         EXPECT_EQ(to_string(display.args), canonical(", y")) << c.literal;
         EXPECT_FALSE(display.calls_as_display) << c.literal;
-        EXPECT_EQ(display.field_traits, (Traits{{5, Trait::Octal}})) << c.literal;
+        EXPECT_EQ(trait_pairs(display.field_traits), (Traits{{5, Trait::Octal}})) << c.literal;
         EXPECT_EQ(display.uses_format_macro, c.uses_format_macro) << c.literal;
     }
 }
@@ -403,7 +415,7 @@ TEST(ExpandShorthand, FormatSpecChoosesTheTrait) {
         Display display = display_of("\"" + std::string(c.placeholder) + "\"", "");
         display.expand_shorthand(named_fields({"v", "value", "code"}));
         ASSERT_EQ(display.field_traits.size(), 1u) << c.placeholder;
-        EXPECT_EQ(display.field_traits.begin()->second, c.trait) << c.placeholder;
+        EXPECT_EQ(display.field_traits.begin()->trait, c.trait) << c.placeholder;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "parse/cursor.h"
 #include "parse/error.h"
 #include "parse/parse_stream.h"
+#include "support.h"
 #include "syntax/derive_input.h"
 #include "syntax/ty.h"
 
@@ -63,7 +65,7 @@ inline auto lexed(std::string_view text) -> TokenStream {
 // generated token follows an interpolated one, the expected text has a
 // space there (`as_ref()? .as_dyn_error()`).
 inline auto canonical(std::string_view text) -> std::string {
-    return to_string(lexed(text));
+    return std_string(to_string(lexed(text)));
 }
 
 // Source text lexed with a source map into a buffer. Everything parsed from
@@ -148,14 +150,22 @@ struct Item : Source {
             ADD_FAILURE() << "model refused: " << built.error().message << "\n" << source;
             return;
         }
-        model = std::move(built).value();
+        model.emplace(std::move(built).value());
     }
 
-    auto as_struct() const -> const derive::Struct& {
-        return std::get<derive::Struct>(model->item);
-    }
-    auto as_enum() const -> const derive::Enum& { return std::get<derive::Enum>(model->item); }
+    auto as_struct() const -> const derive::Struct& { return *model->item.as_struct(); }
+    auto as_enum() const -> const derive::Enum& { return *model->item.as_enum(); }
 };
+
+// A display's field traits as standard pairs, in the set's order.
+inline auto trait_pairs(const derive::FieldTraits& traits)
+    -> std::set<std::pair<std::size_t, derive::Trait>> {
+    std::set<std::pair<std::size_t, derive::Trait>> out;
+    for (const derive::FieldTrait& trait : traits) {
+        out.emplace(trait.position, trait.trait);
+    }
+    return out;
+}
 
 // A type parsed from the whole of `text`, or nothing.
 inline auto parse_type_text(std::string_view text) -> std::optional<syntax::Type> {

@@ -9,6 +9,7 @@
 #include "lex/literal.h"
 #include "lex/source_map.h"
 #include "lex/unescape.h"
+#include "support.h"
 
 namespace causeway {
 namespace {
@@ -44,7 +45,7 @@ void dump(const TokenStream& tokens, std::string& out) {
 auto dump_source(std::string_view source) -> std::string {
     const auto tokens = lex(source, nullptr);
     if (!tokens.ok()) {
-        return "error: " + tokens.error().message;
+        return "error: " + std_string(tokens.error().message);
     }
     std::string out;
     dump(tokens.value(), out);

@@ -14,6 +14,7 @@
 #include "lex/lexer.h"
 #include "parse/cursor.h"
 #include "parse/parse_stream.h"
+#include "support.h"
 
 namespace causeway {
 namespace {
@@ -82,10 +83,10 @@ TEST(Nesting, DeriveErrorExpandsUpToTheLimitAndRefusesBeyond) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parens);
         TokenStream item = deep_item(c.parens);
-        Expansion expansion = derive_error(item);
+        Expansion expansion = value_of(derive_error(item));
         unwind(std::move(item));
         ASSERT_EQ(expansion.refused, c.refused) << to_string(expansion.tokens).substr(0, 200);
-        const std::string text = to_string(expansion.tokens);
+        const std::string text = std_string(to_string(expansion.tokens));
         if (!c.refused) {
             EXPECT_NE(text.find("( _0 )"), std::string::npos);
             EXPECT_EQ(text.find("compile_error"), std::string::npos);
@@ -112,7 +113,7 @@ TEST(Nesting, LexedItemAtTheLimitExpands) {
         SCOPED_TRACE(parens);
         const std::string source = "#[error(\"{}\", " + std::string(parens, '(') + "1 + .0" +
                                    std::string(parens, ')') + ")] struct Deep(u8);";
-        const Expansion expansion = derive_error(lexed(source));
+        const Expansion expansion = value_of(derive_error(lexed(source)));
         EXPECT_FALSE(expansion.refused);
         EXPECT_NE(to_string(expansion.tokens).find("( 1 + _0 )"), std::string::npos);
     }
@@ -140,8 +141,8 @@ TEST(Nesting, DeepGenericFieldTypes) {
         }
         ty += "T" + std::string(c.depth, '>');
         const Expansion expansion =
-            derive_error(lexed("#[error(\"{0:?}\")] struct Deep<T>(" + ty + ");"));
-        const std::string text = to_string(expansion.tokens);
+            value_of(derive_error(lexed("#[error(\"{0:?}\")] struct Deep<T>(" + ty + ");")));
+        const std::string text = std_string(to_string(expansion.tokens));
         EXPECT_EQ(expansion.refused, c.refused);
         if (!c.refused) {
             // The field mentions `T` at the bottom: the Debug bound is inferred for it.
@@ -179,12 +180,14 @@ TEST(Nesting, DeepPartsOfTypesAreLookedInto) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item.substr(0, 40));
-        const std::string text = to_string(derive_error(lexed(c.item)).tokens);
+        const std::string text =
+            std_string(to_string(value_of(derive_error(lexed(c.item))).tokens));
         EXPECT_NE(text.find(c.present), std::string::npos) << text.substr(0, 300);
     }
     // A parameter behind a reference needs no bound of its own, however deep.
-    const std::string behind_reference = to_string(
-        derive_error(lexed("#[error(\"{0}\")] struct Deep<T>(" + wrap("&T", 300) + ");")).tokens);
+    const std::string behind_reference = std_string(to_string(
+        value_of(derive_error(lexed("#[error(\"{0}\")] struct Deep<T>(" + wrap("&T", 300) + ");")))
+            .tokens));
     EXPECT_EQ(behind_reference.find("> : :: core :: fmt :: Display"), std::string::npos);
 }
 
@@ -199,7 +202,7 @@ TEST(Nesting, WalksOverTokenTreesDoNotRecurse) {
     ASSERT_NE(too_deep, nullptr);
     EXPECT_EQ(too_deep->span_open, Span{kOpen + kVeryDeep - 1});
 
-    const std::string text = to_string(deep);
+    const std::string text = std_string(to_string(deep));
     EXPECT_EQ(text.size(), 2 * (2 * kVeryDeep) + std::string(". 0 , x").size());
     EXPECT_TRUE(text.starts_with("( ( ( "));
     EXPECT_NE(text.find("( . 0 , x )"), std::string::npos);
@@ -223,7 +226,7 @@ TEST(Nesting, WalksOverTokenTreesDoNotRecurse) {
         auto rewritten = derive::parse_token_expr(input, false);
         ASSERT_TRUE(rewritten.ok());
         EXPECT_TRUE(input.is_empty());
-        const std::string rewritten_text = to_string(rewritten.value());
+        const std::string rewritten_text = std_string(to_string(rewritten.value()));
         EXPECT_NE(rewritten_text.find("( _0 , x )"), std::string::npos);
         EXPECT_EQ(rewritten_text.size(),
                   text.size() - std::string(". 0").size() + std::string("_0").size());

@@ -34,7 +34,7 @@ void collect_moved(const Source& source, const TokenStream& tokens, std::string&
             collect_moved(source, tree.group().contents(), out);
             continue;
         }
-        const std::string text = to_string(tree);
+        const std::string text = std_string(to_string(tree));
         const std::string covered = source.covered(tree.span());
         if (text == covered) {
             continue;
@@ -211,7 +211,7 @@ TEST(DotShorthand, GroupsKeepTheirSpans) {
 // ----- Helper attributes -----
 
 // The attributes of a source made only of outer attributes.
-auto parse_attributes(const Source& source) -> std::vector<syntax::Attribute> {
+auto parse_attributes(const Source& source) -> Vec<syntax::Attribute> {
     ParseStream input = source.stream();
     auto attributes = syntax::parse_outer_attributes(input);
     if (!attributes.ok() || !input.is_empty()) {
@@ -313,7 +313,7 @@ TEST(AttrGet, RecordsHelperAttributes) {
     for (const AttrCase& c : cases) {
         SCOPED_TRACE(c.attrs);
         const Source source(c.attrs);
-        const std::vector<syntax::Attribute> attributes = parse_attributes(source);
+        const Vec<syntax::Attribute> attributes = parse_attributes(source);
         const auto got = attr::get(attributes);
         ASSERT_TRUE(got.ok()) << got.error().message;
         const Attrs& attrs = got.value();
@@ -339,8 +339,7 @@ TEST(AttrGet, RecordsHelperAttributes) {
         EXPECT_EQ(display.uses_format_macro, !c.args.empty());
         EXPECT_FALSE(display.calls_as_display);
         EXPECT_TRUE(display.field_traits.empty());
-        TokenStream body;
-        to_tokens(display, body);
+        const TokenStream body = value_of(display_tokens(display));
         EXPECT_EQ(to_string(body), canonical(c.body));
     }
 }
@@ -349,11 +348,10 @@ TEST(AttrGet, RecordsHelperAttributes) {
 // keep theirs.
 TEST(AttrGet, DisplayBodyKeepsTheUsersSpans) {
     const Source source("#[error(\"code {}\", .code)]");
-    const std::vector<syntax::Attribute> attributes = parse_attributes(source);
+    const Vec<syntax::Attribute> attributes = parse_attributes(source);
     const auto got = attr::get(attributes);
     ASSERT_TRUE(got.ok() && got.value().display);
-    TokenStream body;
-    to_tokens(*got.value().display, body);
+    const TokenStream body = value_of(display_tokens(*got.value().display));
     EXPECT_EQ(moved(source, body),
               ":@<call site> :@<call site> core@<call site> :@<call site> :@<call site> "
               "write@<call site> !@<call site> __formatter@<call site> ,@<call site>");
@@ -426,7 +424,7 @@ TEST(AttrGet, RefusesMalformedAndRepeatedHelpers) {
             {.text = "#[error(transparent x)]", .message = "unexpected token", .covered = "x"},
         },
         [](const Source& source) -> std::optional<Error> {
-            const std::vector<syntax::Attribute> attributes = parse_attributes(source);
+            const Vec<syntax::Attribute> attributes = parse_attributes(source);
             const auto got = attr::get(attributes);
             return got.ok() ? std::nullopt : std::optional<Error>(got.error());
         });
@@ -453,10 +451,18 @@ TEST(Trait, OrdersAndPrintsAsTheCorePath) {
             EXPECT_LT(traits[i - 1].first, trait);
         }
     }
-    // Field traits iterate by position, then by trait.
-    const std::set<std::pair<std::size_t, Trait>> set = {
-        {1, Trait::Display}, {0, Trait::Display}, {0, Trait::Debug}};
-    const std::vector<std::pair<std::size_t, Trait>> order(set.begin(), set.end());
+    // Field traits iterate by position, then by trait, and hold each once.
+    FieldTraits set;
+    for (const FieldTrait trait : {FieldTrait{.position = 1, .trait = Trait::Display},
+                                   FieldTrait{.position = 0, .trait = Trait::Display},
+                                   FieldTrait{.position = 0, .trait = Trait::Debug},
+                                   FieldTrait{.position = 1, .trait = Trait::Display}}) {
+        set.insert(trait);
+    }
+    std::vector<std::pair<std::size_t, Trait>> order;
+    for (const FieldTrait& trait : set) {
+        order.emplace_back(trait.position, trait.trait);
+    }
     EXPECT_EQ(order, (std::vector<std::pair<std::size_t, Trait>>{
                          {0, Trait::Debug}, {0, Trait::Display}, {1, Trait::Display}}));
 }
@@ -464,11 +470,11 @@ TEST(Trait, OrdersAndPrintsAsTheCorePath) {
 // ----- The item model -----
 
 // `name@covered` for each member of a field list.
-auto members(const Source& source, const std::vector<Field>& fields) -> std::string {
+auto members(const Source& source, const Vec<Field>& fields) -> std::string {
     std::string out;
     for (const Field& field : fields) {
         out += out.empty() ? "" : " ";
-        out += field.member.named ? std::string(field.member.named->text)
+        out += field.member.named ? std_string(field.member.named->text)
                                   : std::to_string(field.member.index);
         out += "@" + source.covered(member_span(field.member));
     }
@@ -477,14 +483,14 @@ auto members(const Source& source, const std::vector<Field>& fields) -> std::str
 
 // A struct's members, or each variant's as `Name: members`, joined by "; ".
 auto members(const Item& item) -> std::string {
-    if (std::holds_alternative<Struct>(item.model->item)) {
+    if (item.model->item.as_struct() != nullptr) {
         return members(item, item.as_struct().fields);
     }
     std::string out;
     for (const Variant& variant : item.as_enum().variants) {
         const std::string list = members(item, variant.fields);
         out += out.empty() ? "" : "; ";
-        out += std::string(variant.ident.text) + ":" + (list.empty() ? "" : " " + list);
+        out += std_string(variant.ident.text) + ":" + (list.empty() ? "" : " " + list);
     }
     return out;
 }
@@ -603,7 +609,8 @@ TEST(ItemModel, StructDisplayIsExpandedAgainstItsFields) {
     const Item item("#[error(\"{b:?} {0}\")] struct E { a: u8, b: u8 }");
     ASSERT_TRUE(item.model);
     const Display& display = *item.as_struct().attrs.display;
-    EXPECT_EQ(display.field_traits, (std::set<std::pair<std::size_t, Trait>>{{1, Trait::Debug}}));
+    EXPECT_EQ(fixture::trait_pairs(display.field_traits),
+              (std::set<std::pair<std::size_t, Trait>>{{1, Trait::Debug}}));
     EXPECT_TRUE(display.uses_format_macro);
 }
 

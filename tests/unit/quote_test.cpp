@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/check.h"
+#include "support.h"
 
 namespace causeway {
 namespace {
@@ -24,8 +24,8 @@ auto stream_of(std::initializer_list<TokenTree> trees) -> TokenStream {
 }
 
 auto sequence(std::initializer_list<std::string_view> names, std::uint32_t first_span)
-    -> std::vector<TokenStream> {
-    std::vector<TokenStream> out;
+    -> Vec<TokenStream> {
+    Vec<TokenStream> out;
     std::uint32_t span = first_span;
     for (const std::string_view name : names) {
         out.push_back(stream_of({ident(name, span++)}));
@@ -55,9 +55,9 @@ TEST(Quote, InterpolatesTokensStreamsAndOptionals) {
         ident("T", 4),
         Punct{.ch = '>', .spacing = Spacing::Alone, .span = Span{5}},
     });
-    const std::optional<TokenStream> where;
+    const Option<TokenStream> where;
     const TokenStream out =
-        quote(kImpl, {{"GENERICS", generics}, {"NAME", ident("E", 7)}, {"WHERE", where}});
+        value_of(quote(kImpl, {{"GENERICS", generics}, {"NAME", ident("E", 7)}, {"WHERE", where}}));
     EXPECT_EQ(to_string(out), "impl < T > std :: error :: Error for E {}");
     // The template's `::` stays joint, and the interpolated tokens are copied
     // with their own spans.
@@ -74,7 +74,7 @@ TEST(Quote, PunctuationBeforePlaceholderDoesNotGlue) {
     static const Template kRef("&$X");
     const TokenStream amp =
         stream_of({Punct{.ch = '&', .spacing = Spacing::Alone, .span = Span{}}});
-    const TokenStream out = quote(kRef, {{"X", amp}});
+    const TokenStream out = value_of(quote(kRef, {{"X", amp}}));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].punct().spacing, Spacing::Alone);
 }
@@ -83,8 +83,8 @@ TEST(Quote, Repetition) {
     struct Case {
         const char* name;
         const char* text;
-        std::vector<TokenStream> first;
-        std::optional<std::vector<TokenStream>> second{};
+        Vec<TokenStream> first;
+        Option<Vec<TokenStream>> second{};
         const char* expected;
     };
     const Case cases[] = {
@@ -115,8 +115,8 @@ TEST(Quote, Repetition) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Template tmpl(c.text);
-        const TokenStream out = c.second ? quote(tmpl, {{"A", c.first}, {"B", *c.second}})
-                                         : quote(tmpl, {{"A", c.first}});
+        const TokenStream out = value_of(c.second ? quote(tmpl, {{"A", c.first}, {"B", *c.second}})
+                                                  : quote(tmpl, {{"A", c.first}}));
         EXPECT_EQ(to_string(out), c.expected);
     }
 }
@@ -124,13 +124,14 @@ TEST(Quote, Repetition) {
 TEST(Quote, SingleBindingInsideRepetitionRepeatsAsIs) {
     static const Template kArms("$($VARIANT => $BODY,)*");
     const TokenStream body = stream_of({ident("unreachable", 9)});
-    const TokenStream out = quote(kArms, {{"VARIANT", sequence({"A", "B"}, 1)}, {"BODY", body}});
+    const TokenStream out =
+        value_of(quote(kArms, {{"VARIANT", sequence({"A", "B"}, 1)}, {"BODY", body}}));
     EXPECT_EQ(to_string(out), "A => unreachable , B => unreachable ,");
 }
 
 TEST(Quote, SeparatorIsAlonePunctuation) {
     static const Template kList("$($A),*");
-    const TokenStream out = quote(kList, {{"A", sequence({"a", "b"}, 1)}});
+    const TokenStream out = value_of(quote(kList, {{"A", sequence({"a", "b"}, 1)}}));
     ASSERT_EQ(out.size(), 3u);
     EXPECT_TRUE(out[1].is_punct(','));
     EXPECT_EQ(out[1].punct().spacing, Spacing::Alone);
@@ -138,7 +139,7 @@ TEST(Quote, SeparatorIsAlonePunctuation) {
 
 TEST(Quote, GroupsWithPlaceholdersKeepDelimiters) {
     static const Template kFn("fn f(&self) -> X { $BODY }");
-    const TokenStream out = quote(kFn, {{"BODY", ident("x", 1)}});
+    const TokenStream out = value_of(quote(kFn, {{"BODY", ident("x", 1)}}));
     EXPECT_EQ(to_string(out), "fn f ( & self ) -> X { x }");
     ASSERT_TRUE(out[6].is_group());
     EXPECT_EQ(out[6].group().delimiter, Delimiter::Brace);
@@ -148,7 +149,7 @@ TEST(Quote, GroupsWithPlaceholdersKeepDelimiters) {
 TEST(Quote, SpannedRespansTemplateTokensOnly) {
     static const Template kCall("::core::write!(f, $ARGS) [x]");
     const TokenStream args = stream_of({ident("a", 2)});
-    const TokenStream out = quote_spanned(Span{42}, kCall, {{"ARGS", args}});
+    const TokenStream out = value_of(quote_spanned(Span{42}, kCall, {{"ARGS", args}}));
     std::vector<std::uint32_t> spans;
     collect_spans(out, spans);
     // `::core::write!` (7 tokens), the parenthesis group (span, open, close),
@@ -159,20 +160,76 @@ TEST(Quote, SpannedRespansTemplateTokensOnly) {
     EXPECT_EQ(spans, expected);
 }
 
-TEST(Quote, ProgrammingErrorsAreChecks) {
+// A template used against its contract is a bug in the engine: the call
+// fails with an internal error, which names the template and the fault.
+TEST(Quote, ProgrammingErrorsAreInternalErrors) {
     static const Template kOne("$A");
     static const Template kList("$($A),*");
     static const Template kPair("$($A $B)*");
-    EXPECT_THROW((void)quote(kOne, {}), InternalError);
-    EXPECT_THROW((void)quote(kOne, {{"A", ident("a", 1)}, {"B", ident("b", 1)}}), InternalError);
-    EXPECT_THROW((void)quote(kOne, {{"A", sequence({"a"}, 1)}}), InternalError);
-    EXPECT_THROW((void)quote(kList, {{"A", ident("a", 1)}}), InternalError);
-    EXPECT_THROW((void)quote(kPair, {{"A", sequence({"a", "b"}, 1)}, {"B", sequence({"x"}, 1)}}),
-                 InternalError);
-    for (const char* malformed : {"$", "$lower", "$(A)*", "$($A)+,", "$($A)", "$[A]*", "\"open"}) {
-        SCOPED_TRACE(malformed);
-        EXPECT_THROW(Template{malformed}, InternalError);
+    struct Case {
+        const char* name;
+        Result<TokenStream> quoted;
+        const char* fault;
+    };
+    Case cases[] = {
+        {.name = "missing binding", .quoted = quote(kOne, {}), .fault = "no binding for `$A`"},
+        {.name = "unused binding",
+         .quoted = quote(kOne, {{"A", ident("a", 1)}, {"B", ident("b", 1)}}),
+         .fault = "binding `B` is not used by the template"},
+        {.name = "binding given twice",
+         .quoted = quote(kOne, {{"A", ident("a", 1)}, {"A", ident("b", 1)}}),
+         .fault = "binding `A` is given twice"},
+        {.name = "sequence outside a repetition",
+         .quoted = quote(kOne, {{"A", sequence({"a"}, 1)}}),
+         .fault = "sequence `$A` used outside a repetition"},
+        {.name = "repetition without a sequence",
+         .quoted = quote(kList, {{"A", ident("a", 1)}}),
+         .fault = "repetition names no sequence binding"},
+        {.name = "sequences of two lengths",
+         .quoted = quote(kPair, {{"A", sequence({"a", "b"}, 1)}, {"B", sequence({"x"}, 1)}}),
+         .fault = "sequences of one repetition differ in length at `$B`"},
+        {.name = "ends with a dollar",
+         .quoted = quote(Template("$"), {}),
+         .fault = "ends with `$`"},
+        {.name = "lowercase name",
+         .quoted = quote(Template("$lower"), {}),
+         .fault = "`$` must be followed by an UPPER_CASE name or `(`: lower"},
+        {.name = "repetition naming nothing",
+         .quoted = quote(Template("$(A)*"), {}),
+         .fault = "repetition names no binding"},
+        {.name = "repetition without a star",
+         .quoted = quote(Template("$($A)+,"), {{"A", sequence({"a"}, 1)}}),
+         .fault = "must end with `*` or a separator and `*`"},
+        {.name = "repetition at the end",
+         .quoted = quote(Template("$($A)"), {{"A", sequence({"a"}, 1)}}),
+         .fault = "must end with `*` or a separator and `*`"},
+        {.name = "brackets after a dollar",
+         .quoted = quote(Template("$[X]*"), {}),
+         .fault = "`$` must be followed by an UPPER_CASE name or `(`"},
+        {.name = "unterminated string",
+         .quoted = quote(Template("\"open"), {}),
+         .fault = "does not lex"},
+        {.name = "unclosed group", .quoted = quote(Template("f(x"), {}), .fault = "does not lex"},
+        {.name = "stray closing delimiter",
+         .quoted = quote(Template("x]"), {}),
+         .fault = "does not lex"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.quoted.ok());
+        EXPECT_TRUE(c.quoted.error().internal);
+        EXPECT_NE(std_string(c.quoted.error().message).find(c.fault), std::string::npos)
+            << c.quoted.error().message;
     }
+}
+
+// A failed result bound into a quote fails the quote with the same error.
+TEST(Quote, FailedBindingFailsTheQuote) {
+    static const Template kOuter("f($INNER)");
+    const Result<TokenStream> quoted = quote(kOuter, {{"INNER", quote(Template("$X"), {})}});
+    ASSERT_FALSE(quoted.ok());
+    EXPECT_TRUE(quoted.error().internal);
+    EXPECT_EQ(quoted.error().message, "template `$X`: no binding for `$X`");
 }
 
 // A failure names the template by its first line, however long the template.
@@ -181,14 +238,11 @@ TEST(Quote, FailuresNameTheTemplate) {
         impl $NAME for SomeTypeWithAVeryLongName<WithArguments, AndMoreArguments> {}
         fn second_line() {}
     )rust");
-    try {
-        (void)quote(kLong, {});
-        ADD_FAILURE() << "no failure";
-    } catch (const InternalError& error) {
-        EXPECT_STREQ(error.what(),
-                     "template `impl $NAME for SomeTypeWithAVeryLongName<WithArguments, AndM...`:"
-                     " no binding for `$NAME`");
-    }
+    const Result<TokenStream> quoted = quote(kLong, {});
+    ASSERT_FALSE(quoted.ok());
+    EXPECT_EQ(quoted.error().message,
+              "template `impl $NAME for SomeTypeWithAVeryLongName<WithArguments, AndM...`:"
+              " no binding for `$NAME`");
 }
 
 }  // namespace

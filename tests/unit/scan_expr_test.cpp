@@ -23,8 +23,9 @@ auto scan(const TokenStream& tokens) -> Outcome {
     const TokenBuffer buffer(tokens);
     ParseStream input(buffer.begin());
     const Status status = scan_expr(input);
-    const std::string message = status.ok() ? "" : status.error().message;
-    return Outcome{.ok = status.ok(), .message = message, .rest = to_string(input.parse_rest())};
+    const std::string message = status.ok() ? "" : std_string(status.error().message);
+    return Outcome{
+        .ok = status.ok(), .message = message, .rest = std_string(to_string(input.parse_rest()))};
 }
 
 struct ScanCase {

@@ -25,7 +25,7 @@ using fixture::Source;
 
 // The canonical text of what is left in a stream.
 auto rest(ParseStream input) -> std::string {
-    return to_string(input.parse_rest());
+    return std_string(to_string(input.parse_rest()));
 }
 
 // A malformed input, its message and the source text the error covers.
@@ -207,7 +207,7 @@ TEST(SyntaxType, QualifiedSelf) {
         EXPECT_EQ(ty.path.leading_colon, c.leading_colon) << c.source;
         std::vector<std::string_view> segments;
         for (const PathSegment& segment : ty.path.segments) {
-            segments.push_back(segment.ident.text);
+            segments.push_back(std::string_view(segment.ident.text.view()));
         }
         EXPECT_EQ(segments, c.segments) << c.source;
     }
@@ -418,7 +418,7 @@ TEST(SyntaxPath, GenericArgumentKinds) {
     const auto path = parse_path(input, false);
     ASSERT_TRUE(path.ok()) << path.error().message;
     EXPECT_TRUE(input.is_empty());
-    const std::vector<GenericArgument>& args = path.value().segments[0].arguments.args;
+    const Vec<GenericArgument>& args = path.value().segments[0].arguments.args;
     const std::vector<std::pair<K, std::string_view>> expected = {
         {K::Lifetime, "'a"},
         {K::Type, "T"},
@@ -715,7 +715,9 @@ TEST(SyntaxAttr, Styles) {
         EXPECT_EQ(source.covered(Error::new_spanned(attr, "x")), c.source);
         if (c.style == S::List) {
             ASSERT_NE(attr.list, nullptr);
-            EXPECT_EQ(rest(attribute_args(attr)), canonical(c.args)) << c.source;
+            const auto args = attribute_args(attr);
+            ASSERT_TRUE(args.ok());
+            EXPECT_EQ(rest(args.value()), canonical(c.args)) << c.source;
         }
         if (c.style == S::NameValue) {
             EXPECT_EQ(source.covered(attr.value), c.args);
@@ -727,7 +729,7 @@ TEST(SyntaxAttr, Styles) {
 TEST(SyntaxAttr, SeveralAttributesStopBeforeTheItem) {
     const Source source("#[a] /// doc\n#[b(c)] struct");
     ParseStream input = source.stream();
-    const std::vector<Attribute> attrs = parse_outer_attributes(input).value();
+    const Vec<Attribute> attrs = value_of(parse_outer_attributes(input));
     ASSERT_EQ(attrs.size(), 3u);
     EXPECT_EQ(attrs[1].path.get_ident()->text, "doc");
     EXPECT_EQ(rest(input), "struct");
@@ -736,13 +738,15 @@ TEST(SyntaxAttr, SeveralAttributesStopBeforeTheItem) {
 TEST(SyntaxAttr, ArgumentsEndAtTheClosingDelimiter) {
     const Source source("#[error()] #[error(\"a\")]");
     ParseStream input = source.stream();
-    const std::vector<Attribute> attrs = parse_outer_attributes(input).value();
-    ParseStream empty = attribute_args(attrs[0]);
-    const Error error = empty.error("expected string literal");
+    const Vec<Attribute> attrs = value_of(parse_outer_attributes(input));
+    const auto empty = attribute_args(attrs[0]);
+    ASSERT_TRUE(empty.ok());
+    const Error error = empty.value().error("expected string literal");
     EXPECT_EQ(error.message, "unexpected end of input, expected string literal");
     EXPECT_EQ(source.covered(error), ")");
-    ParseStream args = attribute_args(attrs[1]);
-    EXPECT_TRUE(args.peek(token::kStrLiteral));
+    const auto args = attribute_args(attrs[1]);
+    ASSERT_TRUE(args.ok());
+    EXPECT_TRUE(args.value().peek(token::kStrLiteral));
 }
 
 TEST(SyntaxAttr, MalformedAttributes) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support.h"
+
 namespace causeway {
 namespace {
 
@@ -76,6 +78,28 @@ TEST(TokenStreamBuffer, MovingExtendEmptiesTheSource) {
     EXPECT_EQ(to_string(empty), "x ::");
     const TokenStream copy = empty;
     EXPECT_EQ(to_string(copy), "x ::");
+}
+
+// Copies of a stream copy its trees and share every group's contents; the
+// contents live until their last group goes, and empty contents need no node.
+TEST(TokenStreamBuffer, CopiesShareGroupContents) {
+    TokenStream inner;
+    inner.push_back(make_ident("T", Span{2}));
+    TokenStream outer;
+    outer.push_back(make_group(Delimiter::Parenthesis, inner, Span{1}));
+    outer.push_back(make_group(Delimiter::Brace, TokenStream(), Span{3}));
+    const Rc<const TokenStream>& contents = outer[0].group().stream;
+    EXPECT_EQ(contents.owners(), 1u);
+    TokenStream copy = outer;
+    EXPECT_EQ(copy[0].group().stream.get(), contents.get());
+    EXPECT_EQ(contents.owners(), 2u);
+    EXPECT_EQ(outer[1].group().stream.get(), nullptr);
+    EXPECT_TRUE(outer[1].group().contents().empty());
+    const Rc<const TokenStream> kept = contents;
+    outer = TokenStream();
+    copy = TokenStream();
+    EXPECT_EQ(kept.owners(), 1u);
+    EXPECT_EQ(to_string(*kept), "T");
 }
 
 }  // namespace

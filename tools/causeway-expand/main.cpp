@@ -43,6 +43,9 @@ constexpr int kClean = 0;
 constexpr int kRefused = 1;
 constexpr int kUsage = 2;
 
+constexpr std::string_view kOutOfMemory =
+    "out of memory: the inputs need more than this process may allocate";
+
 // A crate root or a single file, read.
 struct Root {
     std::unique_ptr<SourceFile> source;
@@ -133,7 +136,7 @@ void report_refusal(const Error& error, const SourceFile& file, const SourceMap&
     std::cerr << render_diagnostic(
         Diagnostic{
             .level = Level::Error,
-            .message = error.message,
+            .message = std::string(error.message),
             .file = file,
             .range = {.begin = start.begin, .end = end.end >= start.begin ? end.end : start.end},
             .help = {},
@@ -154,17 +157,13 @@ auto expand(const ModuleItem& placed, bool header, const Palette& palette) -> in
     if (header) {
         std::cout << "// " << file.name() << ": " << placed.path << "\n";
     }
-    Expansion expansion;
-    try {
-        expansion = derive_error(item.value().tokens);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& fault) {
+    auto expanded = derive_error(item.value().tokens);
+    if (!expanded.ok()) {
         // An engine bug: report it at the derive and go on with the others.
         std::cerr << render_diagnostic(
             Diagnostic{
                 .level = Level::Error,
-                .message = std::string("internal error in the derive: ") + fault.what(),
+                .message = "internal error in the derive: " + std::string(expanded.error().message),
                 .file = file,
                 .range = resolve(map, Span::call_site(), item.value()),
                 .help = {},
@@ -172,6 +171,7 @@ auto expand(const ModuleItem& placed, bool header, const Palette& palette) -> in
             palette);
         return kRefused;
     }
+    const Expansion& expansion = expanded.value();
     std::cout << pretty_print(expansion.tokens) << "\n";
     if (expansion.error) {
         report_refusal(*expansion.error, file, map, item.value(), palette);
@@ -272,8 +272,10 @@ auto run(const Options& options, const Palette& palette) -> int {
     try {
         return run_inputs(options, palette);
     } catch (const std::bad_alloc&) {
-        report_failure("out of memory: the inputs need more than this process may allocate", "",
-                       palette);
+        report_failure(kOutOfMemory, "", palette);
+    } catch (const OutOfMemory&) {
+        // What the engine's own allocations throw.
+        report_failure(kOutOfMemory, "", palette);
     } catch (const std::exception& fault) {
         report_failure("internal error in causeway-expand: ", fault.what(), palette);
     }

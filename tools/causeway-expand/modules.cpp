@@ -2,12 +2,12 @@
 
 #include <deque>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <variant>
 
-#include "base/check.h"
 #include "lex/literal.h"
 #include "tree_lexer.h"
 
@@ -60,7 +60,11 @@ auto path_attribute(const TokenStream& body) -> std::optional<std::string> {
         !body[2].is_literal()) {
         return std::nullopt;
     }
-    return string_value(body[2].literal().text);
+    const causeway::Option<causeway::String> value = string_value(body[2].literal().text);
+    if (!value) {
+        return std::nullopt;
+    }
+    return std::string(*value);
 }
 
 // The module declaration whose `mod` keyword is `tokens[at]`, if it is one.
@@ -236,11 +240,20 @@ struct ModuleFileAt {
     ModuleDir children;
 };
 
+// A broken invariant of the tool: the run ends with it as an internal error.
+void check_invariant(bool holds, const char* condition, const char* file, int line) {
+    if (!holds) {
+        throw std::logic_error(std::string(file) + ":" + std::to_string(line) +
+                               ": check failed: " + condition);
+    }
+}
+#define TOOL_CHECK(condition) check_invariant((condition), #condition, __FILE__, __LINE__)
+
 // The byte range from the start of one span to the end of another.
 auto range_of(const SourceMap& map, Span first, Span last) -> SourceMap::Range {
     const auto begin = map.range(first);
     const auto end = map.range(last);
-    CHECK(begin && end);
+    TOOL_CHECK(begin && end);
     return SourceMap::Range{.begin = begin->begin, .end = end->end};
 }
 
@@ -477,14 +490,14 @@ auto lex_item(const ModuleItem& item, SourceMap& map) -> Expected<DeriveItem, Le
     TRY_ASSIGN(const TokenStream tokens, lex_range(item.file.text(), item.begin, item.end, &map));
     // The walk found the item first in these very tokens.
     std::vector<DeriveItem> found = find_derive_items(tokens);
-    CHECK(found.size() == 1);
+    TOOL_CHECK(found.size() == 1);
     return std::move(found.front());
 }
 
 auto lex_error_diagnostic(const SourceFile& file, const LexError& error) -> Diagnostic {
     return Diagnostic{
         .level = Level::Error,
-        .message = error.message,
+        .message = std::string(error.message),
         .file = file,
         .range = {.begin = error.offset, .end = error.offset + 1},
         .help = {},

@@ -144,11 +144,11 @@ private:
 
 void Printer::tree(const TokenTree& tree, bool space) {
     if (tree.is_ident()) {
-        write(tree.ident().text, space);
+        write(std::string_view(tree.ident().text.view()), space);
         return;
     }
     if (tree.is_literal()) {
-        write(tree.literal().text, space);
+        write(std::string_view(tree.literal().text.view()), space);
         return;
     }
     if (tree.is_punct()) {

@@ -1,0 +1,79 @@
+// What every base type needs: moving, forwarding and the raw storage of the
+// engine's containers. The engine includes no standard header but the C
+// library's, <new> and <initializer_list>, so these small pieces are its own.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+namespace causeway {
+
+template <class T>
+struct RemoveReferenceOf {
+    using Type = T;
+};
+template <class T>
+struct RemoveReferenceOf<T&> {
+    using Type = T;
+};
+template <class T>
+struct RemoveReferenceOf<T&&> {
+    using Type = T;
+};
+template <class T>
+using RemoveReference = typename RemoveReferenceOf<T>::Type;
+
+template <class T>
+struct RemoveConstOf {
+    using Type = T;
+};
+template <class T>
+struct RemoveConstOf<const T> {
+    using Type = T;
+};
+template <class T>
+using RemoveConst = typename RemoveConstOf<T>::Type;
+
+template <class T, class U>
+inline constexpr bool kSameType = false;
+template <class T>
+inline constexpr bool kSameType<T, T> = true;
+
+// std::move and std::forward, which <utility> would bring.
+template <class T>
+constexpr auto move(T&& value) noexcept -> RemoveReference<T>&& {
+    return static_cast<RemoveReference<T>&&>(value);
+}
+template <class T>
+constexpr auto forward(RemoveReference<T>& value) noexcept -> T&& {
+    return static_cast<T&&>(value);
+}
+template <class T>
+constexpr auto forward(RemoveReference<T>&& value) noexcept -> T&& {
+    return static_cast<T&&>(value);
+}
+
+// Ends the life of `value`, whatever its type's name.
+template <class T>
+void destroy(T& value) {
+    value.~T();
+}
+
+// The empty value of a function that returns nothing but may fail.
+struct Unit {};
+
+// Raw storage from the C library's heap (malloc and free, so that buffers
+// handed over through the C ABI are freed with free). A failed allocation does not
+// return: it leaves the expansion through out_of_memory, which the C ABI
+// entry turns into the internal-error compile error.
+auto allocate(std::size_t bytes) -> void*;
+// `count` objects of `size` bytes each, the product checked for overflow.
+auto allocate_array(std::size_t count, std::size_t size) -> void*;
+void deallocate(void* memory);
+
+// The one exception the engine throws: no memory is left. It is caught at
+// the C ABI entry (and by the tool); nothing else is ever thrown.
+struct OutOfMemory {};
+[[noreturn]] void out_of_memory();
+
+}  // namespace causeway
