@@ -15,7 +15,7 @@ namespace causeway::derive {
 class ParamsInScope;
 
 // How a field is named in expressions and patterns: its identifier, or its
-// position with the span that stands for it (see member_span).
+// position; `span` stands for it in generated code and messages.
 struct Member {
     Option<Ident> named;
     std::uint32_t index = 0;

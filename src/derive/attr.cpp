@@ -185,30 +185,56 @@ auto display_tokens(const Display& display) -> Result<TokenStream> {
     return quote(kWriteStr, {{"FMT", display.fmt}});
 }
 
-namespace attr {
-
-auto get(const Vec<syntax::Attribute>& attrs) -> Result<Attrs> {
-    Attrs out;
-    for (const syntax::Attribute& attribute : attrs) {
-        const Ident* name = helper_name(attribute);
-        if (name == nullptr) {
+auto parse_token_expr(ParseStream& input, bool expr_start) -> Result<TokenStream> {
+    // One frame per group being rewritten, innermost last: an explicit
+    // stack, so that nesting costs heap, not native stack.
+    struct Frame {
+        ParseStream input;
+        bool expr_start;
+        TokenStream out;
+        // The group whose contents this frame rewrites; null at the top.
+        const Group* group;
+    };
+    Vec<Frame> stack;
+    stack.push_back(Frame{.input = input, .expr_start = expr_start, .out = {}, .group = nullptr});
+    while (true) {
+        Frame& top = stack.back();
+        if (top.input.is_empty()) {
+            if (top.group == nullptr) {
+                input.advance_to(top.input);
+                return move(top.out);
+            }
+            Frame done = move(top);
+            stack.pop_back();
+            const Group& old = *done.group;
+            stack.back().out.push_back(
+                make_group(old.delimiter, move(done.out), old.span, old.span_open, old.span_close));
             continue;
         }
-        if (name->text == "error") {
-            TRY(parse_error_attribute(out, attribute));
-        } else if (name->text == "source") {
-            TRY(set_marker(out.source, attribute, "duplicate #[source] attribute"));
-        } else if (name->text == "backtrace") {
-            TRY(set_marker(out.backtrace, attribute, "duplicate #[backtrace] attribute"));
-        } else if (name->text == "from" && attribute.style == syntax::Attribute::Style::Path) {
-            TRY(set_marker(out.from, attribute, "duplicate #[from] attribute"));
+        TRY_ASSIGN(const bool rewritten, rewrite_at(top.input, top.expr_start, top.out));
+        if (rewritten) {
+            top.expr_start = false;
+            continue;
         }
+        top.expr_start = sets_expr_start(top.input.cursor());
+        if (const auto group = top.input.cursor().any_group()) {
+            top.input.advance(group->after);
+            stack.push_back(Frame{
+                .input = ParseStream(group->inside),
+                .expr_start = true,
+                .out = {},
+                .group = group->group,
+            });
+            continue;
+        }
+        TRY_ASSIGN(TokenTree tree, top.input.parse_token_tree());
+        top.out.push_back(move(tree));
     }
-    return out;
 }
 
-}  // namespace attr
+namespace {
 
+// Reads `#[error(...)]` into `attrs.display` or `attrs.transparent`.
 auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> Status {
     if (attribute.style == syntax::Attribute::Style::Path) {
         return Error::new_spanned(attribute.path,
@@ -257,51 +283,30 @@ auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> 
     return lookahead.error();
 }
 
-auto parse_token_expr(ParseStream& input, bool expr_start) -> Result<TokenStream> {
-    // One frame per group being rewritten, innermost last: an explicit
-    // stack, so that nesting costs heap, not native stack.
-    struct Frame {
-        ParseStream input;
-        bool expr_start;
-        TokenStream out;
-        // The group whose contents this frame rewrites; null at the top.
-        const Group* group;
-    };
-    Vec<Frame> stack;
-    stack.push_back(Frame{.input = input, .expr_start = expr_start, .out = {}, .group = nullptr});
-    while (true) {
-        Frame& top = stack.back();
-        if (top.input.is_empty()) {
-            if (top.group == nullptr) {
-                input.advance_to(top.input);
-                return move(top.out);
-            }
-            Frame done = move(top);
-            stack.pop_back();
-            const Group& old = *done.group;
-            stack.back().out.push_back(
-                make_group(old.delimiter, move(done.out), old.span, old.span_open, old.span_close));
+}  // namespace
+
+namespace attr {
+
+auto get(const Vec<syntax::Attribute>& attrs) -> Result<Attrs> {
+    Attrs out;
+    for (const syntax::Attribute& attribute : attrs) {
+        const Ident* name = helper_name(attribute);
+        if (name == nullptr) {
             continue;
         }
-        TRY_ASSIGN(const bool rewritten, rewrite_at(top.input, top.expr_start, top.out));
-        if (rewritten) {
-            top.expr_start = false;
-            continue;
+        if (name->text == "error") {
+            TRY(parse_error_attribute(out, attribute));
+        } else if (name->text == "source") {
+            TRY(set_marker(out.source, attribute, "duplicate #[source] attribute"));
+        } else if (name->text == "backtrace") {
+            TRY(set_marker(out.backtrace, attribute, "duplicate #[backtrace] attribute"));
+        } else if (name->text == "from" && attribute.style == syntax::Attribute::Style::Path) {
+            TRY(set_marker(out.from, attribute, "duplicate #[from] attribute"));
         }
-        top.expr_start = sets_expr_start(top.input.cursor());
-        if (const auto group = top.input.cursor().any_group()) {
-            top.input.advance(group->after);
-            stack.push_back(Frame{
-                .input = ParseStream(group->inside),
-                .expr_start = true,
-                .out = {},
-                .group = group->group,
-            });
-            continue;
-        }
-        TRY_ASSIGN(TokenTree tree, top.input.parse_token_tree());
-        top.out.push_back(move(tree));
     }
+    return out;
 }
+
+}  // namespace attr
 
 }  // namespace causeway::derive

@@ -83,9 +83,6 @@ auto get(const Vec<syntax::Attribute>& attrs) -> Result<Attrs>;
 
 }  // namespace attr
 
-// Reads `#[error(...)]` into `attrs.display` or `attrs.transparent`.
-auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr) -> Status;
-
 // Rewrites the dot shorthand (`.name`, `.0`, `.0.1`) at expression starts of
 // format arguments into the field locals (`name`, `_0`, `_0.1`).
 auto parse_token_expr(ParseStream& input, bool expr_start) -> Result<TokenStream>;

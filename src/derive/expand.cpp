@@ -4,6 +4,20 @@
 
 namespace causeway::derive {
 
+namespace {
+
+// The generated impls, or the first error in the item.
+auto try_expand(const syntax::DeriveInput& input) -> Result<TokenStream> {
+    TRY_ASSIGN(Input model, Input::from_syn(input));
+    TRY(model.validate());
+    if (Struct* item = model.item.as_struct()) {
+        return impl_struct(move(*item));
+    }
+    return impl_enum(move(*model.item.as_enum()));
+}
+
+}  // namespace
+
 auto derive(const syntax::DeriveInput& input) -> Expected<Expansion, Fault> {
     auto expanded = try_expand(input);
     if (expanded.ok()) {
@@ -21,15 +35,6 @@ auto derive(const syntax::DeriveInput& input) -> Expected<Expansion, Fault> {
         .refused = true,
         .error = move(expanded).error(),
     };
-}
-
-auto try_expand(const syntax::DeriveInput& input) -> Result<TokenStream> {
-    TRY_ASSIGN(Input model, Input::from_syn(input));
-    TRY(model.validate());
-    if (Struct* item = model.item.as_struct()) {
-        return impl_struct(move(*item));
-    }
-    return impl_enum(move(*model.item.as_enum()));
 }
 
 auto fallback(const syntax::DeriveInput& input, const Error& error) -> Result<TokenStream> {

@@ -13,7 +13,6 @@ namespace causeway::derive {
 // The generated impls, or the compile error and placeholder impls; a Fault
 // when the engine fails.
 auto derive(const syntax::DeriveInput& input) -> Expected<Expansion, Fault>;
-auto try_expand(const syntax::DeriveInput& input) -> Result<TokenStream>;
 auto fallback(const syntax::DeriveInput& input, const Error& error) -> Result<TokenStream>;
 
 auto impl_struct(Struct input) -> Result<TokenStream>;
@@ -94,6 +93,5 @@ auto use_as_display(bool uses_as_display) -> Result<TokenStream>;
 auto type_is_option(const syntax::Type& ty) -> bool;
 // The inner type of `Option<T>`, else the type itself.
 auto unoptional_type(const syntax::Type& ty) -> TokenStream;
-auto type_parameter_of_option(const syntax::Type& ty) -> const syntax::Type*;
 
 }  // namespace causeway::derive

@@ -7,7 +7,6 @@
 #include "base/vec.h"
 #include "derive/expand.h"
 #include "derive/generics.h"
-#include "derive/span.h"
 #include "quote/quote.h"
 
 namespace causeway::derive {
@@ -68,7 +67,7 @@ auto source_arm(const Ident& name, const Variant& variant) -> Result<TokenStream
 auto source_provide(const Field& source, const TokenStream& request) -> Result<TokenStream> {
     static const Template kSourceBinding(R"rust(source)rust");
     TRY_ASSIGN(const TokenStream binding, quote(kSourceBinding, {}));
-    const Span member = member_span(source.member);
+    const Span member = source.member.span;
     const TokenStream source_type = unoptional_type(*source.ty);
     if (type_is_option(*source.ty)) {
         static const Template kOptionSource(R"rust(
@@ -167,8 +166,7 @@ auto display_arm(const Ident& name, const Variant& variant) -> Result<TokenStrea
         // Validation leaves only transparent variants without a display record.
         CHECK(variant.attrs.transparent && variant.fields.size() == 1);
         const Member& member = variant.fields.front().member;
-        const Ident only =
-            member.is_named() ? *member.named : make_ident("_0", member_span(member));
+        const Ident only = member.is_named() ? *member.named : make_ident("_0", member.span);
         static const Template kForward(R"rust(
             ::core::fmt::Display::fmt($ONLY, __formatter)
         )rust");

@@ -8,7 +8,6 @@
 #include "base/string.h"
 #include "base/vec.h"
 #include "derive/expand.h"
-#include "derive/span.h"
 #include "quote/quote.h"
 
 namespace causeway::derive {
@@ -186,7 +185,7 @@ auto source_as_ref(const Field& source) -> Result<TokenStream> {
         return TokenStream();
     }
     static const Template kAsRef(R"rust(.as_ref()?)rust");
-    return quote_spanned(member_span(source.member), kAsRef, {});
+    return quote_spanned(source.member.span, kAsRef, {});
 }
 
 namespace {
@@ -321,7 +320,7 @@ auto fields_pat(const Vec<Field>& fields) -> Result<TokenStream> {
             to_tokens(member, list);
             continue;
         }
-        list.push_back(make_ident("_" + decimal(member.index), member_span(member)));
+        list.push_back(make_ident("_" + decimal(member.index), member.span));
     }
     if (named) {
         static const Template kNamed(R"rust({ $MEMBERS })rust");
@@ -375,15 +374,9 @@ auto use_as_display(bool uses_as_display) -> Result<TokenStream> {
     return quote(kUse, {});
 }
 
-auto type_is_option(const syntax::Type& ty) -> bool {
-    return type_parameter_of_option(ty) != nullptr;
-}
+namespace {
 
-auto unoptional_type(const syntax::Type& ty) -> TokenStream {
-    const syntax::Type* inner = type_parameter_of_option(ty);
-    return inner != nullptr ? inner->tokens : ty.tokens;
-}
-
+// The type argument of `Option<T>` (by the last path segment), or null.
 auto type_parameter_of_option(const syntax::Type& ty) -> const syntax::Type* {
     // Only a path type is looked into; its last segment decides, whatever
     // the segments or qualified self before it.
@@ -404,6 +397,17 @@ auto type_parameter_of_option(const syntax::Type& ty) -> const syntax::Type* {
         return nullptr;
     }
     return argument.ty.get();
+}
+
+}  // namespace
+
+auto type_is_option(const syntax::Type& ty) -> bool {
+    return type_parameter_of_option(ty) != nullptr;
+}
+
+auto unoptional_type(const syntax::Type& ty) -> TokenStream {
+    const syntax::Type* inner = type_parameter_of_option(ty);
+    return inner != nullptr ? inner->tokens : ty.tokens;
 }
 
 }  // namespace causeway::derive

@@ -5,7 +5,6 @@
 #include "base/option.h"
 #include "derive/expand.h"
 #include "derive/generics.h"
-#include "derive/span.h"
 #include "quote/quote.h"
 
 namespace causeway::derive {
@@ -30,7 +29,7 @@ auto struct_provide_body(const Field* source, const Field& backtrace, const Toke
     // reports there (see self_at). It reaches the source through the view
     // that `source` takes, so that a source that is no error fails here
     // exactly as it does there (one message).
-    const Span member = member_span(source->member);
+    const Span member = source->member.span;
     const Ident self = self_at(member);
     const TokenStream source_type = unoptional_type(*source->ty);
     TokenStream source_provide;

@@ -137,8 +137,6 @@ auto explicit_named_args(ParseStream& input) -> FmtArguments {
 // where only the last comma may stand without an argument after it. Values
 // are stepped over by `scan_expr`, since the syntax layer reads no whole
 // expression.
-static_assert(!syntax::kParsesFullExpressions,
-              "parse each value as an expression first, then fall back to scan_expr");
 auto try_explicit_named_args(ParseStream& input) -> Result<FmtArguments> {
     FmtArguments args;
     while (!input.is_empty()) {

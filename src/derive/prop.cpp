@@ -2,7 +2,6 @@
 
 #include "base/option.h"
 #include "base/vec.h"
-#include "derive/span.h"
 
 namespace causeway::derive {
 
@@ -91,7 +90,7 @@ auto Field::source_span() const -> Span {
     if (attrs.from != nullptr) {
         return attribute_ident_span(*attrs.from);
     }
-    return member_span(member);
+    return member.span;
 }
 
 auto Struct::from_field() const -> const Field* {

@@ -1,5 +1,3 @@
-#include "derive/valid.h"
-
 #include "base/sorted_set.h"
 #include "base/string.h"
 #include "base/vec.h"
@@ -23,6 +21,136 @@ auto first_source_marker(const Vec<Field>& fields) -> const syntax::Attribute* {
 // A lifetime by its identifier: `'static` or another.
 auto is_non_static(const Ident& lifetime) -> bool {
     return lifetime.text != "static";
+}
+
+// Whether two fields of one list are the same member.
+auto same_member(const Field& a, const Field& b) -> Result<bool> {
+    // Fields of one list are all named or all positional.
+    CHECK(a.member.is_named() == b.member.is_named());
+    return a.member == b.member;
+}
+
+// Whether the type holds a lifetime other than `'static`, behind a reference
+// or as a path argument, at any depth.
+auto contains_non_static_lifetime(const syntax::Type& ty) -> bool {
+    const syntax::TypeTokens tokens(ty.tokens);
+    Vec<syntax::TypeRange> pending{tokens.whole()};
+    while (!pending.empty()) {
+        const syntax::TypeShape shape = tokens.shape(pending.back());
+        pending.pop_back();
+        if (shape.kind == syntax::TypeShape::Kind::Reference) {
+            if (shape.lifetime != nullptr && is_non_static(*shape.lifetime)) {
+                return true;
+            }
+            continue;
+        }
+        if (shape.kind != syntax::TypeShape::Kind::Path || shape.segments.empty()) {
+            continue;
+        }
+        for (const syntax::TypeShape::Argument& argument : shape.segments.back()) {
+            if (argument.kind == syntax::TypeShape::Argument::Kind::Lifetime &&
+                is_non_static(*argument.lifetime)) {
+                return true;
+            }
+            if (argument.kind == syntax::TypeShape::Argument::Kind::Type) {
+                pending.push_back(*argument.ty);
+            }
+        }
+    }
+    return false;
+}
+
+// Refuses field attributes on an item or variant, and both display forms at once.
+auto check_non_field_attrs(const Attrs& attrs) -> Status {
+    if (attrs.from != nullptr) {
+        return Error::new_spanned(
+            *attrs.from, "not expected here; the #[from] attribute belongs on a specific field");
+    }
+    if (attrs.source != nullptr) {
+        return Error::new_spanned(
+            *attrs.source,
+            "not expected here; the #[source] attribute belongs on a specific field");
+    }
+    if (attrs.backtrace != nullptr) {
+        return Error::new_spanned(
+            *attrs.backtrace,
+            "not expected here; the #[backtrace] attribute belongs on a specific field");
+    }
+    if (attrs.display && attrs.transparent) {
+        return Error::new_spanned(*attrs.display->attribute,
+                                  "cannot have both #[error(transparent)] and a display attribute");
+    }
+    return Unit{};
+}
+
+// The attribute checks across the fields of one list.
+auto check_field_attrs(const Vec<Field>& fields) -> Status {
+    const Field* from = nullptr;
+    const Field* source = nullptr;
+    const Field* backtrace = nullptr;
+    bool has_backtrace = false;
+    for (const Field& field : fields) {
+        if (field.attrs.from != nullptr) {
+            if (from != nullptr) {
+                return Error::new_spanned(*field.attrs.from, "duplicate #[from] attribute");
+            }
+            from = &field;
+        }
+        if (field.attrs.source != nullptr) {
+            if (source != nullptr) {
+                return Error::new_spanned(*field.attrs.source, "duplicate #[source] attribute");
+            }
+            source = &field;
+        }
+        if (field.attrs.backtrace != nullptr) {
+            if (backtrace != nullptr) {
+                return Error::new_spanned(*field.attrs.backtrace,
+                                          "duplicate #[backtrace] attribute");
+            }
+            backtrace = &field;
+            has_backtrace = true;
+        }
+        if (field.attrs.transparent) {
+            return Error::new_spanned(
+                *field.attrs.transparent->attribute,
+                "#[error(transparent)] needs to go outside the enum or struct, "
+                "not on an individual field");
+        }
+        if (field.is_backtrace()) {
+            has_backtrace = true;
+        }
+    }
+    if (from != nullptr && source != nullptr) {
+        TRY_ASSIGN(const bool same, same_member(*from, *source));
+        if (!same) {
+            return Error::new_spanned(
+                *from->attrs.from,
+                "#[from] is only supported on the source field, not any other field");
+        }
+    }
+    if (from != nullptr) {
+        // A From conversion can fill in a backtrace beside the source, nothing else.
+        std::size_t max_expected_fields = 1;
+        if (backtrace != nullptr) {
+            TRY_ASSIGN(const bool same, same_member(*backtrace, *from));
+            max_expected_fields = same ? 1 : 2;
+        } else if (has_backtrace) {
+            max_expected_fields = 2;
+        }
+        if (fields.size() > max_expected_fields) {
+            return Error::new_spanned(
+                *from->attrs.from,
+                "deriving From requires no fields other than source and backtrace");
+        }
+    }
+    const Field* candidate = source != nullptr ? source : from;
+    if (candidate != nullptr && contains_non_static_lifetime(*candidate->ty)) {
+        return Error::new_spanned(*candidate->ty,
+                                  "non-static lifetimes are not allowed in the source of an error, "
+                                  "because std::error::Error requires the source is dyn Error + "
+                                  "'static");
+    }
+    return Unit{};
 }
 
 // The checks across the fields of one struct or variant, then each field's own.
@@ -106,131 +234,6 @@ auto Field::validate() const -> Status {
             "struct or an enum variant");
     }
     return Unit{};
-}
-
-auto check_non_field_attrs(const Attrs& attrs) -> Status {
-    if (attrs.from != nullptr) {
-        return Error::new_spanned(
-            *attrs.from, "not expected here; the #[from] attribute belongs on a specific field");
-    }
-    if (attrs.source != nullptr) {
-        return Error::new_spanned(
-            *attrs.source,
-            "not expected here; the #[source] attribute belongs on a specific field");
-    }
-    if (attrs.backtrace != nullptr) {
-        return Error::new_spanned(
-            *attrs.backtrace,
-            "not expected here; the #[backtrace] attribute belongs on a specific field");
-    }
-    if (attrs.display && attrs.transparent) {
-        return Error::new_spanned(*attrs.display->attribute,
-                                  "cannot have both #[error(transparent)] and a display attribute");
-    }
-    return Unit{};
-}
-
-auto check_field_attrs(const Vec<Field>& fields) -> Status {
-    const Field* from = nullptr;
-    const Field* source = nullptr;
-    const Field* backtrace = nullptr;
-    bool has_backtrace = false;
-    for (const Field& field : fields) {
-        if (field.attrs.from != nullptr) {
-            if (from != nullptr) {
-                return Error::new_spanned(*field.attrs.from, "duplicate #[from] attribute");
-            }
-            from = &field;
-        }
-        if (field.attrs.source != nullptr) {
-            if (source != nullptr) {
-                return Error::new_spanned(*field.attrs.source, "duplicate #[source] attribute");
-            }
-            source = &field;
-        }
-        if (field.attrs.backtrace != nullptr) {
-            if (backtrace != nullptr) {
-                return Error::new_spanned(*field.attrs.backtrace,
-                                          "duplicate #[backtrace] attribute");
-            }
-            backtrace = &field;
-            has_backtrace = true;
-        }
-        if (field.attrs.transparent) {
-            return Error::new_spanned(
-                *field.attrs.transparent->attribute,
-                "#[error(transparent)] needs to go outside the enum or struct, "
-                "not on an individual field");
-        }
-        if (field.is_backtrace()) {
-            has_backtrace = true;
-        }
-    }
-    if (from != nullptr && source != nullptr) {
-        TRY_ASSIGN(const bool same, same_member(*from, *source));
-        if (!same) {
-            return Error::new_spanned(
-                *from->attrs.from,
-                "#[from] is only supported on the source field, not any other field");
-        }
-    }
-    if (from != nullptr) {
-        // A From conversion can fill in a backtrace beside the source, nothing else.
-        std::size_t max_expected_fields = 1;
-        if (backtrace != nullptr) {
-            TRY_ASSIGN(const bool same, same_member(*backtrace, *from));
-            max_expected_fields = same ? 1 : 2;
-        } else if (has_backtrace) {
-            max_expected_fields = 2;
-        }
-        if (fields.size() > max_expected_fields) {
-            return Error::new_spanned(
-                *from->attrs.from,
-                "deriving From requires no fields other than source and backtrace");
-        }
-    }
-    const Field* candidate = source != nullptr ? source : from;
-    if (candidate != nullptr && contains_non_static_lifetime(*candidate->ty)) {
-        return Error::new_spanned(*candidate->ty,
-                                  "non-static lifetimes are not allowed in the source of an error, "
-                                  "because std::error::Error requires the source is dyn Error + "
-                                  "'static");
-    }
-    return Unit{};
-}
-
-auto same_member(const Field& a, const Field& b) -> Result<bool> {
-    // Fields of one list are all named or all positional.
-    CHECK(a.member.is_named() == b.member.is_named());
-    return a.member == b.member;
-}
-
-auto contains_non_static_lifetime(const syntax::Type& ty) -> bool {
-    const syntax::TypeTokens tokens(ty.tokens);
-    Vec<syntax::TypeRange> pending{tokens.whole()};
-    while (!pending.empty()) {
-        const syntax::TypeShape shape = tokens.shape(pending.back());
-        pending.pop_back();
-        if (shape.kind == syntax::TypeShape::Kind::Reference) {
-            if (shape.lifetime != nullptr && is_non_static(*shape.lifetime)) {
-                return true;
-            }
-            continue;
-        }
-        if (shape.kind != syntax::TypeShape::Kind::Path || shape.segments.empty()) {
-            continue;
-        }
-        for (const syntax::TypeShape::Argument& argument : shape.segments.back()) {
-            if (argument.kind == syntax::TypeShape::Argument::Kind::Lifetime &&
-                is_non_static(*argument.lifetime)) {
-                return true;
-            }
-            if (argument.kind == syntax::TypeShape::Argument::Kind::Type) {
-                pending.push_back(*argument.ty);
-            }
-        }
-    }
-    return false;
 }
 
 }  // namespace causeway::derive

@@ -802,10 +802,4 @@ auto TypeTokens::shape(TypeRange ty) const -> TypeShape {
     return shape;
 }
 
-auto parse_bounds(ParseStream& input) -> Result<TokenStream> {
-    const Cursor begin = input.cursor();
-    TRY(detail::parse_bounds_at(input, 0));
-    return tokens_between(begin, input.cursor());
-}
-
 }  // namespace causeway::syntax

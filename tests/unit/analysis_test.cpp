@@ -11,7 +11,6 @@
 #include "derive/generics.h"
 #include "derive/prop.h"
 #include "derive/type_key.h"
-#include "derive/valid.h"
 #include "item_fixture.h"
 #include "syntax/generics.h"
 

@@ -12,7 +12,6 @@
 
 #include "derive/ast.h"
 #include "derive/attr.h"
-#include "derive/span.h"
 #include "derive/type_key.h"
 #include "item_fixture.h"
 #include "syntax/attr.h"
@@ -476,7 +475,7 @@ auto members(const Source& source, const Vec<Field>& fields) -> std::string {
         out += out.empty() ? "" : " ";
         out += field.member.named ? std_string(field.member.named->text)
                                   : std::to_string(field.member.index);
-        out += "@" + source.covered(member_span(field.member));
+        out += "@" + source.covered(field.member.span);
     }
     return out;
 }
