@@ -56,11 +56,6 @@ struct Variant {
     static auto from_syn(const syntax::Variant& variant, const ParamsInScope& scope, Span span)
         -> Result<Variant>;
 
-    auto from_field() const -> const Field*;
-    auto source_field() const -> const Field*;
-    auto backtrace_field() const -> const Field*;
-    auto distinct_backtrace_field() const -> const Field*;
-
     auto validate() const -> Status;
 };
 
@@ -71,11 +66,6 @@ struct Struct {
     Vec<Field> fields;
 
     static auto from_syn(const syntax::DeriveInput& input) -> Result<Struct>;
-
-    auto from_field() const -> const Field*;
-    auto source_field() const -> const Field*;
-    auto backtrace_field() const -> const Field*;
-    auto distinct_backtrace_field() const -> const Field*;
 
     auto validate() const -> Status;
 };

@@ -8,6 +8,7 @@
 #include "base/string.h"
 #include "base/vec.h"
 #include "derive/expand.h"
+#include "derive/prop.h"
 #include "quote/quote.h"
 
 namespace causeway::derive {
@@ -149,7 +150,7 @@ auto insert_item_source_bounds(InferredBounds& bounds, const Item& item) -> Stat
         }
         return Unit{};
     }
-    const Field* source = item.source_field();
+    const Field* source = source_field(item.fields);
     if (source != nullptr && source->mentions_type_param) {
         static const Template kErrorStatic(R"rust(::core::error::Error + 'static)rust");
         TRY_ASSIGN(TokenStream bound, quote(kErrorStatic, {}));
@@ -196,11 +197,11 @@ namespace {
 // `Backtrace`.
 template <class Item>
 auto checked_backtrace_field(const Item& item) -> const Field* {
-    const Field* backtrace = item.backtrace_field();
+    const Field* backtrace = backtrace_field(item.fields);
     if (backtrace == nullptr || backtrace->attrs.backtrace == nullptr) {
         return nullptr;
     }
-    const Field* source = item.source_field();
+    const Field* source = source_field(item.fields);
     if (source != nullptr && source->member == backtrace->member) {
         return nullptr;
     }
@@ -270,6 +271,31 @@ auto backtrace_provide(const Field& field, const TokenStream& backtrace, const T
     )rust");
     return quote(kBacktrace,
                  {{"REQUEST", request}, {"OFFERED", offered_backtrace(field, backtrace)}});
+}
+
+auto source_provide(const Field& source, const TokenStream& place, const TokenStream& request)
+    -> Result<TokenStream> {
+    const Span member = source.member.span;
+    const TokenStream source_type = unoptional_type(*source.ty);
+    if (type_is_option(*source.ty)) {
+        static const Template kInner(R"rust(source)rust");
+        static const Template kOptionSource(R"rust(
+            if let ::core::option::Option::Some(source) = $PLACE {
+                $AS_DYN_ERROR.causeway_provide($REQUEST);
+            }
+        )rust");
+        TRY_ASSIGN(TokenStream inner, quote_spanned(member, kInner, {}));
+        return quote_spanned(member, kOptionSource,
+                             {{"PLACE", place},
+                              {"AS_DYN_ERROR", as_dyn_error(source_type, move(inner), member)},
+                              {"REQUEST", request}});
+    }
+    static const Template kSource(R"rust(
+        $AS_DYN_ERROR.causeway_provide($REQUEST);
+    )rust");
+    return quote_spanned(
+        member, kSource,
+        {{"AS_DYN_ERROR", as_dyn_error(source_type, place, member)}, {"REQUEST", request}});
 }
 
 auto from_impl(const ImplHeader& header, const TokenStream& constructor, const Field& from_field,

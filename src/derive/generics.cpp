@@ -45,8 +45,9 @@ auto crawl(const ParamsInScope& scope, const syntax::Type& ty) -> bool {
 }
 
 void InferredBounds::insert(TokenStream ty, TokenStream bound) {
-    auto [bounds, is_new_type] = bounds_by_type_.insert(type_key(ty), Bounds());
-    if (is_new_type) {
+    const auto inserted = bounds_by_type_.insert(type_key(ty), Bounds());
+    Bounds& bounds = inserted.value;
+    if (inserted.added) {
         types_in_order_.push_back(move(ty));
     }
     // A bound of several parts (`::core::error::Error + 'static`) adds the

@@ -52,12 +52,14 @@ auto backtrace_field(const Vec<Field>& fields) -> const Field* {
     return first_field(fields, [](const Field& field) { return field.is_backtrace(); });
 }
 
-auto distinct_backtrace_field(const Field& backtrace, const Field* from) -> const Field* {
+auto distinct_backtrace_field(const Vec<Field>& fields) -> const Field* {
+    const Field* backtrace = backtrace_field(fields);
+    const Field* from = from_field(fields);
     // A backtrace field that is itself converted from gets no fresh capture.
-    if (from != nullptr && from->member == backtrace.member) {
+    if (backtrace == nullptr || (from != nullptr && from->member == backtrace->member)) {
         return nullptr;
     }
-    return &backtrace;
+    return backtrace;
 }
 
 auto type_is_backtrace(const syntax::Type& ty) -> bool {
@@ -93,45 +95,9 @@ auto Field::source_span() const -> Span {
     return member.span;
 }
 
-auto Struct::from_field() const -> const Field* {
-    return derive::from_field(fields);
-}
-auto Struct::source_field() const -> const Field* {
-    return derive::source_field(fields);
-}
-auto Struct::backtrace_field() const -> const Field* {
-    return derive::backtrace_field(fields);
-}
-
-auto Struct::distinct_backtrace_field() const -> const Field* {
-    const Field* backtrace = backtrace_field();
-    if (backtrace == nullptr) {
-        return nullptr;
-    }
-    return derive::distinct_backtrace_field(*backtrace, from_field());
-}
-
-auto Variant::from_field() const -> const Field* {
-    return derive::from_field(fields);
-}
-auto Variant::source_field() const -> const Field* {
-    return derive::source_field(fields);
-}
-auto Variant::backtrace_field() const -> const Field* {
-    return derive::backtrace_field(fields);
-}
-
-auto Variant::distinct_backtrace_field() const -> const Field* {
-    const Field* backtrace = backtrace_field();
-    if (backtrace == nullptr) {
-        return nullptr;
-    }
-    return derive::distinct_backtrace_field(*backtrace, from_field());
-}
-
 auto Enum::has_source() const -> bool {
     for (const Variant& variant : variants) {
-        if (variant.source_field() != nullptr || variant.attrs.transparent) {
+        if (source_field(variant.fields) != nullptr || variant.attrs.transparent) {
             return true;
         }
     }
@@ -159,7 +125,7 @@ auto Enum::has_display() const -> bool {
 
 auto Enum::has_backtrace() const -> bool {
     for (const Variant& variant : variants) {
-        if (variant.backtrace_field() != nullptr) {
+        if (backtrace_field(variant.fields) != nullptr) {
             return true;
         }
     }

@@ -198,7 +198,7 @@ auto Enum::validate() const -> Status {
     // Two conversions from one type would be conflicting From impls.
     SortedSet<String> from_types;
     for (const Variant& variant : variants) {
-        const Field* from = variant.from_field();
+        const Field* from = from_field(variant.fields);
         if (from == nullptr) {
             continue;
         }

@@ -117,11 +117,11 @@ TEST(FieldRoles, PickTheFieldForEachRole) {
         const Item item(c.item);
         ASSERT_TRUE(item.model);
         const Struct& data = item.as_struct();
-        EXPECT_EQ(name_of(data.source_field()), c.source);
-        EXPECT_EQ(name_of(data.from_field()), c.from);
-        EXPECT_EQ(name_of(data.backtrace_field()), c.backtrace);
-        EXPECT_EQ(name_of(data.distinct_backtrace_field()), c.distinct_backtrace);
-        if (const Field* source = data.source_field(); source && !c.span_text.empty()) {
+        EXPECT_EQ(name_of(source_field(data.fields)), c.source);
+        EXPECT_EQ(name_of(from_field(data.fields)), c.from);
+        EXPECT_EQ(name_of(backtrace_field(data.fields)), c.backtrace);
+        EXPECT_EQ(name_of(distinct_backtrace_field(data.fields)), c.distinct_backtrace);
+        if (const Field* source = source_field(data.fields); source && !c.span_text.empty()) {
             const Span span = source->source_span();
             EXPECT_EQ(item.covered(span), c.span_text);
             EXPECT_EQ(item.offset(span), item.text.find(c.span_at));

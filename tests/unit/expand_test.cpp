@@ -10,6 +10,7 @@
 
 #include "derive/ast.h"
 #include "derive/lib.h"
+#include "derive/prop.h"
 #include "item_fixture.h"
 
 namespace causeway::derive {
@@ -200,9 +201,9 @@ TEST(FromInitializer, FillsTheSourceAndCapturesADistinctBacktrace) {
         auto item = build(c.item);
         ASSERT_TRUE(item->model) << c.item;
         const Struct& input = item->as_struct();
-        ASSERT_NE(input.from_field(), nullptr) << c.item;
-        EXPECT_EQ(to_string(value_of(
-                      from_initializer(*input.from_field(), input.distinct_backtrace_field()))),
+        ASSERT_NE(from_field(input.fields), nullptr) << c.item;
+        EXPECT_EQ(to_string(value_of(from_initializer(*from_field(input.fields),
+                                                      distinct_backtrace_field(input.fields)))),
                   canonical(c.expected))
             << c.item;
     }
