@@ -6,6 +6,31 @@
 
 namespace causeway::derive {
 
+namespace {
+
+// How a visible group opens and closes in a key.
+struct DelimiterText {
+    Str open;
+    Str close;
+};
+
+auto delimiter_text(Delimiter delimiter) -> DelimiterText {
+    switch (delimiter) {
+        case Delimiter::Parenthesis:
+            return DelimiterText{.open = "(", .close = " )"};
+        case Delimiter::Brace:
+            return DelimiterText{.open = "{", .close = " }"};
+        case Delimiter::Bracket:
+            return DelimiterText{.open = "[", .close = " ]"};
+        case Delimiter::None:
+            // Invisible groups are entered without delimiters.
+            break;
+    }
+    return DelimiterText{.open = "", .close = ""};
+}
+
+}  // namespace
+
 // Groups are walked with an explicit stack, so that nesting costs heap, not
 // native stack.
 auto type_key(const TokenStream& tokens) -> String {
@@ -50,24 +75,9 @@ auto type_key(const TokenStream& tokens) -> String {
             continue;
         }
         const Group& group = tree.group();
-        Str close;
-        switch (group.delimiter) {
-            case Delimiter::Parenthesis:
-                out += '(';
-                close = " )";
-                break;
-            case Delimiter::Brace:
-                out += '{';
-                close = " }";
-                break;
-            case Delimiter::Bracket:
-                out += '[';
-                close = " ]";
-                break;
-            case Delimiter::None:
-                // Entered above, without delimiters.
-                break;
-        }
+        const DelimiterText text = delimiter_text(group.delimiter);
+        out += text.open;
+        const Str close = text.close;
         const TokenStream& contents = group.contents();
         stack.push_back(Frame{.next = contents.begin(), .end = contents.end(), .close = close});
     }

@@ -83,32 +83,38 @@ auto check_non_field_attrs(const Attrs& attrs) -> Status {
     return Unit{};
 }
 
-// The attribute checks across the fields of one list.
-auto check_field_attrs(const Vec<Field>& fields) -> Status {
+// The fields that carry each helper attribute, at most one of each, and
+// whether any field is a backtrace, by attribute or by type.
+struct MarkedFields {
     const Field* from = nullptr;
     const Field* source = nullptr;
     const Field* backtrace = nullptr;
     bool has_backtrace = false;
+};
+
+// Finds the marked fields, refusing a repeated marker and a transparent field.
+auto find_marked_fields(const Vec<Field>& fields) -> Result<MarkedFields> {
+    MarkedFields marked;
     for (const Field& field : fields) {
         if (field.attrs.from != nullptr) {
-            if (from != nullptr) {
+            if (marked.from != nullptr) {
                 return Error::new_spanned(*field.attrs.from, "duplicate #[from] attribute");
             }
-            from = &field;
+            marked.from = &field;
         }
         if (field.attrs.source != nullptr) {
-            if (source != nullptr) {
+            if (marked.source != nullptr) {
                 return Error::new_spanned(*field.attrs.source, "duplicate #[source] attribute");
             }
-            source = &field;
+            marked.source = &field;
         }
         if (field.attrs.backtrace != nullptr) {
-            if (backtrace != nullptr) {
+            if (marked.backtrace != nullptr) {
                 return Error::new_spanned(*field.attrs.backtrace,
                                           "duplicate #[backtrace] attribute");
             }
-            backtrace = &field;
-            has_backtrace = true;
+            marked.backtrace = &field;
+            marked.has_backtrace = true;
         }
         if (field.attrs.transparent) {
             return Error::new_spanned(
@@ -117,33 +123,47 @@ auto check_field_attrs(const Vec<Field>& fields) -> Status {
                 "not on an individual field");
         }
         if (field.is_backtrace()) {
-            has_backtrace = true;
+            marked.has_backtrace = true;
         }
     }
-    if (from != nullptr && source != nullptr) {
-        TRY_ASSIGN(const bool same, same_member(*from, *source));
+    return marked;
+}
+
+// Refuses a `#[from]` field that is not the source, or that stands beside
+// fields other than a backtrace.
+auto check_from_field(const Vec<Field>& fields, const MarkedFields& marked) -> Status {
+    const Field* from = marked.from;
+    if (from == nullptr) {
+        return Unit{};
+    }
+    if (marked.source != nullptr) {
+        TRY_ASSIGN(const bool same, same_member(*from, *marked.source));
         if (!same) {
             return Error::new_spanned(
                 *from->attrs.from,
                 "#[from] is only supported on the source field, not any other field");
         }
     }
-    if (from != nullptr) {
-        // A From conversion can fill in a backtrace beside the source, nothing else.
-        std::size_t max_expected_fields = 1;
-        if (backtrace != nullptr) {
-            TRY_ASSIGN(const bool same, same_member(*backtrace, *from));
-            max_expected_fields = same ? 1 : 2;
-        } else if (has_backtrace) {
-            max_expected_fields = 2;
-        }
-        if (fields.size() > max_expected_fields) {
-            return Error::new_spanned(
-                *from->attrs.from,
-                "deriving From requires no fields other than source and backtrace");
-        }
+    // A From conversion can fill in a backtrace beside the source, nothing else.
+    std::size_t max_expected_fields = 1;
+    if (marked.backtrace != nullptr) {
+        TRY_ASSIGN(const bool same, same_member(*marked.backtrace, *from));
+        max_expected_fields = same ? 1 : 2;
+    } else if (marked.has_backtrace) {
+        max_expected_fields = 2;
     }
-    const Field* candidate = source != nullptr ? source : from;
+    if (fields.size() > max_expected_fields) {
+        return Error::new_spanned(
+            *from->attrs.from, "deriving From requires no fields other than source and backtrace");
+    }
+    return Unit{};
+}
+
+// The attribute checks across the fields of one list.
+auto check_field_attrs(const Vec<Field>& fields) -> Status {
+    TRY_ASSIGN(const MarkedFields marked, find_marked_fields(fields));
+    TRY(check_from_field(fields, marked));
+    const Field* candidate = marked.source != nullptr ? marked.source : marked.from;
     if (candidate != nullptr && contains_non_static_lifetime(*candidate->ty)) {
         return Error::new_spanned(*candidate->ty,
                                   "non-static lifetimes are not allowed in the source of an error, "
