@@ -172,6 +172,16 @@ void to_tokens(Trait trait, TokenStream& out) {
         Ident{.text = Text::borrowed(kNames[static_cast<std::size_t>(trait)]), .span = span});
 }
 
+auto Attrs::span() const -> Option<Span> {
+    if (display) {
+        return display->fmt.span;
+    }
+    if (transparent) {
+        return transparent->span;
+    }
+    return None;
+}
+
 auto display_tokens(const Display& display) -> Result<TokenStream> {
     if (display.uses_format_macro) {
         static const Template kWrite(R"rust(
@@ -185,7 +195,7 @@ auto display_tokens(const Display& display) -> Result<TokenStream> {
     return quote(kWriteStr, {{"FMT", display.fmt}});
 }
 
-auto parse_token_expr(ParseStream& input, bool expr_start) -> Result<TokenStream> {
+auto rewrite_dot_shorthand(ParseStream& input, bool expr_start) -> Result<TokenStream> {
     // One frame per group being rewritten, innermost last: an explicit
     // stack, so that nesting costs heap, not native stack.
     struct Frame {
@@ -255,7 +265,7 @@ auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> 
         if (after.is_empty()) {
             input.advance_to(after);
         } else {
-            TRY_ASSIGN(args, parse_token_expr(input, false));
+            TRY_ASSIGN(args, rewrite_dot_shorthand(input, false));
         }
         const bool uses_format_macro = !args.empty();
         Display display{

@@ -1,5 +1,6 @@
 #include "derive/expand.h"
 
+#include "derive/valid.h"
 #include "quote/quote.h"
 
 namespace causeway::derive {
@@ -9,7 +10,7 @@ namespace {
 // The generated impls, or the first error in the item.
 auto try_expand(const syntax::DeriveInput& input) -> Result<TokenStream> {
     TRY_ASSIGN(Input model, Input::from_syn(input));
-    TRY(model.validate());
+    TRY(validate(model));
     if (Struct* item = model.item.as_struct()) {
         return impl_struct(move(*item));
     }

@@ -52,7 +52,7 @@ auto source_arm(const Ident& name, const Variant& variant) -> Result<TokenStream
                          {"VARIANT", variant.ident},
                          {"SRC", source->member},
                          {"AS_DYN_ERROR", as_dyn_error(unoptional_type(*source->ty), move(field),
-                                                       source->source_span())},
+                                                       source_span(*source))},
                      });
     }
     static const Template kNoneArm(R"rust(
@@ -203,7 +203,7 @@ auto enum_source_method(const Enum& input) -> Result<Option<TokenStream>> {
         TRY_ASSIGN(TokenStream check, backtrace_check(variant));
         checks.extend(move(check));
     }
-    if (!input.has_source()) {
+    if (!has_source(input)) {
         return source_method(move(checks), None);
     }
     Vec<TokenStream> arms;
@@ -219,7 +219,7 @@ auto enum_source_method(const Enum& input) -> Result<Option<TokenStream>> {
 // `fn provide` as a match over the variants, only where some variant has a
 // backtrace.
 auto enum_provide_method(const Enum& input) -> Result<Option<TokenStream>> {
-    if (!input.has_backtrace()) {
+    if (!has_backtrace(input)) {
         return Option<TokenStream>();
     }
     const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
@@ -237,7 +237,7 @@ auto enum_provide_method(const Enum& input) -> Result<Option<TokenStream>> {
 // The Display impl with one arm per variant, bounded by the traits of the
 // fields the arms format, in variant order; empty when no variant displays.
 auto enum_display_impl(const Enum& input, const ImplHeader& header) -> Result<TokenStream> {
-    if (!input.has_display()) {
+    if (!has_display(input)) {
         return TokenStream();
     }
     InferredBounds bounds;

@@ -73,7 +73,7 @@ auto struct_source_body(const Struct& input) -> Result<Option<TokenStream>> {
     if (source == nullptr) {
         return Option<TokenStream>();
     }
-    const Span span = source->source_span();
+    const Span span = source_span(*source);
     static const Template kPlace(R"rust(&$SELF.$SRC)rust");
     static const Template kOptionPlace(R"rust($SELF.$SRC $AS_REF)rust");
     TRY_ASSIGN(

@@ -368,25 +368,25 @@ auto append_named_args(TokenStream& args, const Vec<Placeholder>& placeholders, 
 
 }  // namespace
 
-void Display::expand_shorthand(const Vec<Field>& fields) {
-    const Option<String> value = string_value(fmt.text);
+void expand_shorthand(Display& display, const Vec<Field>& fields) {
+    const Option<String> value = string_value(display.fmt.text);
     if (!value) {
         return;
     }
     // Any brace, even in a string the scan gives up on, is for the
     // formatting macro to read.
     if (value->find('{') != Str::npos || value->find('}') != Str::npos) {
-        uses_format_macro = true;
+        display.uses_format_macro = true;
     }
     MemberPositions positions(fields);
     Option<Shorthand> shorthand = scan_placeholders(*value, positions);
     if (!shorthand) {
         return;
     }
-    const Span span = fmt.span;
-    calls_as_display = append_named_args(args, shorthand->placeholders, span);
-    fmt = make_string_literal(shorthand->text, span);
-    field_traits = move(shorthand->field_traits);
+    const Span span = display.fmt.span;
+    display.calls_as_display = append_named_args(display.args, shorthand->placeholders, span);
+    display.fmt = make_string_literal(shorthand->text, span);
+    display.field_traits = move(shorthand->field_traits);
 }
 
 }  // namespace causeway::derive

@@ -49,7 +49,7 @@ auto backtrace_field(const Vec<Field>& fields) -> const Field* {
             fields, [](const Field& field) { return field.attrs.backtrace != nullptr; })) {
         return marked;
     }
-    return first_field(fields, [](const Field& field) { return field.is_backtrace(); });
+    return first_field(fields, [](const Field& field) { return type_is_backtrace(*field.ty); });
 }
 
 auto distinct_backtrace_field(const Vec<Field>& fields) -> const Field* {
@@ -81,22 +81,18 @@ auto type_is_backtrace(const syntax::Type& ty) -> bool {
     return false;
 }
 
-auto Field::is_backtrace() const -> bool {
-    return type_is_backtrace(*ty);
+auto source_span(const Field& field) -> Span {
+    if (field.attrs.source != nullptr) {
+        return attribute_ident_span(*field.attrs.source);
+    }
+    if (field.attrs.from != nullptr) {
+        return attribute_ident_span(*field.attrs.from);
+    }
+    return field.member.span;
 }
 
-auto Field::source_span() const -> Span {
-    if (attrs.source != nullptr) {
-        return attribute_ident_span(*attrs.source);
-    }
-    if (attrs.from != nullptr) {
-        return attribute_ident_span(*attrs.from);
-    }
-    return member.span;
-}
-
-auto Enum::has_source() const -> bool {
-    for (const Variant& variant : variants) {
+auto has_source(const Enum& item) -> bool {
+    for (const Variant& variant : item.variants) {
         if (source_field(variant.fields) != nullptr || variant.attrs.transparent) {
             return true;
         }
@@ -104,18 +100,18 @@ auto Enum::has_source() const -> bool {
     return false;
 }
 
-auto Enum::has_display() const -> bool {
-    if (attrs.display || attrs.transparent) {
+auto has_display(const Enum& item) -> bool {
+    if (item.attrs.display || item.attrs.transparent) {
         return true;
     }
     // Variants hold the enum's inherited attributes here as well as their own.
-    for (const Variant& variant : variants) {
+    for (const Variant& variant : item.variants) {
         if (variant.attrs.display) {
             return true;
         }
     }
-    // Every variant transparent, which an enum without variants is too.
-    for (const Variant& variant : variants) {
+    // Every variant transparent, which an enum without item.variants is too.
+    for (const Variant& variant : item.variants) {
         if (!variant.attrs.transparent) {
             return false;
         }
@@ -123,8 +119,8 @@ auto Enum::has_display() const -> bool {
     return true;
 }
 
-auto Enum::has_backtrace() const -> bool {
-    for (const Variant& variant : variants) {
+auto has_backtrace(const Enum& item) -> bool {
+    for (const Variant& variant : item.variants) {
         if (backtrace_field(variant.fields) != nullptr) {
             return true;
         }

@@ -1,3 +1,5 @@
+#include "derive/valid.h"
+
 #include "base/sorted_set.h"
 #include "base/string.h"
 #include "base/vec.h"
@@ -122,7 +124,7 @@ auto find_marked_fields(const Vec<Field>& fields) -> Result<MarkedFields> {
                 "#[error(transparent)] needs to go outside the enum or struct, "
                 "not on an individual field");
         }
-        if (field.is_backtrace()) {
+        if (type_is_backtrace(*field.ty)) {
             marked.has_backtrace = true;
         }
     }
@@ -173,43 +175,60 @@ auto check_field_attrs(const Vec<Field>& fields) -> Status {
     return Unit{};
 }
 
-// The checks across the fields of one struct or variant, then each field's own.
-auto validate_fields(const Vec<Field>& fields) -> Status {
-    TRY(check_field_attrs(fields));
-    for (const Field& field : fields) {
-        TRY(field.validate());
+// A field's own check: it carries no display attribute.
+auto validate_field(const Field& field) -> Status {
+    if (field.attrs.display) {
+        return Error::new_spanned(
+            *field.attrs.display->attribute,
+            "not expected here; the #[error(...)] attribute belongs on top of a "
+            "struct or an enum variant");
     }
     return Unit{};
 }
 
-}  // namespace
-
-auto Input::validate() const -> Status {
-    if (const Struct* data = item.as_struct()) {
-        return data->validate();
+// The checks across the fields of one struct or variant, then each field's own.
+auto validate_fields(const Vec<Field>& fields) -> Status {
+    TRY(check_field_attrs(fields));
+    for (const Field& field : fields) {
+        TRY(validate_field(field));
     }
-    return item.as_enum()->validate();
+    return Unit{};
 }
 
-auto Struct::validate() const -> Status {
-    TRY(check_non_field_attrs(attrs));
-    if (attrs.transparent) {
-        if (fields.size() != 1) {
-            return Error::new_spanned(*attrs.transparent->attribute,
+auto validate_struct(const Struct& item) -> Status {
+    TRY(check_non_field_attrs(item.attrs));
+    if (item.attrs.transparent) {
+        if (item.fields.size() != 1) {
+            return Error::new_spanned(*item.attrs.transparent->attribute,
                                       "#[error(transparent)] requires exactly one field");
         }
-        if (const syntax::Attribute* source = first_source_marker(fields)) {
+        if (const syntax::Attribute* source = first_source_marker(item.fields)) {
             return Error::new_spanned(*source, "transparent error struct can't contain #[source]");
         }
     }
-    return validate_fields(fields);
+    return validate_fields(item.fields);
 }
 
-auto Enum::validate() const -> Status {
-    TRY(check_non_field_attrs(attrs));
-    const bool display = has_display();
-    for (const Variant& variant : variants) {
-        TRY(variant.validate());
+auto validate_variant(const Variant& variant) -> Status {
+    TRY(check_non_field_attrs(variant.attrs));
+    if (variant.attrs.transparent) {
+        // The attribute may be the enum's, so the variant itself is what is wrong.
+        if (variant.fields.size() != 1) {
+            return Error::new_spanned(variant.parsed->spans,
+                                      "#[error(transparent)] requires exactly one field");
+        }
+        if (const syntax::Attribute* source = first_source_marker(variant.fields)) {
+            return Error::new_spanned(*source, "transparent variant can't contain #[source]");
+        }
+    }
+    return validate_fields(variant.fields);
+}
+
+auto validate_enum(const Enum& item) -> Status {
+    TRY(check_non_field_attrs(item.attrs));
+    const bool display = has_display(item);
+    for (const Variant& variant : item.variants) {
+        TRY(validate_variant(variant));
         if (display && !variant.attrs.display && !variant.attrs.transparent) {
             return Error::new_spanned(variant.parsed->spans,
                                       "missing #[error(\"...\")] display attribute");
@@ -217,7 +236,7 @@ auto Enum::validate() const -> Status {
     }
     // Two conversions from one type would be conflicting From impls.
     SortedSet<String> from_types;
-    for (const Variant& variant : variants) {
+    for (const Variant& variant : item.variants) {
         const Field* from = from_field(variant.fields);
         if (from == nullptr) {
             continue;
@@ -231,29 +250,13 @@ auto Enum::validate() const -> Status {
     return Unit{};
 }
 
-auto Variant::validate() const -> Status {
-    TRY(check_non_field_attrs(attrs));
-    if (attrs.transparent) {
-        // The attribute may be the enum's, so the variant itself is what is wrong.
-        if (fields.size() != 1) {
-            return Error::new_spanned(parsed->spans,
-                                      "#[error(transparent)] requires exactly one field");
-        }
-        if (const syntax::Attribute* source = first_source_marker(fields)) {
-            return Error::new_spanned(*source, "transparent variant can't contain #[source]");
-        }
-    }
-    return validate_fields(fields);
-}
+}  // namespace
 
-auto Field::validate() const -> Status {
-    if (attrs.display) {
-        return Error::new_spanned(
-            *attrs.display->attribute,
-            "not expected here; the #[error(...)] attribute belongs on top of a "
-            "struct or an enum variant");
+auto validate(const Input& input) -> Status {
+    if (const Struct* item = input.item.as_struct()) {
+        return validate_struct(*item);
     }
-    return Unit{};
+    return validate_enum(*input.item.as_enum());
 }
 
 }  // namespace causeway::derive

@@ -11,6 +11,7 @@
 #include "derive/ast.h"
 #include "derive/lib.h"
 #include "derive/prop.h"
+#include "derive/valid.h"
 #include "item_fixture.h"
 
 namespace causeway::derive {
@@ -27,7 +28,7 @@ auto build(std::string_view text) -> std::unique_ptr<Item> {
     if (!item->model) {
         return item;
     }
-    const auto valid = item->model->validate();
+    const auto valid = validate(*item->model);
     if (!valid.ok()) {
         ADD_FAILURE() << "item refused: " << valid.error().message << "\n" << text;
         item->model.reset();

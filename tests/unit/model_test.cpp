@@ -97,7 +97,7 @@ void expect_errors(const std::vector<ErrorCase>& cases, Refuse refuse) {
 
 auto rewrite(const Source& source) -> Result<TokenStream> {
     ParseStream input = source.stream();
-    auto out = parse_token_expr(input, false);
+    auto out = rewrite_dot_shorthand(input, false);
     EXPECT_TRUE(!out.ok() || input.is_empty());
     return out;
 }
