@@ -2,7 +2,6 @@
 
 #include <deque>
 #include <optional>
-#include <source_location>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -242,19 +241,20 @@ struct ModuleFileAt {
 };
 
 // A broken invariant of the tool: the run ends with it as an internal error.
-void check_invariant(bool holds, const char* condition,
-                     std::source_location where = std::source_location::current()) {
+// Written out at each check, as clang 14 has no std::source_location.
+void check_invariant(bool holds, const char* condition, const char* file, int line) {
     if (!holds) {
-        throw std::logic_error(std::string(where.file_name()) + ":" + std::to_string(where.line()) +
+        throw std::logic_error(std::string(file) + ":" + std::to_string(line) +
                                ": check failed: " + condition);
     }
 }
+#define CHECK_INVARIANT(condition) check_invariant((condition), #condition, __FILE__, __LINE__)
 
 // The byte range from the start of one span to the end of another.
 auto range_of(const SourceMap& map, Span first, Span last) -> SourceMap::Range {
     const auto begin = map.range(first);
     const auto end = map.range(last);
-    check_invariant(begin && end, "begin && end");
+    CHECK_INVARIANT(begin && end);
     return SourceMap::Range{.begin = begin->begin, .end = end->end};
 }
 
@@ -491,7 +491,7 @@ auto lex_item(const ModuleItem& item, SourceMap& map) -> Expected<DeriveItem, Le
     TRY_ASSIGN(const TokenStream tokens, lex_range(item.file.text(), item.begin, item.end, &map));
     // The walk found the item first in these very tokens.
     std::vector<DeriveItem> found = find_derive_items(tokens);
-    check_invariant(found.size() == 1, "found.size() == 1");
+    CHECK_INVARIANT(found.size() == 1);
     return std::move(found.front());
 }
 
