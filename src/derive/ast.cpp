@@ -2,6 +2,7 @@
 
 #include "base/option.h"
 #include "base/vec.h"
+#include "derive/fmt.h"
 #include "derive/generics.h"
 
 namespace causeway::derive {
@@ -19,16 +20,6 @@ void to_tokens(const Member& member, TokenStream& out) {
         return;
     }
     out.push_back(make_integer_literal(member.index, member.span));
-}
-
-auto Attrs::span() const -> Option<Span> {
-    if (display) {
-        return display->fmt.span;
-    }
-    if (transparent) {
-        return transparent->span;
-    }
-    return None;
 }
 
 auto Field::from_syn(std::size_t position, const syntax::Field& field, const ParamsInScope& scope,
@@ -81,7 +72,7 @@ auto Struct::from_syn(const syntax::DeriveInput& input) -> Result<Struct> {
     const Span span = attrs.span().value_or(Span::call_site());
     TRY_ASSIGN(Vec<Field> fields, Field::multiple_from_syn(input.fields, scope, span));
     if (attrs.display) {
-        attrs.display->expand_shorthand(fields);
+        expand_shorthand(*attrs.display, fields);
     }
     return Struct{
         .attrs = move(attrs),
@@ -103,7 +94,7 @@ auto Enum::from_syn(const syntax::DeriveInput& input) -> Result<Enum> {
             variant.attrs.display = attrs.display;
         }
         if (variant.attrs.display) {
-            variant.attrs.display->expand_shorthand(variant.fields);
+            expand_shorthand(*variant.attrs.display, variant.fields);
         } else if (!variant.attrs.transparent) {
             variant.attrs.transparent = attrs.transparent;
         }

@@ -15,7 +15,7 @@ namespace causeway::derive {
 class ParamsInScope;
 
 // How a field is named in expressions and patterns: its identifier, or its
-// position with the span that stands for it (see member_span).
+// position; `span` stands for it in generated code and messages.
 struct Member {
     Option<Ident> named;
     std::uint32_t index = 0;
@@ -39,12 +39,6 @@ struct Field {
                          const ParamsInScope& scope, Span span) -> Result<Field>;
     static auto multiple_from_syn(const syntax::Fields& fields, const ParamsInScope& scope,
                                   Span span) -> Result<Vec<Field>>;
-
-    // Field roles.
-    auto is_backtrace() const -> bool;
-    auto source_span() const -> Span;
-
-    auto validate() const -> Status;
 };
 
 struct Variant {
@@ -55,13 +49,6 @@ struct Variant {
 
     static auto from_syn(const syntax::Variant& variant, const ParamsInScope& scope, Span span)
         -> Result<Variant>;
-
-    auto from_field() const -> const Field*;
-    auto source_field() const -> const Field*;
-    auto backtrace_field() const -> const Field*;
-    auto distinct_backtrace_field() const -> const Field*;
-
-    auto validate() const -> Status;
 };
 
 struct Struct {
@@ -71,13 +58,6 @@ struct Struct {
     Vec<Field> fields;
 
     static auto from_syn(const syntax::DeriveInput& input) -> Result<Struct>;
-
-    auto from_field() const -> const Field*;
-    auto source_field() const -> const Field*;
-    auto backtrace_field() const -> const Field*;
-    auto distinct_backtrace_field() const -> const Field*;
-
-    auto validate() const -> Status;
 };
 
 struct Enum {
@@ -87,12 +67,6 @@ struct Enum {
     Vec<Variant> variants;
 
     static auto from_syn(const syntax::DeriveInput& input) -> Result<Enum>;
-
-    auto has_source() const -> bool;
-    auto has_display() const -> bool;
-    auto has_backtrace() const -> bool;
-
-    auto validate() const -> Status;
 };
 
 // The item a derive reads: a struct or an enum, as a tagged choice.
@@ -136,8 +110,6 @@ struct Input {
     StructOrEnum item;
 
     static auto from_syn(const syntax::DeriveInput& input) -> Result<Input>;
-
-    auto validate() const -> Status;
 };
 
 }  // namespace causeway::derive

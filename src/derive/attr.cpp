@@ -168,6 +168,16 @@ void to_tokens(Trait trait, TokenStream& out) {
         Ident{.text = Text::borrowed(kNames[static_cast<std::size_t>(trait)]), .span = span});
 }
 
+auto Attrs::span() const -> Option<Span> {
+    if (display) {
+        return display->fmt.span;
+    }
+    if (transparent) {
+        return transparent->span;
+    }
+    return None;
+}
+
 auto display_tokens(const Display& display) -> Result<TokenStream> {
     if (display.uses_format_macro) {
         static const Template kWrite(R"rust(
@@ -181,79 +191,7 @@ auto display_tokens(const Display& display) -> Result<TokenStream> {
     return quote(kWriteStr, {{"FMT", display.fmt}});
 }
 
-namespace attr {
-
-auto get(const Vec<syntax::Attribute>& attrs) -> Result<Attrs> {
-    Attrs out;
-    for (const syntax::Attribute& attribute : attrs) {
-        const Ident* name = helper_name(attribute);
-        if (name == nullptr) {
-            continue;
-        }
-        if (name->text == "error") {
-            TRY(parse_error_attribute(out, attribute));
-        } else if (name->text == "source") {
-            TRY(set_marker(out.source, attribute, "duplicate #[source] attribute"));
-        } else if (name->text == "backtrace") {
-            TRY(set_marker(out.backtrace, attribute, "duplicate #[backtrace] attribute"));
-        } else if (name->text == "from" && attribute.style == syntax::Attribute::Style::Path) {
-            TRY(set_marker(out.from, attribute, "duplicate #[from] attribute"));
-        }
-    }
-    return out;
-}
-
-}  // namespace attr
-
-auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> Status {
-    if (attribute.style == syntax::Attribute::Style::Path) {
-        return Error::new_spanned(attribute.path,
-                                  "expected attribute arguments in parentheses: #[error(...)]");
-    }
-    if (attribute.style == syntax::Attribute::Style::NameValue) {
-        return Error::new_at(attribute.eq_span, "expected parentheses: #[error(...)]");
-    }
-    TRY_ASSIGN(ParseStream input, syntax::attribute_args(attribute));
-    Lookahead1 lookahead = input.lookahead1();
-    if (lookahead.peek(token::kStrLiteral)) {
-        TRY_ASSIGN(Literal fmt, input.parse_literal());
-        ParseStream after = input.fork();
-        if (after.peek(token::kComma)) {
-            (void)after.parse(token::kComma);
-        }
-        TokenStream args;
-        if (after.is_empty()) {
-            input.advance_to(after);
-        } else {
-            TRY_ASSIGN(args, parse_token_expr(input, false));
-        }
-        const bool uses_format_macro = !args.empty();
-        Display display{
-            .attribute = &attribute,
-            .fmt = move(fmt),
-            .args = move(args),
-            .uses_format_macro = uses_format_macro,
-            .calls_as_display = false,
-            .field_traits = {},
-        };
-        if (attrs.display) {
-            return Error::new_spanned(attribute, "only one #[error(...)] attribute is allowed");
-        }
-        attrs.display = move(display);
-        return input.expect_empty();
-    }
-    if (lookahead.peek(kTransparent)) {
-        TRY_ASSIGN(const Ident keyword, input.parse_keyword(kTransparent));
-        if (attrs.transparent) {
-            return Error::new_spanned(attribute, "duplicate #[error(transparent)] attribute");
-        }
-        attrs.transparent = Transparent{.attribute = &attribute, .span = keyword.span};
-        return input.expect_empty();
-    }
-    return lookahead.error();
-}
-
-auto parse_token_expr(ParseStream& input, bool expr_start) -> Result<TokenStream> {
+auto rewrite_dot_shorthand(ParseStream& input, bool expr_start) -> Result<TokenStream> {
     // The input of each group being rewritten, innermost last, beside the
     // groups of the output that the builder holds open.
     struct Level {
@@ -298,5 +236,82 @@ auto parse_token_expr(ParseStream& input, bool expr_start) -> Result<TokenStream
         out.push(move(tree));
     }
 }
+
+namespace {
+
+// Reads `#[error(...)]` into `attrs.display` or `attrs.transparent`.
+auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> Status {
+    if (attribute.style == syntax::Attribute::Style::Path) {
+        return Error::new_spanned(attribute.path,
+                                  "expected attribute arguments in parentheses: #[error(...)]");
+    }
+    if (attribute.style == syntax::Attribute::Style::NameValue) {
+        return Error::new_at(attribute.eq_span, "expected parentheses: #[error(...)]");
+    }
+    TRY_ASSIGN(ParseStream input, syntax::attribute_args(attribute));
+    Lookahead1 lookahead = input.lookahead1();
+    if (lookahead.peek(token::kStrLiteral)) {
+        TRY_ASSIGN(Literal fmt, input.parse_literal());
+        ParseStream after = input.fork();
+        if (after.peek(token::kComma)) {
+            (void)after.parse(token::kComma);
+        }
+        TokenStream args;
+        if (after.is_empty()) {
+            input.advance_to(after);
+        } else {
+            TRY_ASSIGN(args, rewrite_dot_shorthand(input, false));
+        }
+        const bool uses_format_macro = !args.empty();
+        Display display{
+            .attribute = &attribute,
+            .fmt = move(fmt),
+            .args = move(args),
+            .uses_format_macro = uses_format_macro,
+            .calls_as_display = false,
+            .field_traits = {},
+        };
+        if (attrs.display) {
+            return Error::new_spanned(attribute, "only one #[error(...)] attribute is allowed");
+        }
+        attrs.display = move(display);
+        return input.expect_empty();
+    }
+    if (lookahead.peek(kTransparent)) {
+        TRY_ASSIGN(const Ident keyword, input.parse_keyword(kTransparent));
+        if (attrs.transparent) {
+            return Error::new_spanned(attribute, "duplicate #[error(transparent)] attribute");
+        }
+        attrs.transparent = Transparent{.attribute = &attribute, .span = keyword.span};
+        return input.expect_empty();
+    }
+    return lookahead.error();
+}
+
+}  // namespace
+
+namespace attr {
+
+auto get(const Vec<syntax::Attribute>& attrs) -> Result<Attrs> {
+    Attrs out;
+    for (const syntax::Attribute& attribute : attrs) {
+        const Ident* name = helper_name(attribute);
+        if (name == nullptr) {
+            continue;
+        }
+        if (name->text == "error") {
+            TRY(parse_error_attribute(out, attribute));
+        } else if (name->text == "source") {
+            TRY(set_marker(out.source, attribute, "duplicate #[source] attribute"));
+        } else if (name->text == "backtrace") {
+            TRY(set_marker(out.backtrace, attribute, "duplicate #[backtrace] attribute"));
+        } else if (name->text == "from" && attribute.style == syntax::Attribute::Style::Path) {
+            TRY(set_marker(out.from, attribute, "duplicate #[from] attribute"));
+        }
+    }
+    return out;
+}
+
+}  // namespace attr
 
 }  // namespace causeway::derive

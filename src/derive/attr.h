@@ -12,8 +12,6 @@
 
 namespace causeway::derive {
 
-struct Field;
-
 // The formatting traits, in their order in sets.
 enum class Trait : std::uint8_t {
 #define TRAIT(name, spec) name,
@@ -52,10 +50,6 @@ struct Display {
     bool calls_as_display = false;
     // Each field the format string formats.
     FieldTraits field_traits;
-
-    // Rewrites `{name}` and `{0}` placeholders against the fields of the
-    // struct or variant into named arguments; never fails.
-    void expand_shorthand(const Vec<Field>& fields);
 };
 // `::core::write!(__formatter, FMT ARGS)` or `__formatter.write_str(FMT)`.
 auto display_tokens(const Display& display) -> Result<TokenStream>;
@@ -83,11 +77,8 @@ auto get(const Vec<syntax::Attribute>& attrs) -> Result<Attrs>;
 
 }  // namespace attr
 
-// Reads `#[error(...)]` into `attrs.display` or `attrs.transparent`.
-auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attr) -> Status;
-
 // Rewrites the dot shorthand (`.name`, `.0`, `.0.1`) at expression starts of
 // format arguments into the field locals (`name`, `_0`, `_0.1`).
-auto parse_token_expr(ParseStream& input, bool expr_start) -> Result<TokenStream>;
+auto rewrite_dot_shorthand(ParseStream& input, bool expr_start) -> Result<TokenStream>;
 
 }  // namespace causeway::derive

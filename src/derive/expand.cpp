@@ -1,8 +1,23 @@
 #include "derive/expand.h"
 
+#include "derive/valid.h"
 #include "quote/quote.h"
 
 namespace causeway::derive {
+
+namespace {
+
+// The generated impls, or the first error in the item.
+auto try_expand(const syntax::DeriveInput& input) -> Result<TokenStream> {
+    TRY_ASSIGN(Input model, Input::from_syn(input));
+    TRY(validate(model));
+    if (Struct* item = model.item.as_struct()) {
+        return impl_struct(move(*item));
+    }
+    return impl_enum(move(*model.item.as_enum()));
+}
+
+}  // namespace
 
 auto derive(const syntax::DeriveInput& input) -> Expected<Expansion, Fault> {
     auto expanded = try_expand(input);
@@ -21,15 +36,6 @@ auto derive(const syntax::DeriveInput& input) -> Expected<Expansion, Fault> {
         .refused = true,
         .error = move(expanded).error(),
     };
-}
-
-auto try_expand(const syntax::DeriveInput& input) -> Result<TokenStream> {
-    TRY_ASSIGN(Input model, Input::from_syn(input));
-    TRY(model.validate());
-    if (Struct* item = model.item.as_struct()) {
-        return impl_struct(move(*item));
-    }
-    return impl_enum(move(*model.item.as_enum()));
 }
 
 auto fallback(const syntax::DeriveInput& input, const Error& error) -> Result<TokenStream> {

@@ -13,7 +13,6 @@ namespace causeway::derive {
 // The generated impls, or the compile error and placeholder impls; a Fault
 // when the engine fails.
 auto derive(const syntax::DeriveInput& input) -> Expected<Expansion, Fault>;
-auto try_expand(const syntax::DeriveInput& input) -> Result<TokenStream>;
 auto fallback(const syntax::DeriveInput& input, const Error& error) -> Result<TokenStream>;
 
 auto impl_struct(Struct input) -> Result<TokenStream>;
@@ -57,6 +56,13 @@ auto backtrace_check(const Variant& item) -> Result<TokenStream>;
 // through the runtime's `provide!`, which leaves it out where the compiler
 // has no provide API.
 auto provide_method(const TokenStream& request, TokenStream body) -> Result<TokenStream>;
+// Forwards the request to the source field through `place`, an expression
+// for a reference to the field (to its Option for a source in an Option), at
+// the source member's span. The request reaches the source through the view
+// that `source` takes, so that a source that is no error fails here exactly
+// as it does there (one message).
+auto source_provide(const Field& source, const TokenStream& place, const TokenStream& request)
+    -> Result<TokenStream>;
 // The From impl of `from_field`, whose body is `CONSTRUCTOR { ... }` (the
 // struct's name, or the enum's variant path); the item's own where clause only.
 auto from_impl(const ImplHeader& header, const TokenStream& constructor, const Field& from_field,
@@ -94,6 +100,5 @@ auto use_as_display(bool uses_as_display) -> Result<TokenStream>;
 auto type_is_option(const syntax::Type& ty) -> bool;
 // The inner type of `Option<T>`, else the type itself.
 auto unoptional_type(const syntax::Type& ty) -> TokenStream;
-auto type_parameter_of_option(const syntax::Type& ty) -> const syntax::Type*;
 
 }  // namespace causeway::derive

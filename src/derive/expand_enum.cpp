@@ -7,7 +7,7 @@
 #include "base/vec.h"
 #include "derive/expand.h"
 #include "derive/generics.h"
-#include "derive/span.h"
+#include "derive/prop.h"
 #include "quote/quote.h"
 
 namespace causeway::derive {
@@ -40,7 +40,7 @@ auto source_arm(const Ident& name, const Variant& variant) -> Result<TokenStream
                                           {"FORWARD", move(forward)},
                                       });
     }
-    if (const Field* source = variant.source_field()) {
+    if (const Field* source = source_field(variant.fields)) {
         static const Template kBinding(R"rust(source $AS_REF)rust");
         static const Template kSourceArm(R"rust(
             $NAME::$VARIANT { $SRC: source, .. } => ::core::option::Option::Some($AS_DYN_ERROR),
@@ -52,7 +52,7 @@ auto source_arm(const Ident& name, const Variant& variant) -> Result<TokenStream
                          {"VARIANT", variant.ident},
                          {"SRC", source->member},
                          {"AS_DYN_ERROR", as_dyn_error(unoptional_type(*source->ty), move(field),
-                                                       source->source_span())},
+                                                       source_span(*source))},
                      });
     }
     static const Template kNoneArm(R"rust(
@@ -61,33 +61,13 @@ auto source_arm(const Ident& name, const Variant& variant) -> Result<TokenStream
     return quote(kNoneArm, {{"NAME", name}, {"VARIANT", variant.ident}});
 }
 
-// Forwards the request to the `source` binding, at the source member's span;
-// the binding itself and `request` stay at the call site. The request
-// reaches the source through the view that `source` takes, so that a source
-// that is no error fails here exactly as it does there (one message).
-auto source_provide(const Field& source, const TokenStream& request) -> Result<TokenStream> {
+// Forwards the request to the `source` binding; the binding itself stays at
+// the call site.
+auto source_binding_provide(const Field& source, const TokenStream& request)
+    -> Result<TokenStream> {
     static const Template kSourceBinding(R"rust(source)rust");
     TRY_ASSIGN(const TokenStream binding, quote(kSourceBinding, {}));
-    const Span member = member_span(source.member);
-    const TokenStream source_type = unoptional_type(*source.ty);
-    if (type_is_option(*source.ty)) {
-        static const Template kOptionSource(R"rust(
-            if let ::core::option::Option::Some(source) = $SOURCE {
-                $AS_DYN_ERROR.causeway_provide($REQUEST);
-            }
-        )rust");
-        TRY_ASSIGN(TokenStream inner, quote_spanned(member, kSourceBinding, {}));
-        return quote_spanned(member, kOptionSource,
-                             {{"SOURCE", binding},
-                              {"AS_DYN_ERROR", as_dyn_error(source_type, move(inner), member)},
-                              {"REQUEST", request}});
-    }
-    static const Template kSource(R"rust(
-        $AS_DYN_ERROR.causeway_provide($REQUEST);
-    )rust");
-    return quote_spanned(
-        member, kSource,
-        {{"AS_DYN_ERROR", as_dyn_error(source_type, binding, member)}, {"REQUEST", request}});
+    return source_provide(source, binding, request);
 }
 
 // Offers the `backtrace` binding to the request.
@@ -101,8 +81,8 @@ auto self_provide(const Field& backtrace, const TokenStream& request) -> Result<
 // backtrace, or do nothing.
 auto provide_arm(const Ident& name, const Variant& variant, const TokenStream& request)
     -> Result<TokenStream> {
-    const Field* backtrace = variant.backtrace_field();
-    const Field* source = variant.source_field();
+    const Field* backtrace = backtrace_field(variant.fields);
+    const Field* source = source_field(variant.fields);
     if (backtrace == nullptr) {
         static const Template kEmptyArm(R"rust(
             $NAME::$VARIANT {..} => {}
@@ -123,7 +103,7 @@ auto provide_arm(const Ident& name, const Variant& variant, const TokenStream& r
                                      {"NAME", name},
                                      {"VARIANT", variant.ident},
                                      {"SRC", source->member},
-                                     {"SOURCE_PROVIDE", source_provide(*source, request)},
+                                     {"SOURCE_PROVIDE", source_binding_provide(*source, request)},
                                  });
     }
     // A backtrace found by its type sits beside a source that may carry a
@@ -141,7 +121,7 @@ auto provide_arm(const Ident& name, const Variant& variant, const TokenStream& r
                                    {"VARIANT", variant.ident},
                                    {"BT", backtrace->member},
                                    {"SRC", source->member},
-                                   {"SOURCE_PROVIDE", source_provide(*source, request)},
+                                   {"SOURCE_PROVIDE", source_binding_provide(*source, request)},
                                    {"SELF_PROVIDE", self_provide(*backtrace, request)},
                                });
     }
@@ -167,8 +147,7 @@ auto display_arm(const Ident& name, const Variant& variant) -> Result<TokenStrea
         // Validation leaves only transparent variants without a display record.
         CHECK(variant.attrs.transparent && variant.fields.size() == 1);
         const Member& member = variant.fields.front().member;
-        const Ident only =
-            member.is_named() ? *member.named : make_ident("_0", member_span(member));
+        const Ident only = member.is_named() ? *member.named : make_ident("_0", member.span);
         static const Template kForward(R"rust(
             ::core::fmt::Display::fmt($ONLY, __formatter)
         )rust");
@@ -224,7 +203,7 @@ auto enum_source_method(const Enum& input) -> Result<Option<TokenStream>> {
         TRY_ASSIGN(TokenStream check, backtrace_check(variant));
         checks.extend(move(check));
     }
-    if (!input.has_source()) {
+    if (!has_source(input)) {
         return source_method(move(checks), None);
     }
     Vec<TokenStream> arms;
@@ -240,7 +219,7 @@ auto enum_source_method(const Enum& input) -> Result<Option<TokenStream>> {
 // `fn provide` as a match over the variants, only where some variant has a
 // backtrace.
 auto enum_provide_method(const Enum& input) -> Result<Option<TokenStream>> {
-    if (!input.has_backtrace()) {
+    if (!has_backtrace(input)) {
         return Option<TokenStream>();
     }
     const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
@@ -258,7 +237,7 @@ auto enum_provide_method(const Enum& input) -> Result<Option<TokenStream>> {
 // The Display impl with one arm per variant, bounded by the traits of the
 // fields the arms format, in variant order; empty when no variant displays.
 auto enum_display_impl(const Enum& input, const ImplHeader& header) -> Result<TokenStream> {
-    if (!input.has_display()) {
+    if (!has_display(input)) {
         return TokenStream();
     }
     InferredBounds bounds;
@@ -300,12 +279,13 @@ auto enum_from_impls(const Enum& input, const ImplHeader& header) -> Result<Vec<
     static const Template kVariantPath(R"rust($NAME::$VARIANT)rust");
     Vec<TokenStream> from_impls;
     for (const Variant& variant : input.variants) {
-        if (const Field* from_field = variant.from_field()) {
+        if (const Field* from = from_field(variant.fields)) {
             TRY_ASSIGN(const TokenStream constructor,
                        quote(kVariantPath, {{"NAME", input.ident}, {"VARIANT", variant.ident}}));
-            TRY_ASSIGN(TokenStream from, from_impl(header, constructor, *from_field,
-                                                   variant.distinct_backtrace_field()));
-            from_impls.push_back(move(from));
+            TRY_ASSIGN(
+                TokenStream from_tokens,
+                from_impl(header, constructor, *from, distinct_backtrace_field(variant.fields)));
+            from_impls.push_back(move(from_tokens));
         }
     }
     return from_impls;

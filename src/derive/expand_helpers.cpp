@@ -8,7 +8,7 @@
 #include "base/string.h"
 #include "base/vec.h"
 #include "derive/expand.h"
-#include "derive/span.h"
+#include "derive/prop.h"
 #include "quote/quote.h"
 
 namespace causeway::derive {
@@ -150,7 +150,7 @@ auto insert_item_source_bounds(InferredBounds& bounds, const Item& item) -> Stat
         }
         return Unit{};
     }
-    const Field* source = item.source_field();
+    const Field* source = source_field(item.fields);
     if (source != nullptr && source->mentions_type_param) {
         static const Template kErrorStatic(R"rust(::core::error::Error + 'static)rust");
         TRY_ASSIGN(TokenStream bound, quote(kErrorStatic, {}));
@@ -186,7 +186,7 @@ auto source_as_ref(const Field& source) -> Result<TokenStream> {
         return TokenStream();
     }
     static const Template kAsRef(R"rust(.as_ref()?)rust");
-    return quote_spanned(member_span(source.member), kAsRef, {});
+    return quote_spanned(source.member.span, kAsRef, {});
 }
 
 namespace {
@@ -197,11 +197,11 @@ namespace {
 // `Backtrace`.
 template <class Item>
 auto checked_backtrace_field(const Item& item) -> const Field* {
-    const Field* backtrace = item.backtrace_field();
+    const Field* backtrace = backtrace_field(item.fields);
     if (backtrace == nullptr || backtrace->attrs.backtrace == nullptr) {
         return nullptr;
     }
-    const Field* source = item.source_field();
+    const Field* source = source_field(item.fields);
     if (source != nullptr && source->member == backtrace->member) {
         return nullptr;
     }
@@ -273,6 +273,31 @@ auto backtrace_provide(const Field& field, const TokenStream& backtrace, const T
                  {{"REQUEST", request}, {"OFFERED", offered_backtrace(field, backtrace)}});
 }
 
+auto source_provide(const Field& source, const TokenStream& place, const TokenStream& request)
+    -> Result<TokenStream> {
+    const Span member = source.member.span;
+    const TokenStream source_type = unoptional_type(*source.ty);
+    if (type_is_option(*source.ty)) {
+        static const Template kInner(R"rust(source)rust");
+        static const Template kOptionSource(R"rust(
+            if let ::core::option::Option::Some(source) = $PLACE {
+                $AS_DYN_ERROR.causeway_provide($REQUEST);
+            }
+        )rust");
+        TRY_ASSIGN(TokenStream inner, quote_spanned(member, kInner, {}));
+        return quote_spanned(member, kOptionSource,
+                             {{"PLACE", place},
+                              {"AS_DYN_ERROR", as_dyn_error(source_type, move(inner), member)},
+                              {"REQUEST", request}});
+    }
+    static const Template kSource(R"rust(
+        $AS_DYN_ERROR.causeway_provide($REQUEST);
+    )rust");
+    return quote_spanned(
+        member, kSource,
+        {{"AS_DYN_ERROR", as_dyn_error(source_type, place, member)}, {"REQUEST", request}});
+}
+
 auto from_impl(const ImplHeader& header, const TokenStream& constructor, const Field& from_field,
                const Field* backtrace_field) -> Result<TokenStream> {
     static const Template kFromImpl(R"rust(
@@ -321,7 +346,7 @@ auto fields_pat(const Vec<Field>& fields) -> Result<TokenStream> {
             to_tokens(member, list);
             continue;
         }
-        list.push_back(make_ident("_" + decimal(member.index), member_span(member)));
+        list.push_back(make_ident("_" + decimal(member.index), member.span));
     }
     if (named) {
         static const Template kNamed(R"rust({ $MEMBERS })rust");
@@ -375,15 +400,9 @@ auto use_as_display(bool uses_as_display) -> Result<TokenStream> {
     return quote(kUse, {});
 }
 
-auto type_is_option(const syntax::Type& ty) -> bool {
-    return type_parameter_of_option(ty) != nullptr;
-}
+namespace {
 
-auto unoptional_type(const syntax::Type& ty) -> TokenStream {
-    const syntax::Type* inner = type_parameter_of_option(ty);
-    return inner != nullptr ? inner->tokens : ty.tokens;
-}
-
+// The type argument of `Option<T>` (by the last path segment), or null.
 auto type_parameter_of_option(const syntax::Type& ty) -> const syntax::Type* {
     // Only a path type is looked into; its last segment decides, whatever
     // the segments or qualified self before it.
@@ -404,6 +423,17 @@ auto type_parameter_of_option(const syntax::Type& ty) -> const syntax::Type* {
         return nullptr;
     }
     return argument.ty.get();
+}
+
+}  // namespace
+
+auto type_is_option(const syntax::Type& ty) -> bool {
+    return type_parameter_of_option(ty) != nullptr;
+}
+
+auto unoptional_type(const syntax::Type& ty) -> TokenStream {
+    const syntax::Type* inner = type_parameter_of_option(ty);
+    return inner != nullptr ? inner->tokens : ty.tokens;
 }
 
 }  // namespace causeway::derive

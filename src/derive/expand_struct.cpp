@@ -5,7 +5,7 @@
 #include "base/option.h"
 #include "derive/expand.h"
 #include "derive/generics.h"
-#include "derive/span.h"
+#include "derive/prop.h"
 #include "quote/quote.h"
 
 namespace causeway::derive {
@@ -16,57 +16,30 @@ namespace {
 // backtrace unless the source field is the backtrace field.
 auto struct_provide_body(const Field* source, const Field& backtrace, const TokenStream& request)
     -> Result<TokenStream> {
-    TokenStream self_provide;
+    TokenStream own_backtrace;
     if (source == nullptr || !(source->member == backtrace.member)) {
         static const Template kSelfBacktrace(R"rust(&self.$BT)rust");
         TRY_ASSIGN(const TokenStream self_backtrace,
                    quote(kSelfBacktrace, {{"BT", backtrace.member}}));
-        TRY_ASSIGN(self_provide, backtrace_provide(backtrace, self_backtrace, request));
+        TRY_ASSIGN(own_backtrace, backtrace_provide(backtrace, self_backtrace, request));
     }
     if (source == nullptr) {
-        return self_provide;
+        return own_backtrace;
     }
     // The forwarding points at the source field's member; `self` only
-    // reports there (see self_at). It reaches the source through the view
-    // that `source` takes, so that a source that is no error fails here
-    // exactly as it does there (one message).
-    const Span member = member_span(source->member);
-    const Ident self = self_at(member);
-    const TokenStream source_type = unoptional_type(*source->ty);
-    TokenStream source_provide;
-    if (type_is_option(*source->ty)) {
-        static const Template kInner(R"rust(source)rust");
-        static const Template kOptionSource(R"rust(
-            if let ::core::option::Option::Some(source) = &$SELF.$SRC {
-                $AS_DYN_ERROR.causeway_provide($REQUEST);
-            }
-        )rust");
-        TRY_ASSIGN(TokenStream inner, quote_spanned(member, kInner, {}));
-        TRY_ASSIGN(source_provide,
-                   quote_spanned(member, kOptionSource,
-                                 {{"SELF", self},
-                                  {"SRC", source->member},
-                                  {"AS_DYN_ERROR", as_dyn_error(source_type, move(inner), member)},
-                                  {"REQUEST", request}}));
-    } else {
-        static const Template kPlace(R"rust(&$SELF.$SRC)rust");
-        static const Template kSource(R"rust(
-            $AS_DYN_ERROR.causeway_provide($REQUEST);
-        )rust");
-        TRY_ASSIGN(TokenStream field,
-                   quote_spanned(member, kPlace, {{"SELF", self}, {"SRC", source->member}}));
-        TRY_ASSIGN(source_provide,
-                   quote_spanned(member, kSource,
-                                 {{"AS_DYN_ERROR", as_dyn_error(source_type, move(field), member)},
-                                  {"REQUEST", request}}));
-    }
+    // reports there (see self_at).
+    const Span member = source->member.span;
+    static const Template kPlace(R"rust(&$SELF.$SRC)rust");
+    TRY_ASSIGN(const TokenStream field,
+               quote_spanned(member, kPlace, {{"SELF", self_at(member)}, {"SRC", source->member}}));
+    TRY_ASSIGN(TokenStream forwarded, source_provide(*source, field, request));
     static const Template kBody(R"rust(
         use causeway::__private::CausewayProvide as _;
         $SOURCE_PROVIDE
         $SELF_PROVIDE
     )rust");
     return quote(kBody,
-                 {{"SOURCE_PROVIDE", move(source_provide)}, {"SELF_PROVIDE", move(self_provide)}});
+                 {{"SOURCE_PROVIDE", move(forwarded)}, {"SELF_PROVIDE", move(own_backtrace)}});
 }
 
 // The bounds of the error impl: those of the field `source` reads.
@@ -96,28 +69,27 @@ auto struct_source_body(const Struct& input) -> Result<Option<TokenStream>> {
                                    as_dyn_error(only.ty->tokens, move(field), transparent)}}));
         return Option<TokenStream>(move(body));
     }
-    const Field* source_field = input.source_field();
-    if (source_field == nullptr) {
+    const Field* source = source_field(input.fields);
+    if (source == nullptr) {
         return Option<TokenStream>();
     }
-    const Span source = source_field->source_span();
+    const Span span = source_span(*source);
     static const Template kPlace(R"rust(&$SELF.$SRC)rust");
     static const Template kOptionPlace(R"rust($SELF.$SRC $AS_REF)rust");
-    TRY_ASSIGN(TokenStream field,
-               type_is_option(*source_field->ty)
-                   ? quote_spanned(source, kOptionPlace,
-                                   {{"SELF", self_at(source)},
-                                    {"SRC", source_field->member},
-                                    {"AS_REF", source_as_ref(*source_field)}})
-                   : quote_spanned(source, kPlace,
-                                   {{"SELF", self_at(source)}, {"SRC", source_field->member}}));
+    TRY_ASSIGN(
+        TokenStream field,
+        type_is_option(*source->ty)
+            ? quote_spanned(span, kOptionPlace,
+                            {{"SELF", self_at(span)},
+                             {"SRC", source->member},
+                             {"AS_REF", source_as_ref(*source)}})
+            : quote_spanned(span, kPlace, {{"SELF", self_at(span)}, {"SRC", source->member}}));
     static const Template kSome(R"rust(
         ::core::option::Option::Some($SOURCE)
     )rust");
     TRY_ASSIGN(
         TokenStream body,
-        quote(kSome,
-              {{"SOURCE", as_dyn_error(unoptional_type(*source_field->ty), move(field), source)}}));
+        quote(kSome, {{"SOURCE", as_dyn_error(unoptional_type(*source->ty), move(field), span)}}));
     return Option<TokenStream>(move(body));
 }
 
@@ -131,13 +103,13 @@ auto struct_source_method(const Struct& input) -> Result<Option<TokenStream>> {
 
 // `fn provide`, only where the struct has a backtrace.
 auto struct_provide_method(const Struct& input) -> Result<Option<TokenStream>> {
-    const Field* backtrace_field = input.backtrace_field();
-    if (backtrace_field == nullptr) {
+    const Field* backtrace = backtrace_field(input.fields);
+    if (backtrace == nullptr) {
         return Option<TokenStream>();
     }
     const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
     TRY_ASSIGN(TokenStream body,
-               struct_provide_body(input.source_field(), *backtrace_field, request));
+               struct_provide_body(source_field(input.fields), *backtrace, request));
     TRY_ASSIGN(TokenStream method, provide_method(request, move(body)));
     return Option<TokenStream>(move(method));
 }
@@ -193,10 +165,10 @@ auto impl_struct(Struct input) -> Result<TokenStream> {
     TRY_ASSIGN(TokenStream out, error_impl(header, move(error_bounds), source, provide));
     TRY_ASSIGN(const Option<TokenStream> display, struct_display_impl(input, header));
     to_tokens(display, out);
-    if (const Field* from_field = input.from_field()) {
-        TRY_ASSIGN(TokenStream from, from_impl(header, into_tokens(input.ident), *from_field,
-                                               input.distinct_backtrace_field()));
-        out.extend(move(from));
+    if (const Field* from = from_field(input.fields)) {
+        TRY_ASSIGN(TokenStream from_tokens, from_impl(header, into_tokens(input.ident), *from,
+                                                      distinct_backtrace_field(input.fields)));
+        out.extend(move(from_tokens));
     }
     return out;
 }

@@ -130,8 +130,6 @@ auto explicit_named_args(ParseStream& input) -> FmtArguments {
 // where only the last comma may stand without an argument after it. Values
 // are stepped over by `scan_expr`, since the syntax layer reads no whole
 // expression.
-static_assert(!syntax::kParsesFullExpressions,
-              "parse each value as an expression first, then fall back to scan_expr");
 auto try_explicit_named_args(ParseStream& input) -> Result<FmtArguments> {
     FmtArguments args;
     while (!input.is_empty()) {
@@ -226,6 +224,45 @@ struct Shorthand {
     FieldTraits field_traits;
 };
 
+// What follows a placeholder's `{`: the local it names, with the field's
+// position when it is one, or else text that is kept as written (possibly
+// none).
+struct NamedLocal {
+    String local;
+    Option<std::size_t> position;
+    String kept;
+};
+
+// Reads the name at the start of `rest`: a positional index that is no field
+// and identifier text that cannot be an identifier are kept as written.
+// Nothing for an index beyond u32.
+auto read_placeholder_name(Str& rest, MemberPositions& positions) -> Option<NamedLocal> {
+    const char next = rest.front();
+    if (is_ascii_digit(next)) {
+        String digits = take_int(rest);
+        const Option<std::uint32_t> index = parse_u32(digits);
+        if (!index) {
+            return None;
+        }
+        const Option<std::size_t> position = positions.find(*index);
+        if (!position) {
+            // Not a field: the placeholder refers to the user's own arguments.
+            return NamedLocal{.local = {}, .position = None, .kept = move(digits)};
+        }
+        return NamedLocal{.local = "_" + decimal(*index), .position = position, .kept = {}};
+    }
+    if (is_ascii_alpha(next) || next == '_') {
+        String ident = take_ident(rest);
+        if (!is_usable_ident(ident)) {
+            // Left as written for the formatting macro to report.
+            return NamedLocal{.local = {}, .position = None, .kept = move(ident)};
+        }
+        const Option<std::size_t> position = positions.find(Str(ident));
+        return NamedLocal{.local = move(ident), .position = position, .kept = {}};
+    }
+    return NamedLocal{};
+}
+
 // Reads the placeholders of a format string's value: `{{` escapes are kept,
 // a positional index that is no field and identifier text that cannot be an
 // identifier are left as written, and every other name becomes a
@@ -250,36 +287,16 @@ auto scan_placeholders(Str rest, MemberPositions& positions) -> Option<Shorthand
             return None;
         }
 
-        // The local the placeholder names, and the field's position if it is one.
-        String local;
-        Option<std::size_t> position;
-        const char next = rest.front();
-        if (is_ascii_digit(next)) {
-            const String digits = take_int(rest);
-            const Option<std::uint32_t> index = parse_u32(digits);
-            if (!index) {
-                return None;
-            }
-            position = positions.find(*index);
-            if (!position) {
-                // Not a field: the placeholder refers to the user's own arguments.
-                shorthand.text.append(digits);
-                continue;
-            }
-            local = "_" + decimal(*index);
-        } else if (is_ascii_alpha(next) || next == '_') {
-            String ident = take_ident(rest);
-            if (!is_usable_ident(ident)) {
-                // Left as written for the formatting macro to report.
-                shorthand.text.append(ident);
-                continue;
-            }
-            position = positions.find(Str(ident));
-            local = move(ident);
-        } else {
+        Option<NamedLocal> name = read_placeholder_name(rest, positions);
+        if (!name) {
+            return None;
+        }
+        if (name->local.empty()) {
+            shorthand.text.append(name->kept);
             continue;
         }
-
+        String local = move(name->local);
+        const Option<std::size_t> position = name->position;
         if (position) {
             const std::size_t close = rest.find('}');
             if (close == Str::npos) {
@@ -344,25 +361,25 @@ auto append_named_args(TokenStream& args, const Vec<Placeholder>& placeholders, 
 
 }  // namespace
 
-void Display::expand_shorthand(const Vec<Field>& fields) {
-    const Option<String> value = string_value(fmt.text);
+void expand_shorthand(Display& display, const Vec<Field>& fields) {
+    const Option<String> value = string_value(display.fmt.text);
     if (!value) {
         return;
     }
     // Any brace, even in a string the scan gives up on, is for the
     // formatting macro to read.
     if (value->find('{') != Str::npos || value->find('}') != Str::npos) {
-        uses_format_macro = true;
+        display.uses_format_macro = true;
     }
     MemberPositions positions(fields);
     Option<Shorthand> shorthand = scan_placeholders(*value, positions);
     if (!shorthand) {
         return;
     }
-    const Span span = fmt.span;
-    calls_as_display = append_named_args(args, shorthand->placeholders, span);
-    fmt = make_string_literal(shorthand->text, span);
-    field_traits = move(shorthand->field_traits);
+    const Span span = display.fmt.span;
+    display.calls_as_display = append_named_args(display.args, shorthand->placeholders, span);
+    display.fmt = make_string_literal(shorthand->text, span);
+    display.field_traits = move(shorthand->field_traits);
 }
 
 }  // namespace causeway::derive

@@ -18,6 +18,10 @@ auto explicit_named_args(ParseStream& input) -> FmtArguments;
 auto try_explicit_named_args(ParseStream& input) -> Result<FmtArguments>;
 auto fallback_explicit_named_args(ParseStream& input) -> Result<FmtArguments>;
 
+// Rewrites the display's `{name}` and `{0}` placeholders against the fields
+// of the struct or variant into named arguments; never fails.
+void expand_shorthand(Display& display, const Vec<Field>& fields);
+
 // The leading run of ASCII digits of `rest`, removed from it.
 auto take_int(Str& rest) -> String;
 // The leading identifier text of `rest` (`r#` kept), removed from it.

@@ -2,7 +2,6 @@
 
 #include "base/option.h"
 #include "base/vec.h"
-#include "derive/span.h"
 
 namespace causeway::derive {
 
@@ -50,15 +49,17 @@ auto backtrace_field(const Vec<Field>& fields) -> const Field* {
             fields, [](const Field& field) { return field.attrs.backtrace != nullptr; })) {
         return marked;
     }
-    return first_field(fields, [](const Field& field) { return field.is_backtrace(); });
+    return first_field(fields, [](const Field& field) { return type_is_backtrace(*field.ty); });
 }
 
-auto distinct_backtrace_field(const Field& backtrace, const Field* from) -> const Field* {
+auto distinct_backtrace_field(const Vec<Field>& fields) -> const Field* {
+    const Field* backtrace = backtrace_field(fields);
+    const Field* from = from_field(fields);
     // A backtrace field that is itself converted from gets no fresh capture.
-    if (from != nullptr && from->member == backtrace.member) {
+    if (backtrace == nullptr || (from != nullptr && from->member == backtrace->member)) {
         return nullptr;
     }
-    return &backtrace;
+    return backtrace;
 }
 
 auto type_is_backtrace(const syntax::Type& ty) -> bool {
@@ -80,77 +81,37 @@ auto type_is_backtrace(const syntax::Type& ty) -> bool {
     return false;
 }
 
-auto Field::is_backtrace() const -> bool {
-    return type_is_backtrace(*ty);
-}
-
-auto Field::source_span() const -> Span {
-    if (attrs.source != nullptr) {
-        return attribute_ident_span(*attrs.source);
+auto source_span(const Field& field) -> Span {
+    if (field.attrs.source != nullptr) {
+        return attribute_ident_span(*field.attrs.source);
     }
-    if (attrs.from != nullptr) {
-        return attribute_ident_span(*attrs.from);
+    if (field.attrs.from != nullptr) {
+        return attribute_ident_span(*field.attrs.from);
     }
-    return member_span(member);
+    return field.member.span;
 }
 
-auto Struct::from_field() const -> const Field* {
-    return derive::from_field(fields);
-}
-auto Struct::source_field() const -> const Field* {
-    return derive::source_field(fields);
-}
-auto Struct::backtrace_field() const -> const Field* {
-    return derive::backtrace_field(fields);
-}
-
-auto Struct::distinct_backtrace_field() const -> const Field* {
-    const Field* backtrace = backtrace_field();
-    if (backtrace == nullptr) {
-        return nullptr;
-    }
-    return derive::distinct_backtrace_field(*backtrace, from_field());
-}
-
-auto Variant::from_field() const -> const Field* {
-    return derive::from_field(fields);
-}
-auto Variant::source_field() const -> const Field* {
-    return derive::source_field(fields);
-}
-auto Variant::backtrace_field() const -> const Field* {
-    return derive::backtrace_field(fields);
-}
-
-auto Variant::distinct_backtrace_field() const -> const Field* {
-    const Field* backtrace = backtrace_field();
-    if (backtrace == nullptr) {
-        return nullptr;
-    }
-    return derive::distinct_backtrace_field(*backtrace, from_field());
-}
-
-auto Enum::has_source() const -> bool {
-    for (const Variant& variant : variants) {
-        if (variant.source_field() != nullptr || variant.attrs.transparent) {
+auto has_source(const Enum& item) -> bool {
+    for (const Variant& variant : item.variants) {
+        if (source_field(variant.fields) != nullptr || variant.attrs.transparent) {
             return true;
         }
     }
     return false;
 }
 
-auto Enum::has_display() const -> bool {
-    if (attrs.display || attrs.transparent) {
+auto has_display(const Enum& item) -> bool {
+    if (item.attrs.display || item.attrs.transparent) {
         return true;
     }
     // Variants hold the enum's inherited attributes here as well as their own.
-    for (const Variant& variant : variants) {
+    for (const Variant& variant : item.variants) {
         if (variant.attrs.display) {
             return true;
         }
     }
-    // Every variant transparent, which an enum without variants is too.
-    for (const Variant& variant : variants) {
+    // Every variant transparent, which an enum without item.variants is too.
+    for (const Variant& variant : item.variants) {
         if (!variant.attrs.transparent) {
             return false;
         }
@@ -158,9 +119,9 @@ auto Enum::has_display() const -> bool {
     return true;
 }
 
-auto Enum::has_backtrace() const -> bool {
-    for (const Variant& variant : variants) {
-        if (variant.backtrace_field() != nullptr) {
+auto has_backtrace(const Enum& item) -> bool {
+    for (const Variant& variant : item.variants) {
+        if (backtrace_field(variant.fields) != nullptr) {
             return true;
         }
     }

@@ -25,186 +25,15 @@ auto is_non_static(const Ident& lifetime) -> bool {
     return lifetime.text != "static";
 }
 
-// The checks across the fields of one struct or variant, then each field's own.
-auto validate_fields(const Vec<Field>& fields) -> Status {
-    TRY(check_field_attrs(fields));
-    for (const Field& field : fields) {
-        TRY(field.validate());
-    }
-    return Unit{};
-}
-
-}  // namespace
-
-auto Input::validate() const -> Status {
-    if (const Struct* data = item.as_struct()) {
-        return data->validate();
-    }
-    return item.as_enum()->validate();
-}
-
-auto Struct::validate() const -> Status {
-    TRY(check_non_field_attrs(attrs));
-    if (attrs.transparent) {
-        if (fields.size() != 1) {
-            return Error::new_spanned(*attrs.transparent->attribute,
-                                      "#[error(transparent)] requires exactly one field");
-        }
-        if (const syntax::Attribute* source = first_source_marker(fields)) {
-            return Error::new_spanned(*source, "transparent error struct can't contain #[source]");
-        }
-    }
-    return validate_fields(fields);
-}
-
-auto Enum::validate() const -> Status {
-    TRY(check_non_field_attrs(attrs));
-    const bool display = has_display();
-    for (const Variant& variant : variants) {
-        TRY(variant.validate());
-        if (display && !variant.attrs.display && !variant.attrs.transparent) {
-            return Error::new_spanned(variant.parsed->spans,
-                                      "missing #[error(\"...\")] display attribute");
-        }
-    }
-    // Two conversions from one type would be conflicting From impls.
-    SortedSet<String> from_types;
-    for (const Variant& variant : variants) {
-        const Field* from = variant.from_field();
-        if (from == nullptr) {
-            continue;
-        }
-        if (!from_types.insert(type_key(from->ty->tokens))) {
-            return Error::new_spanned(
-                from->parsed->spans,
-                "cannot derive From because another variant has the same source type");
-        }
-    }
-    return Unit{};
-}
-
-auto Variant::validate() const -> Status {
-    TRY(check_non_field_attrs(attrs));
-    if (attrs.transparent) {
-        // The attribute may be the enum's, so the variant itself is what is wrong.
-        if (fields.size() != 1) {
-            return Error::new_spanned(parsed->spans,
-                                      "#[error(transparent)] requires exactly one field");
-        }
-        if (const syntax::Attribute* source = first_source_marker(fields)) {
-            return Error::new_spanned(*source, "transparent variant can't contain #[source]");
-        }
-    }
-    return validate_fields(fields);
-}
-
-auto Field::validate() const -> Status {
-    if (attrs.display) {
-        return Error::new_spanned(
-            *attrs.display->attribute,
-            "not expected here; the #[error(...)] attribute belongs on top of a "
-            "struct or an enum variant");
-    }
-    return Unit{};
-}
-
-auto check_non_field_attrs(const Attrs& attrs) -> Status {
-    if (attrs.from != nullptr) {
-        return Error::new_spanned(
-            *attrs.from, "not expected here; the #[from] attribute belongs on a specific field");
-    }
-    if (attrs.source != nullptr) {
-        return Error::new_spanned(
-            *attrs.source,
-            "not expected here; the #[source] attribute belongs on a specific field");
-    }
-    if (attrs.backtrace != nullptr) {
-        return Error::new_spanned(
-            *attrs.backtrace,
-            "not expected here; the #[backtrace] attribute belongs on a specific field");
-    }
-    if (attrs.display && attrs.transparent) {
-        return Error::new_spanned(*attrs.display->attribute,
-                                  "cannot have both #[error(transparent)] and a display attribute");
-    }
-    return Unit{};
-}
-
-auto check_field_attrs(const Vec<Field>& fields) -> Status {
-    const Field* from = nullptr;
-    const Field* source = nullptr;
-    const Field* backtrace = nullptr;
-    bool has_backtrace = false;
-    for (const Field& field : fields) {
-        if (field.attrs.from != nullptr) {
-            if (from != nullptr) {
-                return Error::new_spanned(*field.attrs.from, "duplicate #[from] attribute");
-            }
-            from = &field;
-        }
-        if (field.attrs.source != nullptr) {
-            if (source != nullptr) {
-                return Error::new_spanned(*field.attrs.source, "duplicate #[source] attribute");
-            }
-            source = &field;
-        }
-        if (field.attrs.backtrace != nullptr) {
-            if (backtrace != nullptr) {
-                return Error::new_spanned(*field.attrs.backtrace,
-                                          "duplicate #[backtrace] attribute");
-            }
-            backtrace = &field;
-            has_backtrace = true;
-        }
-        if (field.attrs.transparent) {
-            return Error::new_spanned(
-                *field.attrs.transparent->attribute,
-                "#[error(transparent)] needs to go outside the enum or struct, "
-                "not on an individual field");
-        }
-        if (field.is_backtrace()) {
-            has_backtrace = true;
-        }
-    }
-    if (from != nullptr && source != nullptr) {
-        TRY_ASSIGN(const bool same, same_member(*from, *source));
-        if (!same) {
-            return Error::new_spanned(
-                *from->attrs.from,
-                "#[from] is only supported on the source field, not any other field");
-        }
-    }
-    if (from != nullptr) {
-        // A From conversion can fill in a backtrace beside the source, nothing else.
-        std::size_t max_expected_fields = 1;
-        if (backtrace != nullptr) {
-            TRY_ASSIGN(const bool same, same_member(*backtrace, *from));
-            max_expected_fields = same ? 1 : 2;
-        } else if (has_backtrace) {
-            max_expected_fields = 2;
-        }
-        if (fields.size() > max_expected_fields) {
-            return Error::new_spanned(
-                *from->attrs.from,
-                "deriving From requires no fields other than source and backtrace");
-        }
-    }
-    const Field* candidate = source != nullptr ? source : from;
-    if (candidate != nullptr && contains_non_static_lifetime(*candidate->ty)) {
-        return Error::new_spanned(*candidate->ty,
-                                  "non-static lifetimes are not allowed in the source of an error, "
-                                  "because std::error::Error requires the source is dyn Error + "
-                                  "'static");
-    }
-    return Unit{};
-}
-
+// Whether two fields of one list are the same member.
 auto same_member(const Field& a, const Field& b) -> Result<bool> {
     // Fields of one list are all named or all positional.
     CHECK(a.member.is_named() == b.member.is_named());
     return a.member == b.member;
 }
 
+// Whether the type holds a lifetime other than `'static`, behind a reference
+// or as a path argument, at any depth.
 auto contains_non_static_lifetime(const syntax::Type& ty) -> bool {
     const syntax::TypeTokens tokens(ty.tokens);
     Vec<syntax::TypeRange> pending{tokens.whole()};
@@ -231,6 +60,203 @@ auto contains_non_static_lifetime(const syntax::Type& ty) -> bool {
         }
     }
     return false;
+}
+
+// Refuses field attributes on an item or variant, and both display forms at once.
+auto check_non_field_attrs(const Attrs& attrs) -> Status {
+    if (attrs.from != nullptr) {
+        return Error::new_spanned(
+            *attrs.from, "not expected here; the #[from] attribute belongs on a specific field");
+    }
+    if (attrs.source != nullptr) {
+        return Error::new_spanned(
+            *attrs.source,
+            "not expected here; the #[source] attribute belongs on a specific field");
+    }
+    if (attrs.backtrace != nullptr) {
+        return Error::new_spanned(
+            *attrs.backtrace,
+            "not expected here; the #[backtrace] attribute belongs on a specific field");
+    }
+    if (attrs.display && attrs.transparent) {
+        return Error::new_spanned(*attrs.display->attribute,
+                                  "cannot have both #[error(transparent)] and a display attribute");
+    }
+    return Unit{};
+}
+
+// The fields that carry each helper attribute, at most one of each, and
+// whether any field is a backtrace, by attribute or by type.
+struct MarkedFields {
+    const Field* from = nullptr;
+    const Field* source = nullptr;
+    const Field* backtrace = nullptr;
+    bool has_backtrace = false;
+};
+
+// Finds the marked fields, refusing a repeated marker and a transparent field.
+auto find_marked_fields(const Vec<Field>& fields) -> Result<MarkedFields> {
+    MarkedFields marked;
+    for (const Field& field : fields) {
+        if (field.attrs.from != nullptr) {
+            if (marked.from != nullptr) {
+                return Error::new_spanned(*field.attrs.from, "duplicate #[from] attribute");
+            }
+            marked.from = &field;
+        }
+        if (field.attrs.source != nullptr) {
+            if (marked.source != nullptr) {
+                return Error::new_spanned(*field.attrs.source, "duplicate #[source] attribute");
+            }
+            marked.source = &field;
+        }
+        if (field.attrs.backtrace != nullptr) {
+            if (marked.backtrace != nullptr) {
+                return Error::new_spanned(*field.attrs.backtrace,
+                                          "duplicate #[backtrace] attribute");
+            }
+            marked.backtrace = &field;
+            marked.has_backtrace = true;
+        }
+        if (field.attrs.transparent) {
+            return Error::new_spanned(
+                *field.attrs.transparent->attribute,
+                "#[error(transparent)] needs to go outside the enum or struct, "
+                "not on an individual field");
+        }
+        if (type_is_backtrace(*field.ty)) {
+            marked.has_backtrace = true;
+        }
+    }
+    return marked;
+}
+
+// Refuses a `#[from]` field that is not the source, or that stands beside
+// fields other than a backtrace.
+auto check_from_field(const Vec<Field>& fields, const MarkedFields& marked) -> Status {
+    const Field* from = marked.from;
+    if (from == nullptr) {
+        return Unit{};
+    }
+    if (marked.source != nullptr) {
+        TRY_ASSIGN(const bool same, same_member(*from, *marked.source));
+        if (!same) {
+            return Error::new_spanned(
+                *from->attrs.from,
+                "#[from] is only supported on the source field, not any other field");
+        }
+    }
+    // A From conversion can fill in a backtrace beside the source, nothing else.
+    std::size_t max_expected_fields = 1;
+    if (marked.backtrace != nullptr) {
+        TRY_ASSIGN(const bool same, same_member(*marked.backtrace, *from));
+        max_expected_fields = same ? 1 : 2;
+    } else if (marked.has_backtrace) {
+        max_expected_fields = 2;
+    }
+    if (fields.size() > max_expected_fields) {
+        return Error::new_spanned(
+            *from->attrs.from, "deriving From requires no fields other than source and backtrace");
+    }
+    return Unit{};
+}
+
+// The attribute checks across the fields of one list.
+auto check_field_attrs(const Vec<Field>& fields) -> Status {
+    TRY_ASSIGN(const MarkedFields marked, find_marked_fields(fields));
+    TRY(check_from_field(fields, marked));
+    const Field* candidate = marked.source != nullptr ? marked.source : marked.from;
+    if (candidate != nullptr && contains_non_static_lifetime(*candidate->ty)) {
+        return Error::new_spanned(*candidate->ty,
+                                  "non-static lifetimes are not allowed in the source of an error, "
+                                  "because std::error::Error requires the source is dyn Error + "
+                                  "'static");
+    }
+    return Unit{};
+}
+
+// A field's own check: it carries no display attribute.
+auto validate_field(const Field& field) -> Status {
+    if (field.attrs.display) {
+        return Error::new_spanned(
+            *field.attrs.display->attribute,
+            "not expected here; the #[error(...)] attribute belongs on top of a "
+            "struct or an enum variant");
+    }
+    return Unit{};
+}
+
+// The checks across the fields of one struct or variant, then each field's own.
+auto validate_fields(const Vec<Field>& fields) -> Status {
+    TRY(check_field_attrs(fields));
+    for (const Field& field : fields) {
+        TRY(validate_field(field));
+    }
+    return Unit{};
+}
+
+auto validate_struct(const Struct& item) -> Status {
+    TRY(check_non_field_attrs(item.attrs));
+    if (item.attrs.transparent) {
+        if (item.fields.size() != 1) {
+            return Error::new_spanned(*item.attrs.transparent->attribute,
+                                      "#[error(transparent)] requires exactly one field");
+        }
+        if (const syntax::Attribute* source = first_source_marker(item.fields)) {
+            return Error::new_spanned(*source, "transparent error struct can't contain #[source]");
+        }
+    }
+    return validate_fields(item.fields);
+}
+
+auto validate_variant(const Variant& variant) -> Status {
+    TRY(check_non_field_attrs(variant.attrs));
+    if (variant.attrs.transparent) {
+        // The attribute may be the enum's, so the variant itself is what is wrong.
+        if (variant.fields.size() != 1) {
+            return Error::new_spanned(variant.parsed->spans,
+                                      "#[error(transparent)] requires exactly one field");
+        }
+        if (const syntax::Attribute* source = first_source_marker(variant.fields)) {
+            return Error::new_spanned(*source, "transparent variant can't contain #[source]");
+        }
+    }
+    return validate_fields(variant.fields);
+}
+
+auto validate_enum(const Enum& item) -> Status {
+    TRY(check_non_field_attrs(item.attrs));
+    const bool display = has_display(item);
+    for (const Variant& variant : item.variants) {
+        TRY(validate_variant(variant));
+        if (display && !variant.attrs.display && !variant.attrs.transparent) {
+            return Error::new_spanned(variant.parsed->spans,
+                                      "missing #[error(\"...\")] display attribute");
+        }
+    }
+    // Two conversions from one type would be conflicting From impls.
+    SortedSet<String> from_types;
+    for (const Variant& variant : item.variants) {
+        const Field* from = from_field(variant.fields);
+        if (from == nullptr) {
+            continue;
+        }
+        if (!from_types.insert(type_key(from->ty->tokens))) {
+            return Error::new_spanned(
+                from->parsed->spans,
+                "cannot derive From because another variant has the same source type");
+        }
+    }
+    return Unit{};
+}
+
+}  // namespace
+
+auto validate(const Input& input) -> Status {
+    if (const Struct* item = input.item.as_struct()) {
+        return validate_struct(*item);
+    }
+    return validate_enum(*input.item.as_enum());
 }
 
 }  // namespace causeway::derive

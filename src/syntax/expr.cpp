@@ -15,24 +15,19 @@ constexpr Str kBinaryOps[] = {
     "==", "<=", "!=", ">=", "+",  "-",  "*",  "/",  "%",   "^",   "&",  "|",  "<",  ">",
 };
 
-auto is_punct_tree(const TokenTree& tree, char ch) -> bool {
-    return tree.is_punct() && tree.punct().ch == ch;
-}
-
 // Whether `::<` of a turbofish starts at the cursor (token trees, spacing
 // between `:` and `<` free).
 auto turbofish_at(Cursor cursor) -> Option<Cursor> {
     const auto first = cursor.token_tree();
-    if (!first || !is_punct_tree(*first->token, ':') ||
-        first->token->punct().spacing != Spacing::Joint) {
+    if (!first || !first->token->is_punct(':') || first->token->punct().spacing != Spacing::Joint) {
         return None;
     }
     const auto second = first->after.token_tree();
-    if (!second || !is_punct_tree(*second->token, ':')) {
+    if (!second || !second->token->is_punct(':')) {
         return None;
     }
     const auto third = second->after.token_tree();
-    if (!third || !is_punct_tree(*third->token, '<')) {
+    if (!third || !third->token->is_punct('<')) {
         return None;
     }
     return third->after;
@@ -98,7 +93,7 @@ auto parse_expr(ParseStream& input) -> Result<OpaqueExpr> {
         }
         const auto tree = cursor.token_tree();
         const TokenTree& current = *tree->token;
-        if (angles == 0 && is_punct_tree(current, ',')) {
+        if (angles == 0 && current.is_punct(',')) {
             break;
         }
         if (angles > 0 && current.is_punct()) {
@@ -106,7 +101,7 @@ auto parse_expr(ParseStream& input) -> Result<OpaqueExpr> {
             if (punct.ch == '-' && punct.spacing == Spacing::Joint) {
                 // `->` inside the arguments: its `>` closes nothing.
                 const auto next = tree->after.token_tree();
-                if (next && is_punct_tree(*next->token, '>')) {
+                if (next && next->token->is_punct('>')) {
                     cursor = next->after;
                     continue;
                 }

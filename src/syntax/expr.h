@@ -21,9 +21,7 @@ auto peek_binary_op(Cursor cursor) -> Option<Cursor>;
 auto peek_literal_expr(Cursor cursor) -> Option<Cursor>;
 
 // Whole expressions are not parsed: an expression is the opaque run of tokens
-// up to the next top-level `,` (or the end). Code that would use a full
-// expression grammar where there is one checks this constant.
-inline constexpr bool kParsesFullExpressions = false;
+// up to the next top-level `,` (or the end).
 struct OpaqueExpr {
     TokenStream tokens;
 };

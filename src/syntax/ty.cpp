@@ -468,83 +468,123 @@ auto parse_bounds_at(ParseStream& input, std::size_t depth) -> Status {
     return Unit{};
 }
 
-auto skip_type(ParseStream& input, bool allow_plus, std::size_t depth) -> Status {
-    // The type's own level, then each invisible group entered: where the
-    // walk goes on after it (unused at the type's level), and the angle
-    // brackets open in it.
+namespace {
+
+// The state of skip_type's walk. Its levels are the type's own level, then
+// each invisible group entered: where the walk goes on after it (unused at
+// the type's level), and the angle brackets open in it.
+struct TypeWalk {
     struct Level {
         Cursor after;
         std::size_t angles;
     };
-    Vec<Level> levels{Level{.after = input.cursor(), .angles = 0}};
+    Vec<Level> levels;
     // The angle brackets open and invisible groups entered: how far inside
     // the type the walk is.
     std::size_t nesting = 0;
     // A brace group after `!` holds a macro type's arguments.
     bool after_bang = false;
+    bool allow_plus;
+    std::size_t depth;
+
+    // Only tokens at the type's own level can end it.
+    auto outside() const -> bool { return levels.size() == 1 && levels.back().angles == 0; }
+};
+
+// Steps over the group at `cursor`, or into it when it is invisible; true
+// when the group ends the type instead.
+auto walk_group(TypeWalk& walk, Cursor& cursor) -> Result<bool> {
+    const auto group = cursor.any_group();
+    const Delimiter delimiter = group->group->delimiter;
+    if (walk.outside() && delimiter == Delimiter::Brace && !walk.after_bang) {
+        return true;
+    }
+    walk.after_bang = false;
+    if (delimiter != Delimiter::None) {
+        cursor = group->after;
+        return false;
+    }
+    walk.nesting += 1;
+    if (walk.depth + walk.nesting > kMaxTypeDepth) {
+        return Error::new_at(group->inside.span(), type_too_deep_message());
+    }
+    walk.levels.push_back(TypeWalk::Level{.after = group->after, .angles = 0});
+    cursor = group->inside;
+    return false;
+}
+
+// Steps over the punctuation at `cursor`, counting angle brackets; true
+// when it ends the type instead.
+auto walk_punct(TypeWalk& walk, Cursor& cursor) -> Result<bool> {
+    const auto punct = cursor.punct();
+    if (const auto after = cursor.punct_seq("->")) {
+        cursor = *after;
+    } else if (const auto after = cursor.punct_seq("::")) {
+        cursor = *after;
+    } else {
+        const char ch = punct->token->ch;
+        if (walk.outside() && (ch == ',' || ch == ';' || ch == '=' || ch == ':' || ch == '>' ||
+                               (ch == '+' && !walk.allow_plus))) {
+            return true;
+        }
+        TypeWalk::Level& level = walk.levels.back();
+        if (ch == '<') {
+            level.angles += 1;
+            walk.nesting += 1;
+            if (walk.depth + walk.nesting > kMaxTypeDepth) {
+                return Error::new_at(punct->after.span(), type_too_deep_message());
+            }
+        } else if (ch == '>' && level.angles > 0) {
+            level.angles -= 1;
+            walk.nesting -= 1;
+        }
+        cursor = punct->after;
+    }
+    walk.after_bang = punct->token->ch == '!';
+    return false;
+}
+
+}  // namespace
+
+auto skip_type(ParseStream& input, bool allow_plus, std::size_t depth) -> Status {
+    TypeWalk walk{
+        .levels = {TypeWalk::Level{.after = input.cursor(), .angles = 0}},
+        .nesting = 0,
+        .after_bang = false,
+        .allow_plus = allow_plus,
+        .depth = depth,
+    };
     const Cursor begin = input.cursor();
     Cursor cursor = begin;
     while (true) {
         if (cursor.eof()) {
-            if (levels.size() == 1) {
+            if (walk.levels.size() == 1) {
                 break;
             }
-            nesting -= 1 + levels.back().angles;
-            cursor = levels.back().after;
-            levels.pop_back();
-            after_bang = false;
+            walk.nesting -= 1 + walk.levels.back().angles;
+            cursor = walk.levels.back().after;
+            walk.levels.pop_back();
+            walk.after_bang = false;
             continue;
         }
-        // Only tokens at the type's own level can end it.
-        const bool outside = levels.size() == 1 && levels.back().angles == 0;
-        if (const auto group = cursor.any_group()) {
-            const Delimiter delimiter = group->group->delimiter;
-            if (outside && delimiter == Delimiter::Brace && !after_bang) {
+        if (cursor.any_group()) {
+            TRY_ASSIGN(const bool ends, walk_group(walk, cursor));
+            if (ends) {
                 break;
             }
-            after_bang = false;
-            if (delimiter != Delimiter::None) {
-                cursor = group->after;
-                continue;
-            }
-            nesting += 1;
-            if (depth + nesting > kMaxTypeDepth) {
-                return Error::new_at(group->inside.span(), type_too_deep_message());
-            }
-            levels.push_back(Level{.after = group->after, .angles = 0});
-            cursor = group->inside;
             continue;
         }
-        if (const auto punct = cursor.punct()) {
-            if (const auto after = cursor.punct_seq("->")) {
-                cursor = *after;
-            } else if (const auto after = cursor.punct_seq("::")) {
-                cursor = *after;
-            } else {
-                const char ch = punct->token->ch;
-                if (outside && (ch == ',' || ch == ';' || ch == '=' || ch == ':' || ch == '>' ||
-                                (ch == '+' && !allow_plus))) {
-                    break;
-                }
-                if (ch == '<') {
-                    levels.back().angles += 1;
-                    nesting += 1;
-                    if (depth + nesting > kMaxTypeDepth) {
-                        return Error::new_at(punct->after.span(), type_too_deep_message());
-                    }
-                } else if (ch == '>' && levels.back().angles > 0) {
-                    levels.back().angles -= 1;
-                    nesting -= 1;
-                }
-                cursor = punct->after;
+        if (cursor.punct()) {
+            TRY_ASSIGN(const bool ends, walk_punct(walk, cursor));
+            if (ends) {
+                break;
             }
-            after_bang = punct->token->ch == '!';
             continue;
         }
-        if (outside && token::kKwAs.peek(cursor)) {
+        if (walk.outside() && token::kKwAs.peek(cursor)) {
             break;
         }
-        after_bang = false;
+        walk.after_bang = false;
         cursor = cursor.token_tree()->after;
     }
     if (cursor == begin) {
@@ -800,12 +840,6 @@ auto TypeTokens::shape(TypeRange ty) const -> TypeShape {
         shape.ident = begin.ident()->token;
     }
     return shape;
-}
-
-auto parse_bounds(ParseStream& input) -> Result<TokenStream> {
-    const Cursor begin = input.cursor();
-    TRY(detail::parse_bounds_at(input, 0));
-    return tokens_between(begin, input.cursor());
 }
 
 }  // namespace causeway::syntax

@@ -127,11 +127,4 @@ private:
     Vec<Option<Cursor>> closing_;
 };
 
-// TypeParamBounds:
-//     TypeParamBound (`+` TypeParamBound)* `+`?
-// TypeParamBound:
-//     Lifetime | `?`? ForLifetimes? TypePath | `(` TypeParamBound `)` | `use` `<` ... `>`
-// Returns the bounds' tokens. Stops before `,`, `>`, `=`, `{`, `;` and the end.
-auto parse_bounds(ParseStream& input) -> Result<TokenStream>;
-
 }  // namespace causeway::syntax

@@ -7,7 +7,9 @@
 #   NAME.err  with stderr, exactly; the tool must then exit with status 1
 #             (without NAME.err it must exit 0 and print nothing to stderr).
 # Every line of messages.txt (when present) must appear as a diagnostic in
-# some NAME.err, so that every message of the derive is seen at least once.
+# some NAME.err, so that every message of the derive is seen at least once;
+# and every message written in src/derive/*.cpp must be a line of
+# messages.txt, so that a new message cannot be left out of the list.
 #
 #   run.sh            compare, print a diff for each failure, exit 1 on any
 #   run.sh --update   rewrite NAME.out / NAME.err from the current output
@@ -105,6 +107,29 @@ if [[ -f messages.txt ]]; then
             fail "messages.txt" "no golden .err shows: $message"
         fi
     done <messages.txt
+fi
+
+# The message literals of the derive's source: ordinary string literals
+# (adjacent ones joined, raw template strings and comments left out) that
+# hold a space and a word. `unsupported expression` is scan_expr's refusal,
+# on which the format arguments fall back to the plain scan: no user sees it.
+derive_messages() {
+    perl -0777 -ne '
+        s/R"(\w*)\(.*?\)\1"//gs;
+        s{//[^\n]*}{}g;
+        s/"\s*\n\s*"//g;
+        while (/(?<![\w)])"((?:[^"\\\n]|\\.)*)"/g) {
+            my $text = $1;
+            $text =~ s/\\"/"/g;
+            print "$text\n" if $text =~ / / && $text =~ /[a-z]{2}/;
+        }' "$here"/../../src/derive/*.cpp | sort -u | grep -vxF 'unsupported expression'
+}
+if [[ -f messages.txt ]]; then
+    while IFS= read -r message; do
+        if ! grep -qxF -- "$message" messages.txt; then
+            fail "messages.txt" "a message of src/derive is not listed: $message"
+        fi
+    done < <(derive_messages)
 fi
 
 if ((failures > 0)); then

@@ -118,12 +118,12 @@ TEST(FieldRoles, PickTheFieldForEachRole) {
         const Item item(c.item);
         ASSERT_TRUE(item.model);
         const Struct& data = item.as_struct();
-        EXPECT_EQ(name_of(data.source_field()), c.source);
-        EXPECT_EQ(name_of(data.from_field()), c.from);
-        EXPECT_EQ(name_of(data.backtrace_field()), c.backtrace);
-        EXPECT_EQ(name_of(data.distinct_backtrace_field()), c.distinct_backtrace);
-        if (const Field* source = data.source_field(); source && !c.span_text.empty()) {
-            const Span span = source->source_span();
+        EXPECT_EQ(name_of(source_field(data.fields)), c.source);
+        EXPECT_EQ(name_of(from_field(data.fields)), c.from);
+        EXPECT_EQ(name_of(backtrace_field(data.fields)), c.backtrace);
+        EXPECT_EQ(name_of(distinct_backtrace_field(data.fields)), c.distinct_backtrace);
+        if (const Field* source = source_field(data.fields); source && !c.span_text.empty()) {
+            const Span span = source_span(*source);
             EXPECT_EQ(item.covered(span), c.span_text);
             EXPECT_EQ(item.offset(span), item.text.find(c.span_at));
         }
@@ -176,9 +176,9 @@ TEST(FieldRoles, EnumSummaries) {
         const Item item(c.item);
         ASSERT_TRUE(item.model);
         const Enum& data = item.as_enum();
-        EXPECT_EQ(data.has_display(), c.has_display);
-        EXPECT_EQ(data.has_source(), c.has_source);
-        EXPECT_EQ(data.has_backtrace(), c.has_backtrace);
+        EXPECT_EQ(has_display(data), c.has_display);
+        EXPECT_EQ(has_source(data), c.has_source);
+        EXPECT_EQ(has_backtrace(data), c.has_backtrace);
     }
 }
 
@@ -216,7 +216,7 @@ void check_validation(const ValidationCase& c) {
     SCOPED_TRACE(c.item);
     const Item item(c.item);
     ASSERT_TRUE(item.model);
-    const Status status = item.model->validate();
+    const Status status = validate(*item.model);
     if (c.message.empty()) {
         EXPECT_TRUE(status.ok()) << status.error().message;
         return;

@@ -10,6 +10,8 @@
 
 #include "derive/ast.h"
 #include "derive/lib.h"
+#include "derive/prop.h"
+#include "derive/valid.h"
 #include "item_fixture.h"
 
 namespace causeway::derive {
@@ -26,7 +28,7 @@ auto build(std::string_view text) -> std::unique_ptr<Item> {
     if (!item->model) {
         return item;
     }
-    const auto valid = item->model->validate();
+    const auto valid = validate(*item->model);
     if (!valid.ok()) {
         ADD_FAILURE() << "item refused: " << valid.error().message << "\n" << text;
         item->model.reset();
@@ -200,9 +202,9 @@ TEST(FromInitializer, FillsTheSourceAndCapturesADistinctBacktrace) {
         auto item = build(c.item);
         ASSERT_TRUE(item->model) << c.item;
         const Struct& input = item->as_struct();
-        ASSERT_NE(input.from_field(), nullptr) << c.item;
-        EXPECT_EQ(to_string(value_of(
-                      from_initializer(*input.from_field(), input.distinct_backtrace_field()))),
+        ASSERT_NE(from_field(input.fields), nullptr) << c.item;
+        EXPECT_EQ(to_string(value_of(from_initializer(*from_field(input.fields),
+                                                      distinct_backtrace_field(input.fields)))),
                   canonical(c.expected))
             << c.item;
     }

@@ -189,7 +189,7 @@ class ExpandShorthand : public testing::TestWithParam<ShorthandCase> {};
 TEST_P(ExpandShorthand, RewritesPlaceholders) {
     const ShorthandCase& c = GetParam();
     Display display = display_of(c.literal, c.args);
-    display.expand_shorthand(c.fields);
+    expand_shorthand(display, c.fields);
     const Option<String> value = string_value(display.fmt.text);
     ASSERT_TRUE(value);
     EXPECT_EQ(*value, c.text);
@@ -382,7 +382,7 @@ TEST(ExpandShorthand, EarlyStopLeavesTheRecordUnchanged) {
          }) {
         Display display = display_of(c.literal, ", y");
         display.field_traits = {{5, Trait::Octal}};
-        display.expand_shorthand(named_fields({"x"}));
+        expand_shorthand(display, named_fields({"x"}));
         EXPECT_EQ(display.fmt.text, c.literal);
         EXPECT_EQ(to_string(display.args), canonical(", y")) << c.literal;
         EXPECT_FALSE(display.calls_as_display) << c.literal;
@@ -413,7 +413,7 @@ TEST(ExpandShorthand, FormatSpecChoosesTheTrait) {
              Case{.placeholder = "{code}", .trait = Trait::Display},
          }) {
         Display display = display_of("\"" + std::string(c.placeholder) + "\"", "");
-        display.expand_shorthand(named_fields({"v", "value", "code"}));
+        expand_shorthand(display, named_fields({"v", "value", "code"}));
         ASSERT_EQ(display.field_traits.size(), 1u) << c.placeholder;
         EXPECT_EQ(display.field_traits.begin()->trait, c.trait) << c.placeholder;
     }
@@ -421,7 +421,7 @@ TEST(ExpandShorthand, FormatSpecChoosesTheTrait) {
 
 TEST(ExpandShorthand, EmittedTokensCarryTheLiteralSpan) {
     Display display = display_of(R"("{a} {b:?}")", ", x");
-    display.expand_shorthand(named_fields({"a", "b"}));
+    expand_shorthand(display, named_fields({"a", "b"}));
     ASSERT_EQ(to_string(display.args), canonical(", x, a = a.as_display(), b = b"));
     // The user's own tokens keep the call site; every emitted token, the
     // parenthesis group's delimiters included, carries the literal's span.

@@ -223,7 +223,7 @@ TEST(Nesting, WalksOverTokenTreesDoNotRecurse) {
 
         // The dot shorthand is rewritten at the bottom, every group rebuilt.
         ParseStream input(buffer.begin());
-        auto rewritten = derive::parse_token_expr(input, false);
+        auto rewritten = derive::rewrite_dot_shorthand(input, false);
         ASSERT_TRUE(rewritten.ok());
         EXPECT_TRUE(input.is_empty());
         const std::string rewritten_text = std_string(to_string(rewritten.value()));

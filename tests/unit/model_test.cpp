@@ -12,7 +12,6 @@
 
 #include "derive/ast.h"
 #include "derive/attr.h"
-#include "derive/span.h"
 #include "derive/type_key.h"
 #include "item_fixture.h"
 #include "syntax/attr.h"
@@ -98,7 +97,7 @@ void expect_errors(const std::vector<ErrorCase>& cases, Refuse refuse) {
 
 auto rewrite(const Source& source) -> Result<TokenStream> {
     ParseStream input = source.stream();
-    auto out = parse_token_expr(input, false);
+    auto out = rewrite_dot_shorthand(input, false);
     EXPECT_TRUE(!out.ok() || input.is_empty());
     return out;
 }
@@ -476,7 +475,7 @@ auto members(const Source& source, const Vec<Field>& fields) -> std::string {
         out += out.empty() ? "" : " ";
         out += field.member.named ? std_string(field.member.named->text)
                                   : std::to_string(field.member.index);
-        out += "@" + source.covered(member_span(field.member));
+        out += "@" + source.covered(field.member.span);
     }
     return out;
 }
