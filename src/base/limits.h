@@ -8,10 +8,13 @@
 namespace causeway {
 
 // The deepest nesting of delimited groups (parentheses, brackets, braces and
-// invisible groups) that the engine accepts. The compiler itself takes a
-// thousand nested parentheses in a format argument, so the limit sits well
-// above that. Token trees are destroyed recursively, one native frame per
-// level, and this bound is what keeps that inside the stack. The lexer and
+// invisible groups) that the engine accepts. The compiler takes a thousand
+// nested parentheses in a format argument and about 3,600 nested arrays or
+// tuples in the field type of a derived error, so the limit sits above
+// both. Token trees are destroyed recursively, one native frame per level,
+// and this bound is what keeps that inside the stack: at 4096 levels the
+// unit tests' deepest trees need less than 2 MiB of stack at -O0, and less
+// than 3 MiB under AddressSanitizer (measured with ulimit -s). The lexer and
 // the C ABI entry never build a deeper tree, and derive_error refuses one
 // before anything else looks at it.
 //
@@ -22,9 +25,9 @@ namespace causeway {
 // for the outer levels of a type and keeps what lies deeper as tokens
 // (syntax/grammar.h, kMaxTypeRecursion), so that parsing, destroying a node
 // and the queries over a field's type take bounded stack.
-inline constexpr std::size_t kMaxNesting = 2048;
+inline constexpr std::size_t kMaxNesting = 4096;
 
-// "delimiters nested too deeply (more than 2048 levels)"
+// "delimiters nested too deeply (more than 4096 levels)"
 auto nesting_too_deep_message() -> String;
 
 // The deepest nesting of generic arguments (and of the invisible groups of

@@ -351,7 +351,7 @@ TEST(Lex, DeepNestingIsBounded) {
         const auto refused = lex("x\n" + std::string(too_deep, '['), nullptr);
         ASSERT_FALSE(refused.ok());
         EXPECT_EQ(refused.error().message, nesting_too_deep_message());
-        EXPECT_EQ(refused.error().message, "delimiters nested too deeply (more than 2048 levels)");
+        EXPECT_EQ(refused.error().message, "delimiters nested too deeply (more than 4096 levels)");
         // `x\n` and then `depth` brackets that fit.
         EXPECT_EQ(refused.error().offset, 2 + depth);
     }
