@@ -409,18 +409,19 @@ pub struct FamilyFlags {
 
 /// The flags of g++, clang, MSVC and clang-cl, in the order of `Family`.
 ///
-/// The optimisation level of each family is its entry's `optimise`, to be
-/// chosen again once the engine stops using the standard library: by the
-/// engine's cold compile (the CPU cost every clean build pays) against how
-/// fast it then expands items. Measured on the engine that still uses it, as
-/// one unit with -fno-rtti (CPU-seconds, the least of three on a shared
-/// machine):
-/// - g++ 12: -Og 4.9, -O0 4.8, -O1 about twice as much; -Og was measured to
-///   expand an item a quarter more slowly than -O1, -O0 four times more
-///   slowly.
-/// - clang 14, which reads -Og as -O1: -Oz 5.7, -O0 2.1, -O1 about twice -Oz;
-///   -Oz was measured to expand items as fast as g++'s -Og (515k
-///   instructions for a ten-variant enum against 508k).
+/// The optimisation level of each family is its entry's `optimise`: the
+/// level with the least cold compile (what every clean build pays) among
+/// those that keep a `cargo check` of 1,000 derives within 5% of what the
+/// engine on the standard library cost (13.89 G instructions). Measured as
+/// one unit: compile instructions (cachegrind), compile CPU-seconds (least
+/// of three on a shared machine), check of 1,000 derives (rustc's
+/// instructions; hand-written impls 12.76 G):
+/// - g++ 12: -O0 10.2 G, 2.4 s, check 15.50 G (+12%); -Og 13.6 G, 3.6 s,
+///   check 14.24 G (+2.5%); -O1 26.0 G, 6.7 s, check 14.15 G. -O1 would
+///   need some 150,000 derives to repay its compile.
+/// - clang 14: -O0 4.9 G, 1.4 s, check 15.42 G (+11%); -Oz 18.1 G, 5.8 s,
+///   check 14.23 G (+2.4%); -Os 23.9 G, 7.1 s, check 14.15 G; -O1 33.6 G,
+///   10.7 s, check 14.15 G.
 /// - MSVC and clang-cl: /O1, which no machine here can measure.
 pub const FLAGS: [FamilyFlags; 4] = [
     FamilyFlags {
