@@ -442,7 +442,6 @@ auto last_span(const TokenStream& tokens) -> Span;
 // punctuation. Identical tokens always give identical text.
 auto to_string(const TokenStream& tokens) -> String;
 auto to_string(const TokenTree& tree) -> String;
-void append_text(const TokenStream& tokens, String& out);
 
 // The first group (in pre-order) that lies inside `limit` other groups or
 // more, or null when the stream nests no deeper than `limit` levels. Walks
