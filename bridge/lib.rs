@@ -148,6 +148,13 @@ struct Flattener {
     spans: Vec<Span>,
 }
 
+/// A token tree that is no group: one record, with nothing inside it.
+enum Leaf {
+    Ident(Ident),
+    Punct(Punct),
+    Literal(Literal),
+}
+
 impl Flattener {
     fn span(&mut self, span: Span) -> Result<u32, String> {
         self.spans.push(span);
@@ -180,36 +187,45 @@ impl Flattener {
                 trees = rest;
                 continue;
             };
-            let TokenTree::Group(group) = tree else {
-                self.leaf(tree)?;
-                continue;
+            let leaf = match tree {
+                TokenTree::Group(group) => {
+                    let record = self.group(&group)?;
+                    open.push((
+                        self.records.len(),
+                        std::mem::replace(&mut trees, group.stream().into_iter()),
+                    ));
+                    self.records.push(record);
+                    continue;
+                }
+                TokenTree::Ident(ident) => Leaf::Ident(ident),
+                TokenTree::Punct(punct) => Leaf::Punct(punct),
+                TokenTree::Literal(literal) => Leaf::Literal(literal),
             };
-            let record = CwToken {
-                kind: CW_GROUP,
-                delimiter: match group.delimiter() {
-                    Delimiter::Parenthesis => CW_PARENTHESIS,
-                    Delimiter::Brace => CW_BRACE,
-                    Delimiter::Bracket => CW_BRACKET,
-                    Delimiter::None => CW_NONE,
-                },
-                span: self.span(group.span())?,
-                span_open: self.span(group.span_open())?,
-                span_close: self.span(group.span_close())?,
-                ..CwToken::default()
-            };
-            open.push((
-                self.records.len(),
-                std::mem::replace(&mut trees, group.stream().into_iter()),
-            ));
-            self.records.push(record);
+            self.leaf(leaf)?;
         }
     }
 
-    /// An identifier, punctuation or literal.
-    fn leaf(&mut self, tree: TokenTree) -> Result<(), String> {
+    /// A group's record; its contents follow it.
+    fn group(&mut self, group: &Group) -> Result<CwToken, String> {
+        Ok(CwToken {
+            kind: CW_GROUP,
+            delimiter: match group.delimiter() {
+                Delimiter::Parenthesis => CW_PARENTHESIS,
+                Delimiter::Brace => CW_BRACE,
+                Delimiter::Bracket => CW_BRACKET,
+                Delimiter::None => CW_NONE,
+            },
+            span: self.span(group.span())?,
+            span_open: self.span(group.span_open())?,
+            span_close: self.span(group.span_close())?,
+            ..CwToken::default()
+        })
+    }
+
+    fn leaf(&mut self, leaf: Leaf) -> Result<(), String> {
         let mut record = CwToken::default();
-        match tree {
-            TokenTree::Ident(ident) => {
+        match leaf {
+            Leaf::Ident(ident) => {
                 record.kind = CW_IDENT;
                 record.span = self.span(ident.span())?;
                 let text = ident.to_string();
@@ -222,7 +238,7 @@ impl Flattener {
                 };
                 self.text(&mut record, unraw)?;
             }
-            TokenTree::Punct(punct) => {
+            Leaf::Punct(punct) => {
                 record.kind = CW_PUNCT;
                 record.span = self.span(punct.span())?;
                 record.ch = u32::from(punct.as_char());
@@ -231,12 +247,11 @@ impl Flattener {
                     Spacing::Joint => CW_JOINT,
                 };
             }
-            TokenTree::Literal(literal) => {
+            Leaf::Literal(literal) => {
                 record.kind = CW_LITERAL;
                 record.span = self.span(literal.span())?;
                 self.text(&mut record, &literal.to_string())?;
             }
-            TokenTree::Group(_) => return Err("group flattened as a leaf".to_owned()),
         }
         self.records.push(record);
         Ok(())
@@ -254,39 +269,42 @@ struct Rebuilder<'a> {
 /// and the trees rebuilt so far.
 struct OpenGroup {
     end: usize,
-    group: Option<(Delimiter, Span)>,
+    delimiter: Delimiter,
+    span: Span,
     trees: Vec<TokenTree>,
 }
 
 impl Rebuilder<'_> {
     /// Every record's tree. Groups are rebuilt with an explicit stack, so
-    /// that deep nesting costs heap, not the compiler thread's stack.
+    /// that deep nesting costs heap, not the compiler thread's stack; the
+    /// top-level trees stand apart from it.
     fn all(&self) -> Result<TokenStream, String> {
-        let mut stack = vec![OpenGroup {
-            end: self.records.len(),
-            group: None,
-            trees: Vec::new(),
-        }];
+        let mut top_level: Vec<TokenTree> = Vec::new();
+        let mut stack: Vec<OpenGroup> = Vec::new();
         let mut index = 0;
-        while let Some(top) = stack.last_mut() {
-            if index == top.end {
-                let done = stack.pop().ok_or_else(|| "empty stack".to_owned())?;
-                let stream: TokenStream = done.trees.into_iter().collect();
-                let (Some((delimiter, span)), Some(parent)) = (done.group, stack.last_mut()) else {
-                    return Ok(stream);
+        loop {
+            let end = stack.last().map_or(self.records.len(), |open| open.end);
+            if index == end {
+                let Some(done) = stack.pop() else {
+                    return Ok(top_level.into_iter().collect());
                 };
-                let mut group = Group::new(delimiter, stream);
-                group.set_span(span);
-                parent.trees.push(TokenTree::Group(group));
+                let mut group = Group::new(done.delimiter, done.trees.into_iter().collect());
+                group.set_span(done.span);
+                let parent = stack
+                    .last_mut()
+                    .map_or(&mut top_level, |open| &mut open.trees);
+                parent.push(TokenTree::Group(group));
                 continue;
             }
-            let end = top.end;
             let record = &self.records[index];
             index += 1;
             let span = self.span(record.span, index)?;
             if record.kind != CW_GROUP {
                 let tree = self.leaf(record, index, span)?;
-                top.trees.push(tree);
+                stack
+                    .last_mut()
+                    .map_or(&mut top_level, |open| &mut open.trees)
+                    .push(tree);
                 continue;
             }
             let len = usize::try_from(record.len).map_err(|_| bad(index, "group length"))?;
@@ -302,11 +320,11 @@ impl Rebuilder<'_> {
             };
             stack.push(OpenGroup {
                 end: index + len,
-                group: Some((delimiter, span)),
+                delimiter,
+                span,
                 trees: Vec::new(),
             });
         }
-        Err("empty stack".to_owned())
     }
 
     /// The identifier, punctuation or literal of one record.

@@ -41,10 +41,6 @@ auto set_marker(const syntax::Attribute*& slot, const syntax::Attribute& attr,
     return Unit{};
 }
 
-auto is_expr_start_punct(char ch) -> bool {
-    return Str("+&!^,/=><|%;*-").find(ch) != Str::npos;
-}
-
 // Whether the next token lets an expression begin right after it.
 auto sets_expr_start(Cursor cursor) -> bool {
     const auto tree = cursor.token_tree();

@@ -94,6 +94,13 @@ private:
     auto close_group(Delimiter delimiter) -> Status;
     auto char_or_lifetime() -> Status;
     auto word() -> Status;
+    // A number's integer digits: where they end, and the base.
+    struct Digits {
+        std::size_t end;
+        int base;
+    };
+    auto integer_digits() -> Expected<Digits, LexError>;
+    auto float_part(std::size_t pos) -> Expected<std::size_t, LexError>;
     auto number() -> Status;
     auto quoted(std::size_t start, std::size_t quote, EscapeMode mode) -> Status;
     auto raw_quoted(std::size_t start, std::size_t hashes, EscapeMode mode) -> Status;
@@ -561,43 +568,44 @@ auto Lexer::word() -> Status {
     return Unit{};
 }
 
-// An integer or float literal. After an integer, `.` belongs to a float only
-// when neither another `.` (`1..2`) nor an identifier (`1.foo()`) follows;
-// `0.1` in `x.0.1` stays one float literal, as the compiler lexes it.
-auto Lexer::number() -> Status {
-    const std::size_t start = pos_;
-    std::size_t pos = start;
-    int base = 10;
-    if (at(pos) == '0' && (at(pos + 1) == 'b' || at(pos + 1) == 'o' || at(pos + 1) == 'x')) {
-        base = at(pos + 1) == 'b' ? 2 : at(pos + 1) == 'o' ? 8 : 16;
-        pos += 2;
-        bool has_digits = false;
-        if (base == 16) {
-            while (is_hex_digit(at(pos)) || at(pos) == '_') {
-                has_digits = has_digits || at(pos) != '_';
-                ++pos;
-            }
-        } else {
-            while (is_ascii_digit(at(pos)) || at(pos) == '_') {
-                if (at(pos) != '_' && at(pos) - '0' >= base) {
-                    return fail(pos, "invalid digit for a base " + decimal(base) + " literal");
-                }
-                has_digits = has_digits || at(pos) != '_';
-                ++pos;
-            }
-        }
-        if (!has_digits) {
-            return fail(start, "no valid digits found for number");
-        }
-    } else {
+// The digits of an integer literal's value from the lexer's position: `0b`,
+// `0o` or `0x` and digits of that base, or decimal digits.
+auto Lexer::integer_digits() -> Expected<Digits, LexError> {
+    std::size_t pos = pos_;
+    if (at(pos) != '0' || (at(pos + 1) != 'b' && at(pos + 1) != 'o' && at(pos + 1) != 'x')) {
         while (is_ascii_digit(at(pos)) || at(pos) == '_') {
             ++pos;
         }
+        return Digits{.end = pos, .base = 10};
     }
-    bool is_float = false;
+    const int base = at(pos + 1) == 'b' ? 2 : at(pos + 1) == 'o' ? 8 : 16;
+    pos += 2;
+    bool has_digits = false;
+    if (base == 16) {
+        while (is_hex_digit(at(pos)) || at(pos) == '_') {
+            has_digits = has_digits || at(pos) != '_';
+            ++pos;
+        }
+    } else {
+        while (is_ascii_digit(at(pos)) || at(pos) == '_') {
+            if (at(pos) != '_' && at(pos) - '0' >= base) {
+                return fail(pos, "invalid digit for a base " + decimal(base) + " literal");
+            }
+            has_digits = has_digits || at(pos) != '_';
+            ++pos;
+        }
+    }
+    if (!has_digits) {
+        return fail(pos_, "no valid digits found for number");
+    }
+    return Digits{.end = pos, .base = base};
+}
+
+// The fraction and exponent of a float literal after the integer digits
+// ending at `pos`; `pos` itself when there are none (an integer).
+auto Lexer::float_part(std::size_t pos) -> Expected<std::size_t, LexError> {
     bool exponent = false;
     if (at(pos) == '.' && at(pos + 1) != '.' && !is_ident_start(pos + 1)) {
-        is_float = true;
         ++pos;
         if (is_ascii_digit(at(pos))) {
             while (is_ascii_digit(at(pos)) || at(pos) == '_') {
@@ -605,31 +613,40 @@ auto Lexer::number() -> Status {
             }
             exponent = at(pos) == 'e' || at(pos) == 'E';
         }
-    } else if (at(pos) == 'e' || at(pos) == 'E') {
-        is_float = true;
-        exponent = true;
+    } else {
+        exponent = at(pos) == 'e' || at(pos) == 'E';
     }
-    if (exponent) {
+    if (!exponent) {
+        return pos;
+    }
+    ++pos;
+    if (at(pos) == '+' || at(pos) == '-') {
         ++pos;
-        if (at(pos) == '+' || at(pos) == '-') {
-            ++pos;
-        }
-        bool has_digits = false;
-        while (is_ascii_digit(at(pos)) || at(pos) == '_') {
-            has_digits = has_digits || at(pos) != '_';
-            ++pos;
-        }
-        if (!has_digits) {
-            return fail(start, "expected at least one digit in exponent");
-        }
     }
-    if (is_float && base != 10) {
-        return fail(start, String(base == 2   ? "binary"
-                                  : base == 8 ? "octal"
-                                              : "hexadecimal") +
-                               " float literal is not supported");
+    bool has_digits = false;
+    while (is_ascii_digit(at(pos)) || at(pos) == '_') {
+        has_digits = has_digits || at(pos) != '_';
+        ++pos;
     }
-    return push_literal(start, scan_suffix(pos));
+    if (!has_digits) {
+        return fail(pos_, "expected at least one digit in exponent");
+    }
+    return pos;
+}
+
+// An integer or float literal. After an integer, `.` belongs to a float only
+// when neither another `.` (`1..2`) nor an identifier (`1.foo()`) follows;
+// `0.1` in `x.0.1` stays one float literal, as the compiler lexes it.
+auto Lexer::number() -> Status {
+    TRY_ASSIGN(const Digits digits, integer_digits());
+    TRY_ASSIGN(const std::size_t end, float_part(digits.end));
+    if (end != digits.end && digits.base != 10) {
+        return fail(pos_, String(digits.base == 2   ? "binary"
+                                 : digits.base == 8 ? "octal"
+                                                    : "hexadecimal") +
+                              " float literal is not supported");
+    }
+    return push_literal(pos_, scan_suffix(end));
 }
 
 }  // namespace

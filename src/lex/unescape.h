@@ -43,7 +43,4 @@ auto decode_utf8(Str text, std::size_t pos) -> Utf8Char;
 // The offset of the first byte that is not part of valid UTF-8, if any.
 auto find_invalid_utf8(Str text) -> Option<std::size_t>;
 
-// Appends the UTF-8 encoding of a Unicode scalar value.
-void append_utf8(std::uint32_t code_point, String& out);
-
 }  // namespace causeway

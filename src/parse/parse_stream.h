@@ -36,7 +36,7 @@ struct TokenTest {
 };
 
 namespace token {
-#define PUNCT(name, spelling)                                                                \
+#define PUNCT(name, spelling, binary, expr_start)                                            \
     inline constexpr TokenTest k##name{TokenTest::Kind::PunctSeq, spelling, Delimiter::None, \
                                        "`" spelling "`"};
 #include "token/punct.def"

@@ -268,9 +268,8 @@ private:
                     break;
                 }
                 case CharClass::Punct:
-                    // Joint when punctuation follows at once; a `$` that
-                    // follows disappears, and the punctuation must not glue
-                    // onto whatever the placeholder expands to.
+                    // Joint when punctuation follows at once; alone before a `$`,
+                    // so as not to glue onto what the placeholder expands to.
                     target->push_back(Punct{
                         .ch = c,
                         .spacing = class_of(at(pos + 1)) == CharClass::Punct ? Spacing::Joint
@@ -285,13 +284,7 @@ private:
                     ++pos;
                     break;
                 case CharClass::Close: {
-                    if (stack.empty() || stack.back().delimiter != *delimiter_closed_by(c)) {
-                        return fail("does not lex: unexpected `" + String(1, c) + "`");
-                    }
-                    Frame frame = move(stack.back());
-                    stack.pop_back();
-                    target = stack.empty() ? &out : &stack.back().tokens;
-                    target->push_back(make_group(frame.delimiter, move(frame.tokens), span_));
+                    TRY_ASSIGN(target, close_group(c, stack, out));
                     ++pos;
                     break;
                 }
@@ -299,32 +292,13 @@ private:
                     TRY_ASSIGN(pos, dollar(pos, repetitions, *target));
                     break;
                 }
-                case CharClass::Quote: {
-                    // A lifetime: a joint `'` and an identifier.
-                    const std::size_t word = word_end(pos + 1);
-                    if (class_of(at(pos + 1)) != CharClass::Word || at(word) == '\'') {
-                        return fail("does not lex: a character literal");
-                    }
-                    target->push_back(Punct{.ch = '\'', .spacing = Spacing::Joint, .span = span_});
-                    target->push_back(
-                        Ident{.text = Text::borrowed(Str(text + pos + 1, word - pos - 1)),
-                              .span = span_});
-                    pos = word;
-                    break;
-                }
+                case CharClass::Quote:
                 case CharClass::Digit:
-                case CharClass::String: {
-                    const std::size_t literal_end = c == '"' ? string_end(pos) : word_end(pos);
-                    if (c == '"' && text[literal_end - 1] != '"') {
-                        return fail("does not lex: unterminated double quote string");
-                    }
-                    target->push_back(Literal{
-                        .text = Text::borrowed(Str(text + pos, literal_end - pos)), .span = span_});
-                    pos = literal_end;
+                case CharClass::String:
+                case CharClass::Other: {
+                    TRY_ASSIGN(pos, lifetime_or_literal(pos, *target));
                     break;
                 }
-                case CharClass::Other:
-                    return fail("does not lex: unknown start of token: " + String(1, c));
             }
         }
         if (!stack.empty()) {
@@ -332,6 +306,47 @@ private:
                         "`");
         }
         return Unit{};
+    }
+
+    // Closes the innermost open group with `close` and adds it to the group
+    // around it, else to `out`: the target of the trees that follow.
+    auto close_group(char close, Vec<Frame>& stack, TokenStream& out) -> Result<TokenStream*> {
+        if (stack.empty() || stack.back().delimiter != *delimiter_closed_by(close)) {
+            return fail("does not lex: unexpected `" + String(1, close) + "`");
+        }
+        Frame frame = move(stack.back());
+        stack.pop_back();
+        TokenStream* target = stack.empty() ? &out : &stack.back().tokens;
+        target->push_back(make_group(frame.delimiter, move(frame.tokens), span_));
+        return target;
+    }
+
+    // The lifetime or literal at `pos` into `out`; returns where the template
+    // goes on. Rarer than words and punctuation, so kept out of expand's loop.
+    auto lifetime_or_literal(std::size_t pos, TokenStream& out) -> Result<std::size_t> {
+        const char* text = text_.data();
+        const char c = text[pos];
+        if (c == '\'') {
+            // A lifetime: a joint `'` and an identifier.
+            const std::size_t word = word_end(pos + 1);
+            if (class_of(at(pos + 1)) != CharClass::Word || at(word) == '\'') {
+                return fail("does not lex: a character literal");
+            }
+            out.push_back(Punct{.ch = '\'', .spacing = Spacing::Joint, .span = span_});
+            out.push_back(
+                Ident{.text = Text::borrowed(Str(text + pos + 1, word - pos - 1)), .span = span_});
+            return word;
+        }
+        if (class_of(c) == CharClass::Other) {
+            return fail("does not lex: unknown start of token: " + String(1, c));
+        }
+        const std::size_t literal_end = c == '"' ? string_end(pos) : word_end(pos);
+        if (c == '"' && text[literal_end - 1] != '"') {
+            return fail("does not lex: unterminated double quote string");
+        }
+        out.push_back(
+            Literal{.text = Text::borrowed(Str(text + pos, literal_end - pos)), .span = span_});
+        return literal_end;
     }
 
     // `$NAME` or a repetition at `dollar`; returns where the template goes on.

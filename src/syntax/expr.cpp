@@ -9,12 +9,6 @@ namespace causeway::syntax {
 
 namespace {
 
-// Longer operators first, so that `<<=` is never read as `<` or `<<`.
-constexpr Str kBinaryOps[] = {
-    "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=", "&&", "||", "<<", ">>",
-    "==", "<=", "!=", ">=", "+",  "-",  "*",  "/",  "%",   "^",   "&",  "|",  "<",  ">",
-};
-
 // Whether `::<` of a turbofish starts at the cursor (token trees, spacing
 // between `:` and `<` free).
 auto turbofish_at(Cursor cursor) -> Option<Cursor> {
@@ -43,8 +37,8 @@ auto parse_expr_path(ParseStream& input) -> Result<Path> {
 }
 
 auto peek_binary_op(Cursor cursor) -> Option<Cursor> {
-    for (const Str op : kBinaryOps) {
-        if (const auto after = cursor.punct_seq(op)) {
+    for (std::size_t i = 0; i < kBinaryOperators.count; ++i) {
+        if (const auto after = cursor.punct_seq(kBinaryOperators.spellings[i])) {
             return after;
         }
     }

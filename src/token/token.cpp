@@ -287,8 +287,7 @@ void append_close(const Group& group, String& out) {
     out += close_text(group.delimiter);
 }
 
-}  // namespace
-
+// Appends the canonical text of `tokens` to `out`.
 void append_text(const TokenStream& tokens, String& out) {
     // Whether the next tree follows without a space.
     bool glued = true;
@@ -315,6 +314,8 @@ void append_text(const TokenStream& tokens, String& out) {
         glued = true;
     }
 }
+
+}  // namespace
 
 auto to_string(const TokenStream& tokens) -> String {
     String out;

@@ -130,6 +130,56 @@ struct Ident {
     auto operator==(Str other) const -> bool { return text == other; }
 };
 
+// The binary operators of punct.def, longest first, so that `<<=` is never
+// read as `<` or `<<`; picked out at compile time.
+struct PunctSet {
+    Str spellings[32];
+    std::size_t count;
+};
+
+constexpr auto binary_operators() -> PunctSet {
+    constexpr struct {
+        Str spelling;
+        bool binary;
+    } kRows[] = {
+#define PUNCT(name, spelling, binary, expr_start) {spelling, binary},
+#include "token/punct.def"
+#undef PUNCT
+    };
+    PunctSet set{};
+    for (const auto& row : kRows) {
+        if (!row.binary) {
+            continue;
+        }
+        // Insertion by length, stable among equals.
+        std::size_t at = set.count;
+        while (at > 0 && set.spellings[at - 1].size() < row.spelling.size()) {
+            set.spellings[at] = set.spellings[at - 1];
+            --at;
+        }
+        set.spellings[at] = row.spelling;
+        ++set.count;
+    }
+    return set;
+}
+inline constexpr PunctSet kBinaryOperators = binary_operators();
+
+// Whether an expression may begin right after the punctuation character
+// `ch`: the single characters of punct.def's expr_start column.
+constexpr auto is_expr_start_punct(char ch) -> bool {
+    constexpr Str kChars[] = {
+#define PUNCT(name, spelling, binary, expr_start) expr_start ? Str(spelling) : Str(),
+#include "token/punct.def"
+#undef PUNCT
+    };
+    for (const Str chars : kChars) {
+        if (chars.size() == 1 && chars[0] == ch) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The keywords of keyword.def whose column (path_segment or expr_start) is
 // set, picked out at compile time.
 struct KeywordSet {
@@ -392,7 +442,6 @@ auto last_span(const TokenStream& tokens) -> Span;
 // punctuation. Identical tokens always give identical text.
 auto to_string(const TokenStream& tokens) -> String;
 auto to_string(const TokenTree& tree) -> String;
-void append_text(const TokenStream& tokens, String& out);
 
 // The first group (in pre-order) that lies inside `limit` other groups or
 // more, or null when the stream nests no deeper than `limit` levels. Walks

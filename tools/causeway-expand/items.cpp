@@ -1,31 +1,25 @@
 #include "items.h"
 
 #include <optional>
+#include <utility>
+
+#include "parse/parse_stream.h"
+#include "syntax/attr.h"
+#include "syntax/data.h"
 
 namespace causeway::tool {
 
 namespace {
 
-// `#` followed by a bracket group: an outer attribute.
-auto is_outer_attribute(const TokenStream& tokens, std::size_t at) -> bool {
-    return at + 1 < tokens.size() && tokens[at].is_punct('#') && tokens[at + 1].is_group() &&
-           tokens[at + 1].group().delimiter == Delimiter::Bracket;
-}
-
-// The span range of the `Error` path in the attribute body `derive(...)`,
-// when its list holds one.
+// The span range of the `Error` path in the list of `#[derive(...)]`.
 struct PathSpans {
     Span begin;
     Span end;
 };
 
-auto derive_error_path(const TokenStream& body) -> std::optional<PathSpans> {
-    if (body.size() != 2 || !body[0].is_ident("derive") || !body[1].is_group() ||
-        body[1].group().delimiter != Delimiter::Parenthesis) {
-        return std::nullopt;
-    }
-    // Paths separated by commas: `Debug, causeway::Error`.
-    const TokenStream& list = body[1].group().contents();
+// The `Error` path in a derive list, `Debug, causeway::Error`: paths
+// separated by commas.
+auto error_path_in(const TokenStream& list) -> std::optional<PathSpans> {
     std::size_t start = 0;
     for (std::size_t i = 0; i <= list.size(); ++i) {
         if (i < list.size() && !list[i].is_punct(',')) {
@@ -43,114 +37,159 @@ auto derive_error_path(const TokenStream& body) -> std::optional<PathSpans> {
     return std::nullopt;
 }
 
-// The index after the last token of an item whose name sits before `at`:
-// the first `;` or brace body outside angle brackets.
-auto item_end(const TokenStream& tokens, std::size_t at) -> std::size_t {
-    std::size_t angle_depth = 0;
-    for (std::size_t i = at; i < tokens.size(); ++i) {
-        const TokenTree& tree = tokens[i];
-        if (tree.is_punct('<')) {
-            ++angle_depth;
-            continue;
-        }
-        // The `>` of `->` closes nothing.
-        const bool arrow =
-            i > 0 && tokens[i - 1].is_punct('-') && tokens[i - 1].punct().spacing == Spacing::Joint;
-        if (tree.is_punct('>') && !arrow && angle_depth > 0) {
-            --angle_depth;
-            continue;
-        }
-        if (angle_depth > 0) {
-            continue;
-        }
-        if (tree.is_punct(';') || (tree.is_group() && tree.group().delimiter == Delimiter::Brace)) {
-            return i + 1;
-        }
+// The `Error` path of the attribute from `begin` to `end`, when it is a
+// `#[derive(...)]` listing one. An attribute that does not parse is no
+// derive attribute; the derive reports it with the rest of the item.
+auto derive_error_path(Cursor begin, Cursor end) -> std::optional<PathSpans> {
+    ParseStream input(Cursor(begin.position(), end.position()));
+    auto attrs = syntax::parse_outer_attributes(input);
+    if (!attrs || attrs.value().size() != 1) {
+        return std::nullopt;
     }
-    return tokens.size();
+    const syntax::Attribute& attr = attrs.value()[0];
+    const Ident* name = attr.path.get_ident();
+    if (name == nullptr || name->text != "derive" || attr.style != syntax::Attribute::Style::List ||
+        attr.list->delimiter != Delimiter::Parenthesis) {
+        return std::nullopt;
+    }
+    return error_path_in(attr.list->contents());
 }
 
-// Tokens [begin, end) of a stream.
-struct TokenRange {
-    std::size_t begin;
-    std::size_t end;
-};
+// `#` followed by a bracket group: an outer attribute. The cursor after it.
+auto outer_attribute(Cursor at) -> Option<Cursor> {
+    const auto pound = at.punct();
+    if (!pound || pound->token->ch != '#') {
+        return None;
+    }
+    const auto bracket = pound->after.group(Delimiter::Bracket);
+    if (!bracket) {
+        return None;
+    }
+    return bracket->after;
+}
 
-// The item of `tokens` in `range` as the compiler hands it to the derive:
-// without the derive attribute at `derive_at`; its name at `name_at`.
-auto derive_item(const TokenStream& tokens, TokenRange range, std::size_t derive_at,
-                 std::size_t name_at, PathSpans path) -> DeriveItem {
-    DeriveItem item{
-        .name = std::string(tokens[name_at].ident().text.view()),
-        .tokens = {},
-        .call_site_begin = path.begin,
-        .call_site_end = path.end,
-        .first = tokens[range.begin].span(),
-        .last = tokens[range.end - 1].span(),
-    };
-    for (std::size_t t = range.begin; t < range.end; ++t) {
-        if (t != derive_at && t != derive_at + 1) {
-            item.tokens.push_back(tokens[t]);
+// The name of the item whose header (after its attributes) starts at
+// `input`: Visibility (`struct` | `enum` | `union`) Identifier. The
+// visibility takes any parenthesised group after `pub`, as the derive
+// reports a restriction that it does not know.
+auto item_name(ParseStream& input) -> std::optional<Ident> {
+    auto vis = syntax::parse_visibility(input);
+    if (!vis) {
+        return std::nullopt;
+    }
+    if (vis.value().tokens.size() == 1) {
+        if (const auto group = input.cursor().group(Delimiter::Parenthesis)) {
+            input.advance(group->after);
         }
     }
+    if (!input.peek(token::kKwStruct) && !input.peek(token::kKwEnum) &&
+        !input.peek(token::kKwUnion)) {
+        return std::nullopt;
+    }
+    input.advance(input.cursor().token_tree()->after);
+    auto name = input.parse_any_ident();
+    if (!name) {
+        return std::nullopt;
+    }
+    return std::move(name).value();
+}
+
+// The cursor after the last tree of an item from `at` (after its name): the
+// first `;` or brace body outside angle brackets.
+auto item_end(Cursor at) -> Cursor {
+    AngleDepth angles;
+    while (const auto tree = at.token_tree()) {
+        at = tree->after;
+        if (angles.outside(*tree->token) && ends_item(*tree->token)) {
+            break;
+        }
+    }
+    return at;
+}
+
+// The item from `begin` to `end` as the compiler hands it to the derive:
+// without the derive attribute from `derive_begin` to `derive_end`.
+auto derive_item(Cursor begin, Cursor end, Cursor derive_begin, Cursor derive_end,
+                 const Ident& name, PathSpans path) -> DeriveItem {
+    const SpanRange spans = spans_between(begin, end);
+    DeriveItem item{
+        .name = std::string(name.text.view()),
+        .tokens = tokens_between(begin, derive_begin),
+        .call_site_begin = path.begin,
+        .call_site_end = path.end,
+        .first = spans.first,
+        .last = spans.last,
+    };
+    item.tokens.extend(tokens_between(derive_end, end));
     return item;
 }
 
-void scan(const TokenStream& tokens, std::vector<DeriveItem>& out) {
-    std::size_t i = 0;
-    while (i < tokens.size()) {
-        if (!is_outer_attribute(tokens, i)) {
-            if (tokens[i].is_group() && tokens[i].group().delimiter == Delimiter::Brace) {
-                scan(tokens[i].group().contents(), out);
+void scan(Cursor at, std::vector<DeriveItem>& out) {
+    while (!at.eof()) {
+        if (!outer_attribute(at)) {
+            if (const auto brace = at.group(Delimiter::Brace)) {
+                scan(brace->inside, out);
             }
-            ++i;
+            at = at.token_tree()->after;
             continue;
         }
-        const std::size_t attrs_begin = i;
-        std::size_t attrs_end = i;
-        while (is_outer_attribute(tokens, attrs_end)) {
-            attrs_end += 2;
-        }
-        std::size_t at = attrs_end;
-        if (at < tokens.size() && tokens[at].is_ident("pub")) {
-            ++at;
-            if (at < tokens.size() && tokens[at].is_group() &&
-                tokens[at].group().delimiter == Delimiter::Parenthesis) {
-                ++at;
+        const Cursor attrs_begin = at;
+        std::optional<Cursor> derive_begin;
+        std::optional<Cursor> derive_end;
+        std::optional<PathSpans> path;
+        while (const auto after = outer_attribute(at)) {
+            if (!path) {
+                path = derive_error_path(at, *after);
+                if (path) {
+                    derive_begin = at;
+                    derive_end = *after;
+                }
             }
+            at = *after;
         }
-        const bool is_item = at + 1 < tokens.size() &&
-                             (tokens[at].is_ident("struct") || tokens[at].is_ident("enum") ||
-                              tokens[at].is_ident("union")) &&
-                             tokens[at + 1].is_ident();
-        if (!is_item) {
+        ParseStream header(at);
+        const std::optional<Ident> name = item_name(header);
+        if (!name) {
             // Attributes of something else (a function, a module): look on
             // past them.
-            i = attrs_end;
             continue;
         }
-        const std::size_t end = item_end(tokens, at + 2);
-        std::optional<std::size_t> derive_at;
-        std::optional<PathSpans> path;
-        for (std::size_t a = attrs_begin; a < attrs_end && !derive_at; a += 2) {
-            path = derive_error_path(tokens[a + 1].group().contents());
-            if (path) {
-                derive_at = a;
-            }
+        const Cursor end = item_end(header.cursor());
+        if (path) {
+            out.push_back(derive_item(attrs_begin, end, *derive_begin, *derive_end, *name, *path));
         }
-        if (derive_at) {
-            out.push_back(
-                derive_item(tokens, {.begin = attrs_begin, .end = end}, *derive_at, at + 1, *path));
-        }
-        i = end;
+        at = end;
     }
 }
 
 }  // namespace
 
+auto AngleDepth::outside(const TokenTree& tree) -> bool {
+    const bool after_joint_minus = after_joint_minus_;
+    after_joint_minus_ = tree.is_punct('-') && tree.punct().spacing == Spacing::Joint;
+    if (tree.is_punct('<')) {
+        ++depth_;
+        return false;
+    }
+    if (tree.is_punct('>') && !after_joint_minus && depth_ > 0) {
+        --depth_;
+        return false;
+    }
+    return depth_ == 0;
+}
+
+auto is_item_keyword(const TokenTree& tree) -> bool {
+    return tree.is_ident("struct") || tree.is_ident("enum") || tree.is_ident("union");
+}
+
+auto ends_item(const TokenTree& tree) -> bool {
+    return tree.is_punct(';') || (tree.is_group() && tree.group().delimiter == Delimiter::Brace);
+}
+
 auto find_derive_items(const TokenStream& file) -> std::vector<DeriveItem> {
     std::vector<DeriveItem> items;
-    scan(file, items);
+    const TokenBuffer buffer(file);
+    scan(buffer.begin(), items);
     return items;
 }
 

@@ -24,6 +24,25 @@ struct DeriveItem {
     Span last;
 };
 
+// The angle-bracket depth over a run of sibling trees: an item's header
+// ends at the first `;` or brace group outside angle brackets, which may
+// hold either (`<const N: usize = { 3 }>`). The `>` of `->` closes nothing.
+class AngleDepth {
+public:
+    // Steps over `tree`; true when it stands outside angle brackets.
+    auto outside(const TokenTree& tree) -> bool;
+
+private:
+    std::size_t depth_ = 0;
+    bool after_joint_minus_ = false;
+};
+
+// `struct`, `enum` or `union`: the words that open an item that can derive.
+auto is_item_keyword(const TokenTree& tree) -> bool;
+
+// A `;` or a brace group: what ends an item outside angle brackets.
+auto ends_item(const TokenTree& tree) -> bool;
+
 // Every item, at any nesting inside braces, whose outer attributes hold a
 // `#[derive(...)]` listing `Error` or a path ending in `::Error`; in file
 // order.

@@ -147,29 +147,20 @@ auto identity_of(const fs::path& path) -> fs::path {
 // `struct`, `enum` or `union` (from its name to its body or `;`), whose
 // angle brackets may hold either (`<const N: usize = { 3 }>`). The item
 // scan ends an item at the first `;` or brace group outside its angle
-// brackets, counted as here, and a module declaration ends at its `;` or
-// body, so neither spans two runs: the walk finds run by run what it would
-// find in the whole file. A header where no item is only makes a run longer.
+// brackets, counted by the same AngleDepth, and a module declaration ends at
+// its `;` or body, so neither spans two runs: the walk finds run by run what
+// it would find in the whole file. A header where no item is only makes a run longer.
 class RunBoundary {
 public:
     auto ends_run(const TokenTree& tree) -> bool {
         const bool after_keyword = after_item_keyword_;
-        const bool after_joint_minus = after_joint_minus_;
-        after_item_keyword_ =
-            tree.is_ident("struct") || tree.is_ident("enum") || tree.is_ident("union");
-        after_joint_minus_ = tree.is_punct('-') && tree.punct().spacing == Spacing::Joint;
-        const bool ends_item =
-            tree.is_punct(';') || (tree.is_group() && tree.group().delimiter == Delimiter::Brace);
+        after_item_keyword_ = is_item_keyword(tree);
         if (!in_header_) {
             in_header_ = after_keyword && tree.is_ident();
-            angle_depth_ = 0;
-            return ends_item;
+            angles_ = AngleDepth();
+            return ends_item(tree);
         }
-        if (tree.is_punct('<')) {
-            ++angle_depth_;
-        } else if (tree.is_punct('>') && !after_joint_minus && angle_depth_ > 0) {
-            --angle_depth_;
-        } else if (ends_item && angle_depth_ == 0) {
+        if (angles_.outside(tree) && ends_item(tree)) {
             in_header_ = false;
             return true;
         }
@@ -178,9 +169,8 @@ public:
 
 private:
     bool after_item_keyword_ = false;
-    bool after_joint_minus_ = false;
     bool in_header_ = false;
-    std::size_t angle_depth_ = 0;
+    AngleDepth angles_;
 };
 
 // Some top-level trees of a file, with the map of their spans.
