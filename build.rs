@@ -14,9 +14,13 @@
 //! compiler cache (`CXX="ccache c++"`) hits whatever the target directory.
 //!
 //! Cargo's directives are printed once the library is built, so that the
-//! message of a failed build comes first in what cargo shows. This script's
-//! own compile is paid on every clean build too: it keeps to plain loops
-//! and one type of string.
+//! message of a failed build comes first in what cargo shows.
+//!
+//! This script's own compile is paid on every clean build too, and rustc's
+//! cost grows with every generic function it instantiates here. So the
+//! script keeps to plain loops, builds its messages with `concat` rather
+//! than `format!`, ends the build where a step fails instead of passing
+//! `Result`s up, and starts every tool through one function.
 
 #[path = "buildscript/library.rs"]
 mod library;
@@ -26,73 +30,66 @@ mod probe;
 mod toolchain;
 
 use std::env;
-use std::fmt::Write as _;
 use std::fs;
-use std::path::Path;
+use std::io;
+use std::mem::ManuallyDrop;
+use std::path::{Path, PathBuf};
 use std::process::{self, Output};
 
 use toolchain::{Command, Runtime, Target};
 
-fn main() {
-    match run() {
-        Ok(directives) => print!("{directives}"),
-        Err(failure) => {
-            eprintln!("error: {failure}");
-            process::exit(1);
-        }
-    }
-}
+/// How to get a compiler, for a `CXX` that is not there.
+const INSTALL_HINT: &str = "\n  To install one: `apt install g++` (Debian, Ubuntu), `dnf install \
+                            gcc-c++` (Fedora), `xcode-select --install` (macOS), the MSVC build \
+                            tools (Windows).";
 
-/// Builds the library; the directives for cargo on success.
-fn run() -> Result<String, String> {
-    let root = cargo_var("CARGO_MANIFEST_DIR")?;
-    let out_dir = cargo_var("OUT_DIR")?;
+fn main() {
+    let root = cargo_var("CARGO_MANIFEST_DIR");
+    let out_dir = cargo_var("OUT_DIR");
     let target = Target {
-        triple: cargo_var("TARGET")?,
-        host: cargo_var("HOST")?,
-        os: target_cfg("OS"),
-        arch: target_cfg("ARCH"),
-        env: target_cfg("ENV"),
-        vendor: target_cfg("VENDOR"),
-        pointer_width: target_cfg("POINTER_WIDTH"),
-        features: target_cfg("FEATURE"),
+        triple: cargo_var("TARGET"),
+        host: cargo_var("HOST"),
+        os: target_cfg("CARGO_CFG_TARGET_OS"),
+        arch: target_cfg("CARGO_CFG_TARGET_ARCH"),
+        env: target_cfg("CARGO_CFG_TARGET_ENV"),
+        vendor: target_cfg("CARGO_CFG_TARGET_VENDOR"),
+        pointer_width: target_cfg("CARGO_CFG_TARGET_POINTER_WIDTH"),
+        features: target_cfg("CARGO_CFG_TARGET_FEATURE"),
     };
     let compiler = toolchain::compiler(&target, &var);
     let user_flags = toolchain::gather_flags(&target, &var);
-    let probe = probe_compiler(&compiler, &user_flags, &target, &out_dir)?;
+    let probe = probe_compiler(&compiler, &user_flags, &target, &out_dir);
     let family = probe.family;
 
-    let src = format!("{root}/src");
-    write_unity(&src, &out_dir)?;
+    write_unity(&root, &out_dir);
     let flags = toolchain::compile_flags(family, &target, &root, &user_flags);
-    let mut compile = flags.clone();
-    for arg in toolchain::compile_args(family) {
-        compile.push(arg.to_owned());
+    let mut compile = borrow_all(&flags);
+    for arg in &toolchain::compile_args(family) {
+        compile.push(arg);
     }
-    run_tool(&compiler, "CXX", &compile, &target, &out_dir)?;
+    run_tool(&compiler, "CXX", &compile, &target, &out_dir);
 
     let library = toolchain::library_file(&target);
-    let path = format!("{out_dir}/{library}");
+    let path = toolchain::concat(&[&out_dir, "/", library]);
     // `ar crs` adds to an existing archive: start from none.
     let _ = fs::remove_file(&path);
     let archiver = toolchain::archiver(family, &target, &var);
-    run_tool(
-        &archiver,
-        "AR",
-        &toolchain::archive_args(family, library),
-        &target,
-        &out_dir,
-    )?;
+    let archive = toolchain::archive_args(family, library);
+    run_tool(&archiver, "AR", &borrow_all(&archive), &target, &out_dir);
     if !library::defines_entry_points(&fs::read(&path).unwrap_or_default()) {
         let [first, second] = library::ENTRY_POINTS;
-        return Err(format!(
-            "causeway-derive's engine library does not define `{first}` and `{second}`, so the \
-             derive could not be loaded.\n  \
-             A flag for link-time optimisation (`-flto`, `/GL`) gives objects that rustc cannot \
-             link: remove it from CXXFLAGS (or HOST_CXXFLAGS, CXXFLAGS_<target>).\n  \
-             library: {path}\n  compiled with: {}",
-            command_line(&compiler, &compile)
-        ));
+        fail(&toolchain::concat(&[
+            "causeway-derive's engine library does not define `",
+            first,
+            "` and `",
+            second,
+            "`, so the derive could not be loaded.\n  A flag for link-time optimisation \
+             (`-flto`, `/GL`) gives objects that rustc cannot link: remove it from CXXFLAGS \
+             (or HOST_CXXFLAGS, CXXFLAGS_<target>).\n  library: ",
+            &path,
+            "\n  compiled with: ",
+            &command_line(&compiler, &compile),
+        ]));
     }
 
     // After the engine, so that a failed build shows its message first.
@@ -103,51 +100,73 @@ fn run() -> Result<String, String> {
     // cargo rescan every file in it.
     let mut directives =
         String::from("cargo::rerun-if-changed=src\ncargo::rerun-if-changed=include\n");
-    for tool in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
+    for tool in &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
         for name in &toolchain::lookup_vars(tool, &target) {
-            directives.push_str("cargo::rerun-if-env-changed=");
-            directives.push_str(name);
-            directives.push('\n');
+            push_directive(&mut directives, "rerun-if-env-changed=", name);
         }
     }
-    directives.push_str("cargo::rustc-link-search=native=");
-    directives.push_str(&out_dir);
-    directives.push_str("\ncargo::rustc-link-lib=static=");
-    directives.push_str(toolchain::LIBRARY);
-    directives.push('\n');
+    push_directive(&mut directives, "rustc-link-search=native=", &out_dir);
+    push_directive(&mut directives, "rustc-link-lib=static=", toolchain::LIBRARY);
     let cxxstdlib = toolchain::lookup("CXXSTDLIB", &target, &var);
     match toolchain::runtime(probe.stdlib, &target, cxxstdlib.as_deref()) {
         Runtime::None => {}
-        Runtime::Shared(name) => {
-            let _ = writeln!(directives, "cargo::rustc-link-lib=dylib={name}");
-        }
-        // Statically where the compiler has every archive, so that the
-        // derive needs no C++ runtime when it is loaded.
+        Runtime::Shared(name) => push_directive(&mut directives, "rustc-link-lib=dylib=", &name),
         Runtime::PreferStatic { archives, shared } => {
-            let mut found = String::new();
-            for archive in archives {
-                let mut args = flags.clone();
-                args.push(format!("-print-file-name={archive}"));
-                let output = run_tool(&compiler, "CXX", &args, &target, &out_dir);
-                let output = output.map(|output| output.stdout).unwrap_or_default();
-                let file = String::from_utf8_lossy(&output);
-                let file = Path::new(file.trim());
-                let (Some(dir), true) = (file.parent(), file.is_absolute() && file.is_file())
-                else {
-                    found = format!("cargo::rustc-link-lib=dylib={shared}\n");
-                    break;
-                };
-                let name = &archive[3..archive.len() - 2];
-                let _ = writeln!(
-                    found,
-                    "cargo::rustc-link-search=native={}\ncargo::rustc-link-lib=static={name}",
-                    dir.display()
-                );
-            }
-            directives.push_str(&found);
+            link_static_runtime(&mut directives, &compiler, &flags, archives, shared, &out_dir);
         }
     }
-    Ok(directives)
+    print!("{directives}");
+}
+
+/// Adds one line for cargo: `cargo::` then `key` and `value`.
+fn push_directive(directives: &mut String, key: &str, value: &str) {
+    directives.push_str("cargo::");
+    directives.push_str(key);
+    directives.push_str(value);
+    directives.push('\n');
+}
+
+/// Links the C++ runtime statically where the compiler has every one of its
+/// `archives`, so that the derive needs no C++ runtime when it is loaded;
+/// else the `shared` library.
+fn link_static_runtime(
+    directives: &mut String,
+    compiler: &Command,
+    flags: &[String],
+    archives: &[&str],
+    shared: &str,
+    out_dir: &str,
+) {
+    let mut found = String::new();
+    for archive in archives {
+        let question = toolchain::concat(&["-print-file-name=", archive]);
+        let mut args = borrow_all(flags);
+        args.push(&question);
+        let answer = match execute(compiler, &args, out_dir) {
+            Ok(output) if output.status.success() => text(&output.stdout),
+            _ => String::new(),
+        };
+        // The compiler answers with the name itself when it has no such file.
+        let file = Path::new(answer.trim_ascii());
+        let dir = match file.parent() {
+            Some(dir) if file.is_absolute() && file.is_file() => dir.to_str(),
+            _ => None,
+        };
+        let Some(dir) = dir else {
+            push_directive(directives, "rustc-link-lib=dylib=", shared);
+            return;
+        };
+        push_directive(&mut found, "rustc-link-search=native=", dir);
+        // `libstdc++.a` links as `stdc++`.
+        push_directive(&mut found, "rustc-link-lib=static=", &archive[3..archive.len() - 2]);
+    }
+    directives.push_str(&found);
+}
+
+/// Ends the build with `message`, which cargo shows.
+fn fail(message: &str) -> ! {
+    eprintln!("error: {message}");
+    process::exit(1);
 }
 
 /// A variable's value, when it is set.
@@ -156,38 +175,61 @@ fn var(name: &str) -> Option<String> {
 }
 
 /// A variable that cargo always sets for build scripts.
-fn cargo_var(name: &str) -> Result<String, String> {
-    match env::var(name) {
-        Ok(value) => Ok(value),
-        Err(err) => Err(format!(
-            "{name}: {err}; run this build script through cargo"
-        )),
+fn cargo_var(name: &str) -> String {
+    let Some(value) = var(name) else {
+        fail(&toolchain::concat(&[name, " is not set: run this build script through cargo"]));
+    };
+    value
+}
+
+/// One of cargo's `CARGO_CFG_TARGET_*` variables; empty when it is not set.
+fn target_cfg(name: &str) -> String {
+    var(name).unwrap_or_default()
+}
+
+/// The strings of `strings`, to hand to `run_tool`.
+fn borrow_all(strings: &[String]) -> Vec<&str> {
+    let mut borrowed = Vec::new();
+    for string in strings {
+        borrowed.push(string.as_str());
+    }
+    borrowed
+}
+
+/// What a tool printed, as text.
+fn text(bytes: &[u8]) -> String {
+    String::from_utf8_lossy(bytes).into_owned()
+}
+
+/// Writes a file that the tools read, or ends the build.
+fn write_file(path: &str, contents: &str) {
+    if fs::write(path, contents).is_err() {
+        fail(&toolchain::concat(&["cannot write ", path]));
     }
 }
 
-fn target_cfg(name: &str) -> String {
-    var(&format!("CARGO_CFG_TARGET_{name}")).unwrap_or_default()
-}
-
-/// Writes the unity unit: every engine source below `src`, included by its
-/// path below `src` in path order, so that the unit's text is the same
+/// Writes the unity unit: every engine source below `root/src`, included by
+/// its path below `src` in path order, so that the unit's text is the same
 /// wherever the package is.
-fn write_unity(src: &str, out_dir: &str) -> Result<(), String> {
+fn write_unity(root: &str, out_dir: &str) {
+    let src = toolchain::concat(&[root, "/src"]);
     let mut sources: Vec<String> = Vec::new();
-    let mut dirs = vec![String::new()];
+    let mut dirs = Vec::new();
+    dirs.push(String::new());
     while let Some(dir) = dirs.pop() {
-        let path = format!("{src}/{dir}");
+        let path = toolchain::concat(&[&src, "/", &dir]);
+        let unreadable = toolchain::concat(&["cannot read the engine's sources in ", &path]);
         let Ok(entries) = fs::read_dir(&path) else {
-            return Err(format!("cannot read the engine's sources in {path}"));
+            fail(&unreadable);
         };
         for entry in entries {
             let Ok(entry) = entry else {
-                return Err(format!("cannot read the engine's sources in {path}"));
+                fail(&unreadable);
             };
             let Ok(name) = entry.file_name().into_string() else {
                 continue;
             };
-            let name = dir.clone() + &name;
+            let name = toolchain::concat(&[dir.as_str(), &name]);
             if let Ok(kind) = entry.file_type() {
                 if kind.is_dir() {
                     dirs.push(name + "/");
@@ -205,17 +247,16 @@ fn write_unity(src: &str, out_dir: &str) -> Result<(), String> {
         }
     }
     if sources.is_empty() {
-        return Err(format!("no engine sources under {src}"));
+        fail(&toolchain::concat(&["no engine sources under ", &src]));
     }
-    let mut text =
+    let mut unit =
         String::from("// Generated by build.rs: engine sources as one translation unit.\n");
     for source in &sources {
-        text.push_str("#include \"");
-        text.push_str(source);
-        text.push_str("\"\n");
+        unit.push_str("#include \"");
+        unit.push_str(source);
+        unit.push_str("\"\n");
     }
-    let unit = format!("{out_dir}/{}", toolchain::UNIT);
-    fs::write(&unit, text).or(Err(format!("cannot write {unit}")))
+    write_file(&toolchain::concat(&[out_dir, "/", toolchain::UNIT]), &unit);
 }
 
 /// Asks the compiler what it is: its kind and standard library, whether it
@@ -225,17 +266,15 @@ fn probe_compiler(
     user_flags: &[String],
     target: &Target,
     out_dir: &str,
-) -> Result<toolchain::Probe, String> {
+) -> toolchain::Probe {
     let source = "toolchain_probe.cpp";
-    if fs::write(format!("{out_dir}/{source}"), toolchain::PROBE_SOURCE).is_err() {
-        return Err(format!("cannot write {out_dir}/{source}"));
-    }
-    let mut args = user_flags.to_vec();
-    args.push("-E".to_owned());
-    args.push(source.to_owned());
-    let output = run_tool(compiler, "CXX", &args, target, out_dir)?;
-    let Some(probe) = toolchain::parse_probe(&String::from_utf8_lossy(&output.stdout)) else {
-        return Err(failure(
+    write_file(&toolchain::concat(&[out_dir, "/", source]), toolchain::PROBE_SOURCE);
+    let mut args = borrow_all(user_flags);
+    args.push("-E");
+    args.push(source);
+    let output = run_tool(compiler, "CXX", &args, target, out_dir);
+    let Some(probe) = toolchain::parse_probe(&text(&output.stdout)) else {
+        fail(&failure(
             compiler,
             "CXX",
             target,
@@ -243,80 +282,95 @@ fn probe_compiler(
         ));
     };
     let std_flag = toolchain::std_flag(probe.family);
-    args.insert(0, std_flag.to_owned());
-    let in_cxx20 = match run_tool(compiler, "CXX", &args, target, out_dir) {
-        Ok(output) => toolchain::parse_probe(&String::from_utf8_lossy(&output.stdout)),
-        Err(_) => None,
+    args.insert(0, std_flag);
+    let in_cxx20 = match execute(compiler, &args, out_dir) {
+        Ok(output) if output.status.success() => toolchain::parse_probe(&text(&output.stdout)),
+        _ => None,
     };
     if !in_cxx20.is_some_and(|probe| toolchain::supports_cxx20(&probe)) {
         let problem = if user_flags.is_empty() {
-            format!("does not build C++20 with {std_flag}: it is too old")
+            toolchain::concat(&["does not build C++20 with ", std_flag, ": it is too old"])
         } else {
-            format!(
-                "does not build C++20 with {std_flag} and the flags from CXXFLAGS: \
-                 it is too old, or a flag turns C++20 off"
-            )
+            toolchain::concat(&[
+                "does not build C++20 with ",
+                std_flag,
+                " and the flags from CXXFLAGS: it is too old, or a flag turns C++20 off",
+            ])
         };
-        return Err(failure(compiler, "CXX", target, &problem));
+        fail(&failure(compiler, "CXX", target, &problem));
     }
-    if let Err(mismatch) = toolchain::check_target(&probe, target) {
-        return Err(failure(compiler, "CXX", target, &mismatch));
+    if let Some(mismatch) = toolchain::check_target(&probe, target) {
+        fail(&failure(compiler, "CXX", target, &mismatch));
     }
-    Ok(probe)
+    probe
 }
 
-/// Runs a tool in `OUT_DIR`; a tool that cannot be started or fails is an
-/// error that says which command ran and what it printed.
-fn run_tool(
-    tool: &Command,
-    var: &str,
-    args: &[String],
-    target: &Target,
-    out_dir: &str,
-) -> Result<Output, String> {
+/// Starts a tool in `OUT_DIR` with `args` after its own, and waits for it.
+/// The script's one way to run a program.
+fn execute(tool: &Command, args: &[&str], out_dir: &str) -> io::Result<Output> {
     // A relative path to the tool is the package's, where cargo runs this.
-    let mut program = tool.program.clone();
-    if Path::new(&program).is_relative()
-        && (program.as_bytes().contains(&b'/') || program.as_bytes().contains(&b'\\'))
-    {
+    let mut program = PathBuf::from(&tool.program);
+    let bytes = tool.program.as_bytes();
+    if program.is_relative() && (bytes.contains(&b'/') || bytes.contains(&b'\\')) {
         if let Ok(dir) = env::current_dir() {
-            program = format!("{}/{program}", dir.display());
+            program = dir.join(program);
         }
     }
-    let output = process::Command::new(program)
-        .args(&tool.args[..])
-        .args(args)
-        .current_dir(out_dir)
-        .output();
-    let output = match output {
-        Ok(output) if output.status.success() => return Ok(output),
+    // Never dropped: the script ends soon after, and the drop code of a
+    // command (its environment map and pipes) would add a tenth to this
+    // script's compile.
+    let mut command = ManuallyDrop::new(process::Command::new(program));
+    for arg in &tool.args {
+        command.arg(arg.as_str());
+    }
+    for arg in args {
+        command.arg(*arg);
+    }
+    command.current_dir(out_dir).output()
+}
+
+/// Runs a tool in `OUT_DIR`; a tool that cannot be started or fails ends
+/// the build with a message that says which command ran and what it
+/// printed.
+fn run_tool(tool: &Command, var: &str, args: &[&str], target: &Target, out_dir: &str) -> Output {
+    let output = match execute(tool, args, out_dir) {
         Ok(output) => output,
         Err(err) => {
-            let mut message = failure(tool, var, target, &format!("could not be run: {err}"));
+            let problem = toolchain::concat(&["could not be run: ", &err.to_string()]);
+            let mut message = failure(tool, var, target, &problem);
             // ENOENT, and ERROR_FILE_NOT_FOUND on Windows.
             if var == "CXX" && err.raw_os_error() == Some(2) {
-                message.push_str(
-                    "\n  To install one: `apt install g++` (Debian, Ubuntu), `dnf install gcc-c++` \
-                     (Fedora), `xcode-select --install` (macOS), the MSVC build tools (Windows).",
-                );
+                message.push_str(INSTALL_HINT);
             }
-            let _ = write!(message, "\n  command: {}", command_line(tool, args));
-            return Err(message);
+            message.push_str("\n  command: ");
+            message.push_str(&command_line(tool, args));
+            fail(&message);
         }
     };
-    Err(format!(
-        "{}\n  command: {}\n  in: {out_dir}\n{}{}",
-        failure(tool, var, target, &format!("failed ({})", output.status)),
-        command_line(tool, args),
-        String::from_utf8_lossy(&output.stdout),
-        String::from_utf8_lossy(&output.stderr)
-    ))
+    if !output.status.success() {
+        let problem = toolchain::concat(&["failed (", &output.status.to_string(), ")"]);
+        fail(&toolchain::concat(&[
+            &failure(tool, var, target, &problem),
+            "\n  command: ",
+            &command_line(tool, args),
+            "\n  in: ",
+            out_dir,
+            "\n",
+            &text(&output.stdout),
+            &text(&output.stderr),
+        ]));
+    }
+    output
 }
 
 /// The command as one line of text, for messages.
-fn command_line(tool: &Command, args: &[String]) -> String {
+fn command_line(tool: &Command, args: &[&str]) -> String {
     let mut line = tool.program.clone();
-    for arg in tool.args.iter().chain(args) {
+    for arg in &tool.args {
+        line.push(' ');
+        line.push_str(arg);
+    }
+    for arg in args {
         line.push(' ');
         line.push_str(arg);
     }
@@ -332,10 +386,21 @@ fn failure(tool: &Command, var: &str, target: &Target, problem: &str) -> String 
     } else {
         "archiver"
     };
-    format!(
-        "causeway-derive builds its C++20 engine with `{}`, which {problem}.\n  \
-         Choose another {what} with {plain}, or with {scoped} or {underscored} \
-         to keep {plain} for the target's.",
-        tool.program
-    )
+    toolchain::concat(&[
+        "causeway-derive builds its C++20 engine with `",
+        &tool.program,
+        "`, which ",
+        problem,
+        ".\n  Choose another ",
+        what,
+        " with ",
+        &plain,
+        ", or with ",
+        &scoped,
+        " or ",
+        &underscored,
+        " to keep ",
+        &plain,
+        " for the target's.",
+    ])
 }

@@ -15,8 +15,9 @@
 //! `TARGET` is the host and `HOST_CXX` applies.
 //!
 //! The build script's own compile is paid on every clean build, so this file
-//! keeps to plain loops over strings and bytes: iterator chains and generic
-//! helpers would each be compiled again for every type they meet.
+//! keeps to plain loops over strings and bytes, and to `concat` for text:
+//! iterator chains, closures and `format!` would each be compiled again for
+//! every type they meet.
 
 use std::path::Path;
 
@@ -120,8 +121,8 @@ impl Target {
     }
 
     fn crt_static(&self) -> bool {
-        for feature in self.features.split(',') {
-            if feature == "crt-static" {
+        for feature in &split(&self.features, b",") {
+            if *feature == "crt-static" {
                 return true;
             }
         }
@@ -188,19 +189,52 @@ impl Command {
     /// value that names a file as a whole is that program, spaces and all
     /// (`C:\Program Files\...\cl.exe`).
     fn parse(value: &str) -> Option<Command> {
-        let whole = value.trim();
+        let whole = value.trim_ascii();
         if whole.as_bytes().contains(&b' ') && Path::new(whole).is_file() {
             return Some(Command::new(whole));
         }
-        let mut command: Option<Command> = None;
-        for word in value.split_whitespace() {
-            match &mut command {
-                None => command = Some(Command::new(word)),
-                Some(command) => command.args.push(word.to_owned()),
-            }
+        let words = split(value, WHITESPACE);
+        if words.is_empty() {
+            return None;
         }
-        command
+        let mut command = Command::new(words[0]);
+        for word in &words[1..] {
+            command.args.push((*word).to_owned());
+        }
+        Some(command)
     }
+}
+
+/// The strings one after another: what `format!` does for this script's
+/// messages, without the compile of its machinery.
+pub fn concat(parts: &[&str]) -> String {
+    let mut text = String::new();
+    for part in parts {
+        text.push_str(part);
+    }
+    text
+}
+
+/// The ASCII whitespace that separates the words of a variable's value.
+const WHITESPACE: &[u8] = b" \t\n\x0c\r";
+
+/// The pieces of `text` between any of the ASCII `separators`, without
+/// empty ones.
+fn split<'a>(text: &'a str, separators: &[u8]) -> Vec<&'a str> {
+    let bytes = text.as_bytes();
+    let mut pieces = Vec::new();
+    let mut start = 0;
+    let mut at = 0;
+    while at <= bytes.len() {
+        if at == bytes.len() || separators.contains(&bytes[at]) {
+            if at > start {
+                pieces.push(&text[start..at]);
+            }
+            start = at + 1;
+        }
+        at += 1;
+    }
+    pieces
 }
 
 /// The environment as the lookups see it: a variable's value, if it is set.
@@ -213,17 +247,16 @@ pub fn lookup_vars(tool: &str, target: &Target) -> [String; 4] {
     } else {
         "TARGET"
     };
-    let mut exact = String::from(tool);
-    exact.push('_');
-    let mut underscored = exact.clone();
-    exact.push_str(&target.triple);
-    for char in target.triple.chars() {
-        underscored.push(if char == '-' { '_' } else { char });
+    let exact = concat(&[tool, "_", &target.triple]);
+    // `-` is ASCII, so each one is a byte of its own.
+    let mut underscored = exact.clone().into_bytes();
+    for byte in &mut underscored[tool.len()..] {
+        if *byte == b'-' {
+            *byte = b'_';
+        }
     }
-    let mut scoped = String::from(scope);
-    scoped.push('_');
-    scoped.push_str(tool);
-    [exact, underscored, scoped, tool.to_owned()]
+    let underscored = String::from_utf8(underscored).unwrap_or_default();
+    [exact, underscored, concat(&[scope, "_", tool]), tool.to_owned()]
 }
 
 /// The value of the first of `tool`'s variables that is set.
@@ -241,40 +274,42 @@ pub fn lookup(tool: &str, target: &Target, env: Env) -> Option<String> {
 pub fn gather_flags(target: &Target, env: Env) -> Vec<String> {
     let mut flags = Vec::new();
     let vars = lookup_vars("CXXFLAGS", target);
-    for var in vars.iter().rev() {
-        if let Some(value) = env(var) {
-            for flag in value.split_whitespace() {
-                flags.push(flag.to_owned());
+    let mut index = vars.len();
+    while index > 0 {
+        index -= 1;
+        if let Some(value) = env(&vars[index]) {
+            for flag in &split(&value, WHITESPACE) {
+                flags.push((*flag).to_owned());
             }
         }
     }
     flags
 }
 
+/// The looked-up `tool`, or `default` when no variable names a program.
+fn tool(tool: &str, target: &Target, env: Env, default: &str) -> Command {
+    if let Some(value) = lookup(tool, target, env) {
+        if let Some(command) = Command::parse(&value) {
+            return command;
+        }
+    }
+    Command::new(default)
+}
+
 /// The compiler: the looked-up `CXX`, or the platform's default.
 pub fn compiler(target: &Target, env: Env) -> Command {
-    if let Some(command) = lookup("CXX", target, env)
-        .as_deref()
-        .and_then(Command::parse)
-    {
-        return command;
-    }
-    Command::new(if target.is_msvc() { "cl.exe" } else { "c++" })
+    let default = if target.is_msvc() { "cl.exe" } else { "c++" };
+    tool("CXX", target, env, default)
 }
 
 /// The archiver: the looked-up `AR`, or the one that goes with the compiler.
 pub fn archiver(family: Family, target: &Target, env: Env) -> Command {
-    if let Some(command) = lookup("AR", target, env)
-        .as_deref()
-        .and_then(Command::parse)
-    {
-        return command;
-    }
-    Command::new(match family {
+    let default = match family {
         Family::Gnu | Family::Clang => "ar",
         Family::Msvc => "lib.exe",
         Family::ClangCl => "llvm-lib",
-    })
+    };
+    tool("AR", target, env, default)
 }
 
 /// Reads the probe's output; `None` when no known compiler answered.
@@ -289,13 +324,12 @@ pub fn parse_probe(output: &str) -> Option<Probe> {
         cplusplus: 0,
     };
     let mut msvc_lang = None;
-    for line in output.lines() {
-        let mut words = line.split_whitespace();
-        let (Some(key), Some(value)) = (words.next(), words.next()) else {
+    for line in &split(output, b"\n") {
+        // Quotes end words too: `causeway_probe_os "linux"` is two words.
+        let words = split(line, b" \t\r\"");
+        let [key, value, ..] = words[..] else {
             continue;
         };
-        let value = value.strip_prefix('"').unwrap_or(value);
-        let value = value.strip_suffix('"').unwrap_or(value);
         // Integer macros may carry a suffix, as in `201703L`.
         let number = crate::library::decimal(value.as_bytes());
         match key {
@@ -346,8 +380,9 @@ pub fn supports_cxx20(probe: &Probe) -> bool {
 }
 
 /// Refuses a compiler that makes code for another platform than the target:
-/// its objects would link into a derive that the compiler cannot load.
-pub fn check_target(probe: &Probe, target: &Target) -> Result<(), String> {
+/// its objects would link into a derive that the compiler cannot load. The
+/// mismatch, if there is one.
+pub fn check_target(probe: &Probe, target: &Target) -> Option<String> {
     if let Some(os) = &probe.os {
         let matches = if os == "apple" {
             target.vendor == "apple"
@@ -355,10 +390,7 @@ pub fn check_target(probe: &Probe, target: &Target) -> Result<(), String> {
             *os == target.os
         };
         if !matches {
-            return Err(format!(
-                "builds for {os}, but the derive is built for {} ({})",
-                target.os, target.triple
-            ));
+            return Some(mismatch(os, &target.os, target));
         }
     }
     if let Some(arch) = &probe.arch {
@@ -369,22 +401,38 @@ pub fn check_target(probe: &Probe, target: &Target) -> Result<(), String> {
             *arch == target.arch
         };
         if !matches && !target.arch.is_empty() {
-            return Err(format!(
-                "builds for {arch}, but the derive is built for {} ({})",
-                target.arch, target.triple
-            ));
+            return Some(mismatch(arch, &target.arch, target));
         }
     }
     if let Some(bytes) = probe.pointer_bytes {
         let bits = (bytes * 8).to_string();
         if !target.pointer_width.is_empty() && bits != target.pointer_width {
-            return Err(format!(
-                "builds {bits}-bit code, but the derive is built for {}-bit {}",
-                target.pointer_width, target.triple
-            ));
+            return Some(
+                concat(&[
+                    "builds ",
+                    &bits,
+                    "-bit code, but the derive is built for ",
+                    &target.pointer_width,
+                    "-bit ",
+                    &target.triple,
+                ]),
+            );
         }
     }
-    Ok(())
+    None
+}
+
+/// The compiler builds for `found` where the target wants `wanted`.
+fn mismatch(found: &str, wanted: &str, target: &Target) -> String {
+    concat(&[
+        "builds for ",
+        found,
+        ", but the derive is built for ",
+        wanted,
+        " (",
+        &target.triple,
+        ")",
+    ])
 }
 
 /// Whether the engine is compiled with C++ exceptions. The engine reports
@@ -485,9 +533,11 @@ pub fn compile_flags(
     }
     flags.push(table.no_rtti.to_owned());
     let include = if msvc { "/I" } else { "-I" };
-    flags.push(format!("{include}{root}/src"));
-    flags.push(format!("{include}{root}/include"));
-    flags.extend_from_slice(user_flags);
+    flags.push(concat(&[include, root, "/src"]));
+    flags.push(concat(&[include, root, "/include"]));
+    for flag in user_flags {
+        flags.push(flag.clone());
+    }
     for flag in table.last {
         flags.push((*flag).to_owned());
     }
@@ -514,12 +564,15 @@ pub fn library_file(target: &Target) -> &'static str {
 }
 
 /// The archiver's arguments that put the unit's object into a new library.
-pub fn archive_args(family: Family, library: &str) -> Vec<String> {
+pub fn archive_args(family: Family, library: &str) -> [String; 3] {
     if family.msvc_style() {
-        let out = format!("/OUT:{library}");
-        return vec!["/NOLOGO".to_owned(), out, "causeway_unity.obj".to_owned()];
+        return [
+            "/NOLOGO".to_owned(),
+            concat(&["/OUT:", library]),
+            "causeway_unity.obj".to_owned(),
+        ];
     }
-    vec![
+    [
         "crs".to_owned(),
         library.to_owned(),
         "causeway_unity.o".to_owned(),
@@ -547,14 +600,18 @@ pub enum Runtime {
 /// else the library the probe found, else the target's usual one.
 pub fn runtime(stdlib: Option<StdLib>, target: &Target, cxxstdlib: Option<&str>) -> Runtime {
     if let Some(name) = cxxstdlib {
-        let name = name.trim();
+        let name = name.trim_ascii();
         return if name.is_empty() {
             Runtime::None
         } else {
             Runtime::Shared(name.to_owned())
         };
     }
-    match stdlib.or_else(|| default_stdlib(target)) {
+    let stdlib = match stdlib {
+        Some(stdlib) => Some(stdlib),
+        None => default_stdlib(target),
+    };
+    match stdlib {
         None | Some(StdLib::MsvcStl) => Runtime::None,
         Some(StdLib::Libstdcxx) => Runtime::PreferStatic {
             archives: &["libstdc++.a"],

@@ -230,18 +230,18 @@ fn a_compiler_for_another_platform_is_refused() {
     ];
     for ((os, arch, bytes), triple, refusal) in cases {
         let probe = platform_probe(Some(os), Some(arch), Some(bytes));
-        let result = check_target(&probe, &target(triple, &[]));
+        let mismatch = check_target(&probe, &target(triple, &[]));
         match refusal {
-            None => assert!(result.is_ok(), "{os} {arch} for {triple}: {result:?}"),
+            None => assert!(mismatch.is_none(), "{os} {arch} for {triple}: {mismatch:?}"),
             Some(word) => {
-                let message = result.expect_err(triple);
+                let message = mismatch.expect(triple);
                 assert!(message.contains(word), "{message}");
             }
         }
     }
     // What the probe does not tell is not checked.
     let silent = platform_probe(None, None, None);
-    assert!(check_target(&silent, &target("x86_64-unknown-freebsd", &[])).is_ok());
+    assert!(check_target(&silent, &target("x86_64-unknown-freebsd", &[])).is_none());
 }
 
 /// Compile and archive lines of the two command-line styles: relative
