@@ -18,6 +18,9 @@
 /// calls.
 pub const ENTRY_POINTS: [&str; 2] = ["cw_derive_error", "cw_free_output"];
 
+/// Which of `ENTRY_POINTS` the objects read so far define.
+type Found = [bool; ENTRY_POINTS.len()];
+
 /// Whether an `ar` archive (GNU, BSD or Microsoft's `.lib`) defines every
 /// one of `ENTRY_POINTS` in one of its objects.
 pub fn defines_entry_points(archive: &[u8]) -> bool {
@@ -49,7 +52,7 @@ pub fn defines_entry_points(archive: &[u8]) -> bool {
 }
 
 /// Marks each entry point that an object file defines.
-fn object_symbols(data: &[u8], found: &mut [bool; ENTRY_POINTS.len()]) {
+fn object_symbols(data: &[u8], found: &mut Found) {
     let magic = read(data, 0, 4, true);
     if magic == 0x7f45_4c46 {
         elf_symbols(data, found);
@@ -73,7 +76,7 @@ fn object_symbols(data: &[u8], found: &mut [bool; ENTRY_POINTS.len()]) {
 
 /// Marks `name` when it is a defined entry point. Mach-O and 32-bit Windows
 /// names carry a leading underscore.
-fn mark(found: &mut [bool; ENTRY_POINTS.len()], name: &[u8]) {
+fn mark(found: &mut Found, name: &[u8]) {
     let mut index = 0;
     while index < ENTRY_POINTS.len() {
         let entry = ENTRY_POINTS[index].as_bytes();
@@ -86,54 +89,91 @@ fn mark(found: &mut [bool; ENTRY_POINTS.len()], name: &[u8]) {
     }
 }
 
+/// Where ELF keeps the fields that the check reads, in 32-bit and 64-bit
+/// files: offsets in the file header, a section header and a symbol.
+struct ElfLayout {
+    /// The size of an address, offset or size.
+    word: usize,
+    /// `e_shoff`, `e_shentsize` and `e_shnum`.
+    section_table: usize,
+    section_entry: usize,
+    section_count: usize,
+    /// `sh_offset`, `sh_size` and `sh_link`.
+    section_start: usize,
+    section_size: usize,
+    section_link: usize,
+    /// A symbol's size, its `st_info` and its `st_shndx`.
+    symbol_size: usize,
+    symbol_info: usize,
+    symbol_section: usize,
+}
+
+const ELF_LAYOUTS: [ElfLayout; 2] = [
+    ElfLayout {
+        word: 4,
+        section_table: 0x20,
+        section_entry: 0x2e,
+        section_count: 0x30,
+        section_start: 16,
+        section_size: 20,
+        section_link: 24,
+        symbol_size: 16,
+        symbol_info: 12,
+        symbol_section: 14,
+    },
+    ElfLayout {
+        word: 8,
+        section_table: 0x28,
+        section_entry: 0x3a,
+        section_count: 0x3c,
+        section_start: 24,
+        section_size: 32,
+        section_link: 40,
+        symbol_size: 24,
+        symbol_info: 4,
+        symbol_section: 6,
+    },
+];
+
 /// ELF, 32 or 64 bits, either byte order: every `SHT_SYMTAB` section. A
 /// GCC LTO object's symbols define nothing; a fat one has native code and
 /// real symbols beside its LTO sections.
-fn elf_symbols(data: &[u8], found: &mut [bool; ENTRY_POINTS.len()]) {
-    let wide = read(data, 4, 1, false) == 2;
-    let big = read(data, 5, 1, false) == 2;
-    // Field offsets and sizes: (32-bit, 64-bit).
-    let pick = |narrow: usize, wide_at: usize| if wide { wide_at } else { narrow };
-    let table = offset(data, pick(0x20, 0x28), pick(4, 8), big);
-    let entry = offset(data, pick(0x2e, 0x3a), 2, big);
-    let mut count = offset(data, pick(0x30, 0x3c), 2, big);
+fn elf_symbols(data: &[u8], found: &mut Found) {
+    let layout = &ELF_LAYOUTS[usize::from(read(data, 4, 1, false) == 2)];
+    let (word, big) = (layout.word, read(data, 5, 1, false) == 2);
+    let table = offset(data, layout.section_table, word, big);
+    let entry = offset(data, layout.section_entry, 2, big);
+    let mut count = offset(data, layout.section_count, 2, big);
     // With 0xff00 sections or more, the first section header holds the count.
     if count == 0 {
-        count = offset(data, table + pick(20, 32), pick(4, 8), big);
+        count = offset(data, table + layout.section_size, word, big);
     }
-    let symbol_size = pick(16, 24);
-    let mut index = 0;
-    while index < count && table + index * entry < data.len() {
+    for index in 0..count {
         let section = table + index * entry;
-        index += 1;
         // SHT_SYMTAB, with its string table's section index in sh_link.
-        if read(data, section + 4, 4, big) != 2 {
+        if section >= data.len() || read(data, section + 4, 4, big) != 2 {
             continue;
         }
-        let start = offset(data, section + pick(16, 24), pick(4, 8), big);
-        let end = start + offset(data, section + pick(20, 32), pick(4, 8), big);
-        let link = offset(data, section + pick(24, 40), 4, big);
-        let names = offset(
-            data,
-            table + link.saturating_mul(entry) + pick(16, 24),
-            pick(4, 8),
-            big,
-        );
+        let start = offset(data, section + layout.section_start, word, big);
+        let end = start + offset(data, section + layout.section_size, word, big);
+        let link = offset(data, section + layout.section_link, 4, big);
+        let names_at = table + link.saturating_mul(entry) + layout.section_start;
+        let names = offset(data, names_at, word, big);
         let mut symbol = start;
-        while symbol + symbol_size <= end.min(data.len()) {
-            let binding = read(data, symbol + pick(12, 4), 1, big) >> 4;
-            let defined = read(data, symbol + pick(14, 6), 2, big) != 0;
-            // Global, weak and unique symbols; local ones are never linked to.
-            if binding != 0 && defined {
+        while symbol + layout.symbol_size <= end {
+            let binding = read(data, symbol + layout.symbol_info, 1, big) >> 4;
+            // Global, weak and unique symbols in a section; local ones are
+            // never linked to.
+            if binding != 0 && read(data, symbol + layout.symbol_section, 2, big) != 0 {
                 mark(found, name(data, names + offset(data, symbol, 4, big)));
             }
-            symbol += symbol_size;
+            symbol += layout.symbol_size;
         }
     }
 }
 
 /// Mach-O, 32 or 64 bits, by its `LC_SYMTAB` load command.
-fn macho_symbols(data: &[u8], found: &mut [bool; ENTRY_POINTS.len()]) {
+fn macho_symbols(data: &[u8], found: &mut Found) {
     let wide = read(data, 0, 1, false) == 0xcf;
     let entry = if wide { 16 } else { 12 };
     let mut at = if wide { 32 } else { 28 };
@@ -167,7 +207,7 @@ const BIGOBJ_CLASS: [u8; 16] = [
 
 /// COFF, plain or `/bigobj`. A plain object has its machine type as the
 /// only magic: x86, x86-64, and 64-bit and 32-bit Arm (with its EC mode).
-fn coff_symbols(data: &[u8], found: &mut [bool; ENTRY_POINTS.len()]) {
+fn coff_symbols(data: &[u8], found: &mut Found) {
     let machine = read(data, 0, 2, false);
     // Where the symbol table and its count are, the size of a record, and
     // how wide its section number is.

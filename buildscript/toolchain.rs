@@ -113,20 +113,7 @@ pub struct Target {
 
 impl Target {
     fn is_msvc(&self) -> bool {
-        self.env == "msvc"
-    }
-
-    fn is_windows(&self) -> bool {
-        self.os == "windows"
-    }
-
-    fn crt_static(&self) -> bool {
-        for feature in &split(&self.features, b",") {
-            if *feature == "crt-static" {
-                return true;
-            }
-        }
-        false
+        self.env.as_str() == "msvc"
     }
 }
 
@@ -155,13 +142,13 @@ pub enum StdLib {
     MsvcStl,
 }
 
-/// What the probe found out.
+/// What the probe found out, in the words of the probe's output.
 #[cfg_attr(test, derive(Debug, PartialEq))]
-pub struct Probe {
+pub struct Probe<'a> {
     pub family: Family,
     pub stdlib: Option<StdLib>,
-    pub os: Option<String>,
-    pub arch: Option<String>,
+    pub os: Option<&'a str>,
+    pub arch: Option<&'a str>,
     pub pointer_bytes: Option<usize>,
     /// The language version in effect: `__cplusplus`, or `_MSVC_LANG` where
     /// MSVC keeps `__cplusplus` at its C++98 value.
@@ -174,35 +161,6 @@ pub struct Probe {
 pub struct Command {
     pub program: String,
     pub args: Vec<String>,
-}
-
-impl Command {
-    /// A program with no arguments of its own.
-    fn new(program: &str) -> Command {
-        Command {
-            program: program.to_owned(),
-            args: Vec::new(),
-        }
-    }
-
-    /// Splits a variable's value into words; `None` when it has none. A
-    /// value that names a file as a whole is that program, spaces and all
-    /// (`C:\Program Files\...\cl.exe`).
-    fn parse(value: &str) -> Option<Command> {
-        let whole = value.trim_ascii();
-        if whole.as_bytes().contains(&b' ') && Path::new(whole).is_file() {
-            return Some(Command::new(whole));
-        }
-        let words = split(value, WHITESPACE);
-        if words.is_empty() {
-            return None;
-        }
-        let mut command = Command::new(words[0]);
-        for word in &words[1..] {
-            command.args.push((*word).to_owned());
-        }
-        Some(command)
-    }
 }
 
 /// The strings one after another: what `format!` does for this script's
@@ -247,16 +205,19 @@ pub fn lookup_vars(tool: &str, target: &Target) -> [String; 4] {
     } else {
         "TARGET"
     };
-    let exact = concat(&[tool, "_", &target.triple]);
-    // `-` is ASCII, so each one is a byte of its own.
-    let mut underscored = exact.clone().into_bytes();
-    for byte in &mut underscored[tool.len()..] {
+    // `-` is ASCII, so its bytes can be replaced one by one.
+    let mut underscored = target.triple.clone().into_bytes();
+    for byte in &mut underscored {
         if *byte == b'-' {
             *byte = b'_';
         }
     }
-    let underscored = String::from_utf8(underscored).unwrap_or_default();
-    [exact, underscored, concat(&[scope, "_", tool]), tool.to_owned()]
+    [
+        concat(&[tool, "_", &target.triple]),
+        concat(&[tool, "_", &String::from_utf8_lossy(&underscored)]),
+        concat(&[scope, "_", tool]),
+        tool.to_owned(),
+    ]
 }
 
 /// The value of the first of `tool`'s variables that is set.
@@ -287,13 +248,27 @@ pub fn gather_flags(target: &Target, env: Env) -> Vec<String> {
 }
 
 /// The looked-up `tool`, or `default` when no variable names a program.
+/// The value's first word is the program, and the others its arguments,
+/// unless the value as a whole names a file: then that is the program,
+/// spaces and all (`C:\Program Files\...\cl.exe`).
 fn tool(tool: &str, target: &Target, env: Env, default: &str) -> Command {
-    if let Some(value) = lookup(tool, target, env) {
-        if let Some(command) = Command::parse(&value) {
-            return command;
-        }
+    let value = lookup(tool, target, env).unwrap_or_default();
+    let whole = value.trim_ascii();
+    let mut words = split(whole, WHITESPACE);
+    if whole.as_bytes().contains(&b' ') && Path::new(whole).is_file() {
+        words = Vec::new();
+        words.push(whole);
+    } else if words.is_empty() {
+        words.push(default);
     }
-    Command::new(default)
+    let mut command = Command {
+        program: words[0].to_owned(),
+        args: Vec::new(),
+    };
+    for word in &words[1..] {
+        command.args.push((*word).to_owned());
+    }
+    command
 }
 
 /// The compiler: the looked-up `CXX`, or the platform's default.
@@ -313,7 +288,7 @@ pub fn archiver(family: Family, target: &Target, env: Env) -> Command {
 }
 
 /// Reads the probe's output; `None` when no known compiler answered.
-pub fn parse_probe(output: &str) -> Option<Probe> {
+pub fn parse_probe(output: &str) -> Option<Probe<'_>> {
     let mut family = None;
     let mut probe = Probe {
         family: Family::Gnu,
@@ -352,8 +327,8 @@ pub fn parse_probe(output: &str) -> Option<Probe> {
                     _ => None,
                 };
             }
-            "causeway_probe_os" => probe.os = Some(value.to_owned()),
-            "causeway_probe_arch" => probe.arch = Some(value.to_owned()),
+            "causeway_probe_os" => probe.os = Some(value),
+            "causeway_probe_arch" => probe.arch = Some(value),
             "causeway_probe_pointer_bytes" if number > 0 => probe.pointer_bytes = Some(number),
             _ => {}
         }
@@ -383,40 +358,38 @@ pub fn supports_cxx20(probe: &Probe) -> bool {
 /// its objects would link into a derive that the compiler cannot load. The
 /// mismatch, if there is one.
 pub fn check_target(probe: &Probe, target: &Target) -> Option<String> {
-    if let Some(os) = &probe.os {
+    if let Some(os) = probe.os {
         let matches = if os == "apple" {
-            target.vendor == "apple"
+            target.vendor.as_str() == "apple"
         } else {
-            *os == target.os
+            os == target.os.as_str()
         };
         if !matches {
             return Some(mismatch(os, &target.os, target));
         }
     }
-    if let Some(arch) = &probe.arch {
+    if let Some(arch) = probe.arch {
         // The probe says `riscv` for both widths; the pointer width tells.
         let matches = if arch == "riscv" {
             target.arch.starts_with("riscv")
         } else {
-            *arch == target.arch
+            arch == target.arch.as_str()
         };
         if !matches && !target.arch.is_empty() {
             return Some(mismatch(arch, &target.arch, target));
         }
     }
     if let Some(bytes) = probe.pointer_bytes {
-        let bits = (bytes * 8).to_string();
-        if !target.pointer_width.is_empty() && bits != target.pointer_width {
-            return Some(
-                concat(&[
-                    "builds ",
-                    &bits,
-                    "-bit code, but the derive is built for ",
-                    &target.pointer_width,
-                    "-bit ",
-                    &target.triple,
-                ]),
-            );
+        let bits = format!("{}", bytes * 8);
+        if !target.pointer_width.is_empty() && bits.as_str() != target.pointer_width.as_str() {
+            return Some(concat(&[
+                "builds ",
+                &bits,
+                "-bit code, but the derive is built for ",
+                &target.pointer_width,
+                "-bit ",
+                &target.triple,
+            ]));
         }
     }
     None
@@ -518,8 +491,15 @@ pub fn compile_flags(
     }
     flags.push(std_flag(family).to_owned());
     if msvc {
-        flags.push(if target.crt_static() { "/MT" } else { "/MD" }.to_owned());
-    } else if !target.is_windows() {
+        // Rust's C runtime: static with the `crt-static` target feature.
+        let mut crt = "/MD";
+        for feature in &split(&target.features, b",") {
+            if *feature == "crt-static" {
+                crt = "/MT";
+            }
+        }
+        flags.push(crt.to_owned());
+    } else if target.os.as_str() != "windows" {
         // Windows objects are position independent already.
         flags.push("-fPIC".to_owned());
     }
@@ -547,11 +527,11 @@ pub fn compile_flags(
 /// Compiles the unity unit, after every other flag. The compiler runs in the
 /// output directory, so the command line names no path of the build's own
 /// and a compiler cache hits whatever the target directory.
-pub fn compile_args(family: Family) -> [&'static str; 3] {
+pub fn compile_args(family: Family) -> &'static [&'static str] {
     if family.msvc_style() {
-        return ["/c", UNIT, "/Focauseway_unity.obj"];
+        return &["/c", UNIT, "/Focauseway_unity.obj"];
     }
-    ["-c", UNIT, "-ocauseway_unity.o"]
+    &["-c", UNIT, "-ocauseway_unity.o"]
 }
 
 /// The static library's file name, as the target's linker looks for it.
@@ -564,19 +544,18 @@ pub fn library_file(target: &Target) -> &'static str {
 }
 
 /// The archiver's arguments that put the unit's object into a new library.
-pub fn archive_args(family: Family, library: &str) -> [String; 3] {
+pub fn archive_args(family: Family, library: &str) -> Vec<String> {
+    let mut args = Vec::new();
     if family.msvc_style() {
-        return [
-            "/NOLOGO".to_owned(),
-            concat(&["/OUT:", library]),
-            "causeway_unity.obj".to_owned(),
-        ];
+        args.push("/NOLOGO".to_owned());
+        args.push(concat(&["/OUT:", library]));
+        args.push("causeway_unity.obj".to_owned());
+    } else {
+        args.push("crs".to_owned());
+        args.push(library.to_owned());
+        args.push("causeway_unity.o".to_owned());
     }
-    [
-        "crs".to_owned(),
-        library.to_owned(),
-        "causeway_unity.o".to_owned(),
-    ]
+    args
 }
 
 /// How the derive links the C++ runtime.
@@ -607,32 +586,27 @@ pub fn runtime(stdlib: Option<StdLib>, target: &Target, cxxstdlib: Option<&str>)
             Runtime::Shared(name.to_owned())
         };
     }
+    // A compiler that the probe could not read: the target's usual library.
+    let os = target.os.as_str();
     let stdlib = match stdlib {
-        Some(stdlib) => Some(stdlib),
-        None => default_stdlib(target),
+        Some(stdlib) => stdlib,
+        None if target.is_msvc() => StdLib::MsvcStl,
+        None if target.vendor.as_str() == "apple" || os == "freebsd" || os == "openbsd" => {
+            StdLib::Libcxx
+        }
+        None => StdLib::Libstdcxx,
     };
     match stdlib {
-        None | Some(StdLib::MsvcStl) => Runtime::None,
-        Some(StdLib::Libstdcxx) => Runtime::PreferStatic {
+        StdLib::MsvcStl => Runtime::None,
+        StdLib::Libstdcxx => Runtime::PreferStatic {
             archives: &["libstdc++.a"],
             shared: "stdc++",
         },
-        Some(StdLib::Libcxx) => Runtime::PreferStatic {
+        StdLib::Libcxx => Runtime::PreferStatic {
             archives: &["libc++.a", "libc++abi.a"],
             shared: "c++",
         },
     }
-}
-
-/// The target's usual C++ library, for a compiler the probe could not read.
-fn default_stdlib(target: &Target) -> Option<StdLib> {
-    if target.is_msvc() {
-        return None;
-    }
-    if target.vendor == "apple" || target.os == "freebsd" || target.os == "openbsd" {
-        return Some(StdLib::Libcxx);
-    }
-    Some(StdLib::Libstdcxx)
 }
 
 #[cfg(test)]

@@ -157,7 +157,7 @@ fn probe_output_is_read() {
         Some(Probe {
             family: Family::Gnu,
             stdlib: Some(StdLib::Libstdcxx),
-            os: Some("linux".to_owned()),
+            os: Some("linux"),
             arch: None,
             pointer_bytes: Some(8),
             cplusplus: 201_703,
@@ -179,12 +179,16 @@ fn probe_output_is_read() {
 }
 
 /// A C++20 g++ that reports the given platform.
-fn platform_probe(os: Option<&str>, arch: Option<&str>, pointer_bytes: Option<usize>) -> Probe {
+fn platform_probe(
+    os: Option<&'static str>,
+    arch: Option<&'static str>,
+    pointer_bytes: Option<usize>,
+) -> Probe<'static> {
     Probe {
         family: Family::Gnu,
         stdlib: None,
-        os: os.map(str::to_owned),
-        arch: arch.map(str::to_owned),
+        os,
+        arch,
         pointer_bytes,
         cplusplus: CPLUSPLUS_20,
     }
@@ -573,11 +577,12 @@ fn real_compilers_answer_the_probe() {
             _ if !case.required => continue,
             other => panic!("{:?} did not preprocess the probe: {other:?}", case.command),
         };
-        let probe = parse_probe(&String::from_utf8_lossy(&output.stdout)).expect("probe answer");
+        let answer = String::from_utf8_lossy(&output.stdout);
+        let probe = parse_probe(&answer).expect("probe answer");
         assert_eq!(probe.family, case.family, "{:?}", case.command);
         assert_eq!(probe.stdlib, Some(case.stdlib), "{:?}", case.command);
-        assert_eq!(probe.os.as_deref(), Some(case.os), "{:?}", case.command);
-        assert_eq!(probe.arch.as_deref(), Some("x86_64"), "{:?}", case.command);
+        assert_eq!(probe.os, Some(case.os), "{:?}", case.command);
+        assert_eq!(probe.arch, Some("x86_64"), "{:?}", case.command);
         assert_eq!(probe.pointer_bytes, Some(8), "{:?}", case.command);
     }
     let _ = std::fs::remove_dir_all(&dir);
