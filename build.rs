@@ -61,23 +61,23 @@ fn main() {
     };
     let compiler = toolchain::compiler(&target, &var);
     let user_flags = toolchain::gather_flags(&target, &var);
-    let (family, stdlib) = probe_compiler(&compiler, &user_flags, &target, &out_dir);
+    let (family, stdlib) = probe_compiler(&compiler, &user_flags, &target, out_dir);
 
-    write_unity(&root, &out_dir);
-    let flags = toolchain::compile_flags(family, &target, &root, &user_flags);
+    write_unity(root, out_dir);
+    let flags = toolchain::compile_flags(family, &target, root, &user_flags);
     let mut compile = borrow_all(&flags);
     for arg in toolchain::compile_args(family) {
         compile.push(arg);
     }
-    run_tool(&compiler, "CXX", &compile, &target, &out_dir);
+    run_tool(&compiler, "CXX", &compile, &target, out_dir);
 
     let library = toolchain::library_file(&target);
-    let path = toolchain::concat(&[&out_dir, "/", library]);
+    let path = toolchain::concat(&[out_dir, "/", library]);
     // `ar crs` adds to an existing archive: start from none.
     let _ = fs::remove_file(&path);
     let archiver = toolchain::archiver(family, &target, &var);
     let archive = toolchain::archive_args(family, library);
-    run_tool(&archiver, "AR", &borrow_all(&archive), &target, &out_dir);
+    run_tool(&archiver, "AR", &borrow_all(&archive), &target, out_dir);
     let linkable = match fs::read(&path) {
         Ok(archive) => library::defines_entry_points(&archive),
         Err(_) => false,
@@ -99,7 +99,7 @@ fn main() {
     }
 
     // After the engine, so that a failed build shows its message first.
-    probe::probe_provide(Path::new(&out_dir));
+    probe::probe_provide(Path::new(out_dir));
 
     // The build script's own sources reach cargo through rustc's dep-info: a
     // change rebuilds the script, which then runs again. A directory makes
@@ -111,14 +111,25 @@ fn main() {
             push_directive(&mut directives, "rerun-if-env-changed=", name);
         }
     }
-    push_directive(&mut directives, "rustc-link-search=native=", &out_dir);
-    push_directive(&mut directives, "rustc-link-lib=static=", toolchain::LIBRARY);
+    push_directive(&mut directives, "rustc-link-search=native=", out_dir);
+    push_directive(
+        &mut directives,
+        "rustc-link-lib=static=",
+        toolchain::LIBRARY,
+    );
     let cxxstdlib = toolchain::lookup("CXXSTDLIB", &target, &var);
-    match toolchain::runtime(stdlib, &target, cxxstdlib.as_deref()) {
+    match toolchain::runtime(stdlib, &target, cxxstdlib) {
         Runtime::None => {}
         Runtime::Shared(name) => push_directive(&mut directives, "rustc-link-lib=dylib=", &name),
         Runtime::PreferStatic { archives, shared } => {
-            link_static_runtime(&mut directives, &compiler, &flags, archives, shared, &out_dir);
+            link_static_runtime(
+                &mut directives,
+                &compiler,
+                &flags,
+                archives,
+                shared,
+                out_dir,
+            );
         }
     }
     print!("{directives}");
@@ -161,7 +172,11 @@ fn link_static_runtime(
         };
         push_directive(&mut found, "rustc-link-search=native=", dir);
         // `libstdc++.a` links as `stdc++`.
-        push_directive(&mut found, "rustc-link-lib=static=", &archive[3..archive.len() - 2]);
+        push_directive(
+            &mut found,
+            "rustc-link-lib=static=",
+            &archive[3..archive.len() - 2],
+        );
     }
     directives.push_str(&found);
 }
@@ -172,21 +187,29 @@ fn fail(message: &str) -> ! {
     process::exit(1);
 }
 
-/// A variable's value, when it is set.
-fn var(name: &str) -> Option<String> {
-    env::var(name).ok()
+/// A variable's value, when it is set. The script reads each variable once
+/// and needs it until it ends, so the value is leaked: the toolchain's
+/// decisions pass `&'static str`s around, with nothing to copy or drop.
+fn var(name: &str) -> Option<&'static str> {
+    match env::var(name) {
+        Ok(value) => Some(value.leak()),
+        Err(_) => None,
+    }
 }
 
 /// A variable that cargo always sets for build scripts.
-fn cargo_var(name: &str) -> String {
+fn cargo_var(name: &str) -> &'static str {
     let Some(value) = var(name) else {
-        fail(&toolchain::concat(&[name, " is not set: run this build script through cargo"]));
+        fail(&toolchain::concat(&[
+            name,
+            " is not set: run this build script through cargo",
+        ]));
     };
     value
 }
 
 /// One of cargo's `CARGO_CFG_TARGET_*` variables; empty when it is not set.
-fn target_cfg(name: &str) -> String {
+fn target_cfg(name: &str) -> &'static str {
     var(name).unwrap_or_default()
 }
 
@@ -273,12 +296,15 @@ fn write_unity(root: &str, out_dir: &str) {
 /// speaks C++20, and the platform it builds for.
 fn probe_compiler(
     compiler: &Command,
-    user_flags: &[String],
+    user_flags: &[&str],
     target: &Target,
     out_dir: &str,
 ) -> (Family, Option<StdLib>) {
     let source = "toolchain_probe.cpp";
-    write_file(&toolchain::concat(&[out_dir, "/", source]), toolchain::PROBE_SOURCE);
+    write_file(
+        &toolchain::concat(&[out_dir, "/", source]),
+        toolchain::PROBE_SOURCE,
+    );
     // The first run tells the family, and with it the flag for C++20, which
     // the second run puts in the slot in front of the user's flags.
     let mut args = Vec::new();
@@ -330,7 +356,7 @@ fn probe_compiler(
 /// The script's one way to run a program.
 fn execute(tool: &Command, args: &[&str], out_dir: &str) -> io::Result<Output> {
     // A relative path to the tool is the package's, where cargo runs this.
-    let mut program = PathBuf::from(&tool.program);
+    let mut program = PathBuf::from(tool.program);
     let bytes = tool.program.as_bytes();
     if program.is_relative() && (bytes.contains(&b'/') || bytes.contains(&b'\\')) {
         if let Ok(dir) = env::current_dir() {
@@ -342,7 +368,7 @@ fn execute(tool: &Command, args: &[&str], out_dir: &str) -> io::Result<Output> {
     // script's compile.
     let mut command = ManuallyDrop::new(process::Command::new(program));
     for arg in &tool.args {
-        command.arg(arg.as_str());
+        command.arg(*arg);
     }
     for arg in args {
         command.arg(*arg);
@@ -387,7 +413,7 @@ fn run_tool(tool: &Command, var: &str, args: &[&str], target: &Target, out_dir: 
 /// The command as one line of text, for messages.
 fn command_line(tool: &Command, args: &[&str]) -> String {
     let mut parts = Vec::new();
-    parts.push(tool.program.as_str());
+    parts.push(tool.program);
     for arg in &tool.args {
         parts.push(" ");
         parts.push(arg);
@@ -411,7 +437,7 @@ fn failure(tool: &Command, var: &str, target: &Target, problem: &str) -> String 
     };
     toolchain::concat(&[
         "causeway-derive builds its C++20 engine with `",
-        &tool.program,
+        tool.program,
         "`, which ",
         problem,
         ".\n  Choose another ",

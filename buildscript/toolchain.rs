@@ -100,20 +100,20 @@ pub const CPLUSPLUS_20: usize = 202_002;
 /// What the build script knows of the platform it builds the engine for,
 /// from cargo's `TARGET`, `HOST` and `CARGO_CFG_TARGET_*` variables.
 pub struct Target {
-    pub triple: String,
-    pub host: String,
-    pub os: String,
-    pub arch: String,
-    pub env: String,
-    pub vendor: String,
-    pub pointer_width: String,
+    pub triple: &'static str,
+    pub host: &'static str,
+    pub os: &'static str,
+    pub arch: &'static str,
+    pub env: &'static str,
+    pub vendor: &'static str,
+    pub pointer_width: &'static str,
     /// `CARGO_CFG_TARGET_FEATURE`: the features, comma-separated.
-    pub features: String,
+    pub features: &'static str,
 }
 
 impl Target {
     fn is_msvc(&self) -> bool {
-        self.env.as_str() == "msvc"
+        self.env == "msvc"
     }
 }
 
@@ -159,8 +159,8 @@ pub struct Probe<'a> {
 /// compiler behind a `ccache` or `sccache` wrapper.
 #[cfg_attr(test, derive(Debug, PartialEq))]
 pub struct Command {
-    pub program: String,
-    pub args: Vec<String>,
+    pub program: &'static str,
+    pub args: Vec<&'static str>,
 }
 
 /// The strings one after another: what `format!` does for this script's
@@ -196,7 +196,7 @@ fn split<'a>(text: &'a str, separators: &[u8]) -> Vec<&'a str> {
 }
 
 /// The environment as the lookups see it: a variable's value, if it is set.
-pub type Env<'a> = &'a dyn Fn(&str) -> Option<String>;
+pub type Env<'a> = &'a dyn Fn(&str) -> Option<&'static str>;
 
 /// The variables under which `tool` is looked up, most specific first.
 pub fn lookup_vars(tool: &str, target: &Target) -> [String; 4] {
@@ -206,14 +206,14 @@ pub fn lookup_vars(tool: &str, target: &Target) -> [String; 4] {
         "TARGET"
     };
     // `-` is ASCII, so its bytes can be replaced one by one.
-    let mut underscored = target.triple.clone().into_bytes();
+    let mut underscored = target.triple.as_bytes().to_vec();
     for byte in &mut underscored {
         if *byte == b'-' {
             *byte = b'_';
         }
     }
     [
-        concat(&[tool, "_", &target.triple]),
+        concat(&[tool, "_", target.triple]),
         concat(&[tool, "_", &String::from_utf8_lossy(&underscored)]),
         concat(&[scope, "_", tool]),
         tool.to_owned(),
@@ -221,7 +221,7 @@ pub fn lookup_vars(tool: &str, target: &Target) -> [String; 4] {
 }
 
 /// The value of the first of `tool`'s variables that is set.
-pub fn lookup(tool: &str, target: &Target, env: Env) -> Option<String> {
+pub fn lookup(tool: &str, target: &Target, env: Env) -> Option<&'static str> {
     for var in &lookup_vars(tool, target) {
         if let Some(value) = env(var) {
             return Some(value);
@@ -232,15 +232,15 @@ pub fn lookup(tool: &str, target: &Target, env: Env) -> Option<String> {
 
 /// The user's extra flags from every flag variable that is set, least
 /// specific first, so that the most specific ones come last and win.
-pub fn gather_flags(target: &Target, env: Env) -> Vec<String> {
+pub fn gather_flags(target: &Target, env: Env) -> Vec<&'static str> {
     let mut flags = Vec::new();
     let vars = lookup_vars("CXXFLAGS", target);
     let mut index = vars.len();
     while index > 0 {
         index -= 1;
         if let Some(value) = env(&vars[index]) {
-            for flag in &split(&value, WHITESPACE) {
-                flags.push((*flag).to_owned());
+            for flag in &split(value, WHITESPACE) {
+                flags.push(*flag);
             }
         }
     }
@@ -251,7 +251,7 @@ pub fn gather_flags(target: &Target, env: Env) -> Vec<String> {
 /// The value's first word is the program, and the others its arguments,
 /// unless the value as a whole names a file: then that is the program,
 /// spaces and all (`C:\Program Files\...\cl.exe`).
-fn tool(tool: &str, target: &Target, env: Env, default: &str) -> Command {
+fn tool(tool: &str, target: &Target, env: Env, default: &'static str) -> Command {
     let value = lookup(tool, target, env).unwrap_or_default();
     let whole = value.trim_ascii();
     let mut words = split(whole, WHITESPACE);
@@ -262,11 +262,11 @@ fn tool(tool: &str, target: &Target, env: Env, default: &str) -> Command {
         words.push(default);
     }
     let mut command = Command {
-        program: words[0].to_owned(),
+        program: words[0],
         args: Vec::new(),
     };
     for word in &words[1..] {
-        command.args.push((*word).to_owned());
+        command.args.push(*word);
     }
     command
 }
@@ -360,12 +360,12 @@ pub fn supports_cxx20(probe: &Probe) -> bool {
 pub fn check_target(probe: &Probe, target: &Target) -> Option<String> {
     if let Some(os) = probe.os {
         let matches = if os == "apple" {
-            target.vendor.as_str() == "apple"
+            target.vendor == "apple"
         } else {
-            os == target.os.as_str()
+            os == target.os
         };
         if !matches {
-            return Some(mismatch(os, &target.os, target));
+            return Some(mismatch(os, target.os, target));
         }
     }
     if let Some(arch) = probe.arch {
@@ -373,22 +373,22 @@ pub fn check_target(probe: &Probe, target: &Target) -> Option<String> {
         let matches = if arch == "riscv" {
             target.arch.starts_with("riscv")
         } else {
-            arch == target.arch.as_str()
+            arch == target.arch
         };
         if !matches && !target.arch.is_empty() {
-            return Some(mismatch(arch, &target.arch, target));
+            return Some(mismatch(arch, target.arch, target));
         }
     }
     if let Some(bytes) = probe.pointer_bytes {
         let bits = format!("{}", bytes * 8);
-        if !target.pointer_width.is_empty() && bits.as_str() != target.pointer_width.as_str() {
+        if !target.pointer_width.is_empty() && bits.as_str() != target.pointer_width {
             return Some(concat(&[
                 "builds ",
                 &bits,
                 "-bit code, but the derive is built for ",
-                &target.pointer_width,
+                target.pointer_width,
                 "-bit ",
-                &target.triple,
+                target.triple,
             ]));
         }
     }
@@ -403,7 +403,7 @@ fn mismatch(found: &str, wanted: &str, target: &Target) -> String {
         ", but the derive is built for ",
         wanted,
         " (",
-        &target.triple,
+        target.triple,
         ")",
     ])
 }
@@ -481,7 +481,7 @@ pub fn compile_flags(
     family: Family,
     target: &Target,
     root: &str,
-    user_flags: &[String],
+    user_flags: &[&str],
 ) -> Vec<String> {
     let table = &FLAGS[family as usize];
     let msvc = family.msvc_style();
@@ -493,13 +493,13 @@ pub fn compile_flags(
     if msvc {
         // Rust's C runtime: static with the `crt-static` target feature.
         let mut crt = "/MD";
-        for feature in &split(&target.features, b",") {
+        for feature in &split(target.features, b",") {
             if *feature == "crt-static" {
                 crt = "/MT";
             }
         }
         flags.push(crt.to_owned());
-    } else if target.os.as_str() != "windows" {
+    } else if target.os != "windows" {
         // Windows objects are position independent already.
         flags.push("-fPIC".to_owned());
     }
@@ -516,7 +516,7 @@ pub fn compile_flags(
     flags.push(concat(&[include, root, "/src"]));
     flags.push(concat(&[include, root, "/include"]));
     for flag in user_flags {
-        flags.push(flag.clone());
+        flags.push((*flag).to_owned());
     }
     for flag in table.last {
         flags.push((*flag).to_owned());
@@ -587,13 +587,11 @@ pub fn runtime(stdlib: Option<StdLib>, target: &Target, cxxstdlib: Option<&str>)
         };
     }
     // A compiler that the probe could not read: the target's usual library.
-    let os = target.os.as_str();
+    let os = target.os;
     let stdlib = match stdlib {
         Some(stdlib) => stdlib,
         None if target.is_msvc() => StdLib::MsvcStl,
-        None if target.vendor.as_str() == "apple" || os == "freebsd" || os == "openbsd" => {
-            StdLib::Libcxx
-        }
+        None if target.vendor == "apple" || os == "freebsd" || os == "openbsd" => StdLib::Libcxx,
         None => StdLib::Libstdcxx,
     };
     match stdlib {

@@ -4,7 +4,7 @@
 use super::*;
 use std::collections::BTreeMap;
 
-fn target(triple: &str, features: &[&str]) -> Target {
+fn target(triple: &'static str, features: &[&str]) -> Target {
     let (os, arch, env, vendor, pointer_width) = match triple {
         "x86_64-unknown-linux-gnu" => ("linux", "x86_64", "gnu", "unknown", "64"),
         "i686-unknown-linux-gnu" => ("linux", "x86", "gnu", "unknown", "32"),
@@ -17,23 +17,20 @@ fn target(triple: &str, features: &[&str]) -> Target {
         other => panic!("no test target {other}"),
     };
     Target {
-        triple: triple.to_owned(),
-        host: triple.to_owned(),
-        os: os.to_owned(),
-        arch: arch.to_owned(),
-        env: env.to_owned(),
-        vendor: vendor.to_owned(),
-        pointer_width: pointer_width.to_owned(),
-        features: features.join(","),
+        triple,
+        host: triple,
+        os,
+        arch,
+        env,
+        vendor,
+        pointer_width,
+        features: features.join(",").leak(),
     }
 }
 
-fn env_of(vars: &[(&str, &str)]) -> impl Fn(&str) -> Option<String> {
-    let vars: BTreeMap<String, String> = vars
-        .iter()
-        .map(|&(name, value)| (name.to_owned(), value.to_owned()))
-        .collect();
-    move |name| vars.get(name).cloned()
+fn env_of(vars: &'static [(&'static str, &'static str)]) -> impl Fn(&str) -> Option<&'static str> {
+    let vars: BTreeMap<&str, &'static str> = vars.iter().copied().collect();
+    move |name| vars.get(name).copied()
 }
 
 #[test]
@@ -98,8 +95,8 @@ fn tools_are_looked_up_most_specific_first() {
         let env = env_of(case.vars);
         let found = compiler(&target(case.host, &[]), &env);
         let expected = Command {
-            program: case.compiler.0.to_owned(),
-            args: case.compiler.1.iter().map(|&arg| arg.to_owned()).collect(),
+            program: case.compiler.0,
+            args: case.compiler.1.to_vec(),
         };
         assert_eq!(found, expected, "{:?}", case.vars);
     }
@@ -109,15 +106,15 @@ fn tools_are_looked_up_most_specific_first() {
     std::fs::create_dir_all(&dir).expect("directory");
     let program = dir.join("my c++");
     std::fs::write(&program, "").expect("program");
-    let value = program.to_string_lossy().into_owned();
-    let env = move |name: &str| (name == "CXX").then(|| value.clone());
+    let value: &'static str = program.to_string_lossy().into_owned().leak();
+    let env = move |name: &str| (name == "CXX").then_some(value);
     let found = compiler(&target("x86_64-unknown-linux-gnu", &[]), &env);
     assert_eq!(found.program, program.to_string_lossy());
     assert!(found.args.is_empty());
     let _ = std::fs::remove_dir_all(&dir);
 
     let mut cross = target("x86_64-unknown-linux-gnu", &[]);
-    cross.triple = "aarch64-unknown-linux-gnu".to_owned();
+    cross.triple = "aarch64-unknown-linux-gnu";
     assert_eq!(
         lookup_vars("AR", &cross),
         [
@@ -406,7 +403,6 @@ fn command_lines_per_compiler_and_target() {
         } else {
             ["-flto", "-DX"]
         };
-        let user = user.map(str::to_owned);
         assert_eq!(
             compile_flags(family, &target, "/r", &user),
             case.flags,
@@ -517,7 +513,7 @@ fn cxx_runtime_follows_the_library_the_compiler_uses() {
     }
     assert_eq!(
         lookup("CXXSTDLIB", &linux, &env_of(&[("HOST_CXXSTDLIB", "")])),
-        Some(String::new())
+        Some("")
     );
 }
 
