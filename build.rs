@@ -65,10 +65,8 @@ fn main() {
 
     write_unity(root, out_dir);
     let flags = toolchain::compile_flags(family, &target, root, &user_flags);
-    let mut compile = borrow_all(&flags);
-    for arg in toolchain::compile_args(family) {
-        compile.push(arg);
-    }
+    let mut compile = flags.clone();
+    compile.extend_from_slice(toolchain::compile_args(family));
     run_tool(&compiler, "CXX", &compile, &target, out_dir);
 
     let library = toolchain::library_file(&target);
@@ -77,7 +75,7 @@ fn main() {
     let _ = fs::remove_file(&path);
     let archiver = toolchain::archiver(family, &target, &var);
     let archive = toolchain::archive_args(family, library);
-    run_tool(&archiver, "AR", &borrow_all(&archive), &target, out_dir);
+    run_tool(&archiver, "AR", &archive, &target, out_dir);
     let linkable = match fs::read(&path) {
         Ok(archive) => library::defines_entry_points(&archive),
         Err(_) => false,
@@ -120,7 +118,7 @@ fn main() {
     let cxxstdlib = toolchain::lookup("CXXSTDLIB", &target, &var);
     match toolchain::runtime(stdlib, &target, cxxstdlib) {
         Runtime::None => {}
-        Runtime::Shared(name) => push_directive(&mut directives, "rustc-link-lib=dylib=", &name),
+        Runtime::Shared(name) => push_directive(&mut directives, "rustc-link-lib=dylib=", name),
         Runtime::PreferStatic { archives, shared } => {
             link_static_runtime(
                 &mut directives,
@@ -146,7 +144,7 @@ fn push_directive(directives: &mut String, key: &str, value: &str) {
 fn link_static_runtime(
     directives: &mut String,
     compiler: &Command,
-    flags: &[String],
+    flags: &[&str],
     archives: &[&str],
     shared: &str,
     out_dir: &str,
@@ -154,12 +152,9 @@ fn link_static_runtime(
     let mut found = String::new();
     for archive in archives {
         let question = toolchain::concat(&["-print-file-name=", archive]);
-        let mut args = borrow_all(flags);
+        let mut args = flags.to_vec();
         args.push(&question);
-        let answer = match execute(compiler, &args, out_dir) {
-            Ok(output) if output.status.success() => text(&output.stdout),
-            _ => String::new(),
-        };
+        let answer = ask(compiler, &args, out_dir);
         // The compiler answers with the name itself when it has no such file.
         let file = Path::new(answer.trim_ascii());
         let dir = match file.parent() {
@@ -211,15 +206,6 @@ fn cargo_var(name: &str) -> &'static str {
 /// One of cargo's `CARGO_CFG_TARGET_*` variables; empty when it is not set.
 fn target_cfg(name: &str) -> &'static str {
     var(name).unwrap_or_default()
-}
-
-/// The strings of `strings`, to hand to `run_tool`.
-fn borrow_all(strings: &[String]) -> Vec<&str> {
-    let mut borrowed = Vec::new();
-    for string in strings {
-        borrowed.push(string.as_str());
-    }
-    borrowed
 }
 
 /// What a tool printed, as text.
@@ -317,37 +303,27 @@ fn probe_compiler(
     let output = run_tool(compiler, "CXX", &args[1..], target, out_dir);
     let answer = text(&output.stdout);
     let Some(probe) = toolchain::parse_probe(&answer) else {
-        fail(&failure(
-            compiler,
-            "CXX",
-            target,
-            "is not a C++ compiler that causeway knows (g++, clang, MSVC or clang-cl)",
-        ));
+        let problem = "is not a C++ compiler that causeway knows (g++, clang, MSVC or clang-cl)";
+        fail_tool(compiler, "CXX", target, problem, "");
     };
     let std_flag = toolchain::std_flag(probe.family);
     args[0] = std_flag;
-    let answer = match execute(compiler, &args, out_dir) {
-        Ok(output) if output.status.success() => text(&output.stdout),
-        _ => String::new(),
-    };
+    let answer = ask(compiler, &args, out_dir);
     let supported = match toolchain::parse_probe(&answer) {
         Some(in_cxx20) => toolchain::supports_cxx20(&in_cxx20),
         None => false,
     };
     if !supported {
-        let problem = if user_flags.is_empty() {
-            toolchain::concat(&["does not build C++20 with ", std_flag, ": it is too old"])
+        let cause = if user_flags.is_empty() {
+            ": it is too old"
         } else {
-            toolchain::concat(&[
-                "does not build C++20 with ",
-                std_flag,
-                " and the flags from CXXFLAGS: it is too old, or a flag turns C++20 off",
-            ])
+            " and the flags from CXXFLAGS: it is too old, or a flag turns C++20 off"
         };
-        fail(&failure(compiler, "CXX", target, &problem));
+        let problem = toolchain::concat(&["does not build C++20 with ", std_flag, cause]);
+        fail_tool(compiler, "CXX", target, &problem, "");
     }
     if let Some(mismatch) = toolchain::check_target(&probe, target) {
-        fail(&failure(compiler, "CXX", target, &mismatch));
+        fail_tool(compiler, "CXX", target, &mismatch, "");
     }
     (probe.family, probe.stdlib)
 }
@@ -383,21 +359,21 @@ fn run_tool(tool: &Command, var: &str, args: &[&str], target: &Target, out_dir: 
     let output = match execute(tool, args, out_dir) {
         Ok(output) => output,
         Err(err) => {
-            let problem = format!("could not be run: {err}");
-            let mut message = failure(tool, var, target, &problem);
-            // ENOENT, and ERROR_FILE_NOT_FOUND on Windows.
-            if var == "CXX" && matches!(err.raw_os_error(), Some(2)) {
-                message.push_str(INSTALL_HINT);
-            }
-            message.push_str("\n  command: ");
-            message.push_str(&command_line(tool, args));
-            fail(&message);
+            // A compiler that cannot be started is most often not installed.
+            let hint = if var == "CXX" { INSTALL_HINT } else { "" };
+            let command = command_line(tool, args);
+            let details = toolchain::concat(&[hint, "\n  command: ", &command]);
+            fail_tool(
+                tool,
+                var,
+                target,
+                &format!("could not be run: {err}"),
+                &details,
+            );
         }
     };
     if !output.status.success() {
-        let problem = format!("failed ({})", output.status);
-        fail(&toolchain::concat(&[
-            &failure(tool, var, target, &problem),
+        let details = toolchain::concat(&[
             "\n  command: ",
             &command_line(tool, args),
             "\n  in: ",
@@ -405,9 +381,25 @@ fn run_tool(tool: &Command, var: &str, args: &[&str], target: &Target, out_dir: 
             "\n",
             &text(&output.stdout),
             &text(&output.stderr),
-        ]));
+        ]);
+        fail_tool(
+            tool,
+            var,
+            target,
+            &format!("failed ({})", output.status),
+            &details,
+        );
     }
     output
+}
+
+/// What a tool printed when it succeeded; nothing when it could not be run
+/// or failed.
+fn ask(tool: &Command, args: &[&str], out_dir: &str) -> String {
+    match execute(tool, args, out_dir) {
+        Ok(output) if output.status.success() => text(&output.stdout),
+        _ => String::new(),
+    }
 }
 
 /// The command as one line of text, for messages.
@@ -425,9 +417,10 @@ fn command_line(tool: &Command, args: &[&str]) -> String {
     toolchain::concat(&parts)
 }
 
-/// One message on a tool that cannot build the engine, naming the variables
-/// (`CXX` or `AR`) that choose another one.
-fn failure(tool: &Command, var: &str, target: &Target, problem: &str) -> String {
+/// Ends the build on a tool that cannot build the engine: what is wrong
+/// with it, the variables (`CXX` or `AR`) that choose another one, then the
+/// `details`.
+fn fail_tool(tool: &Command, var: &str, target: &Target, problem: &str, details: &str) -> ! {
     let vars = toolchain::lookup_vars(var, target);
     let (underscored, scoped, plain) = (&vars[1], &vars[2], &vars[3]);
     let what = if var == "CXX" {
@@ -435,7 +428,7 @@ fn failure(tool: &Command, var: &str, target: &Target, problem: &str) -> String 
     } else {
         "archiver"
     };
-    toolchain::concat(&[
+    fail(&toolchain::concat(&[
         "causeway-derive builds its C++20 engine with `",
         tool.program,
         "`, which ",
@@ -451,5 +444,6 @@ fn failure(tool: &Command, var: &str, target: &Target, problem: &str) -> String 
         " to keep ",
         plain,
         " for the target's.",
-    ])
+        details,
+    ]))
 }

@@ -481,15 +481,15 @@ pub fn compile_flags(
     family: Family,
     target: &Target,
     root: &str,
-    user_flags: &[&str],
-) -> Vec<String> {
+    user_flags: &[&'static str],
+) -> Vec<&'static str> {
     let table = &FLAGS[family as usize];
     let msvc = family.msvc_style();
     let mut flags = Vec::new();
     if msvc {
-        flags.push("/nologo".to_owned());
+        flags.push("/nologo");
     }
-    flags.push(std_flag(family).to_owned());
+    flags.push(std_flag(family));
     if msvc {
         // Rust's C runtime: static with the `crt-static` target feature.
         let mut crt = "/MD";
@@ -498,29 +498,25 @@ pub fn compile_flags(
                 crt = "/MT";
             }
         }
-        flags.push(crt.to_owned());
+        flags.push(crt);
     } else if target.os != "windows" {
         // Windows objects are position independent already.
-        flags.push("-fPIC".to_owned());
+        flags.push("-fPIC");
     }
-    flags.push(table.optimise.to_owned());
-    for flag in if EXCEPTIONS {
+    flags.push(table.optimise);
+    flags.extend_from_slice(if EXCEPTIONS {
         table.exceptions
     } else {
         table.no_exceptions
-    } {
-        flags.push((*flag).to_owned());
-    }
-    flags.push(table.no_rtti.to_owned());
+    });
+    flags.push(table.no_rtti);
+    // Like the environment's values, the include flags live as long as the
+    // build script.
     let include = if msvc { "/I" } else { "-I" };
-    flags.push(concat(&[include, root, "/src"]));
-    flags.push(concat(&[include, root, "/include"]));
-    for flag in user_flags {
-        flags.push((*flag).to_owned());
-    }
-    for flag in table.last {
-        flags.push((*flag).to_owned());
-    }
+    flags.push(concat(&[include, root, "/src"]).leak());
+    flags.push(concat(&[include, root, "/include"]).leak());
+    flags.extend_from_slice(user_flags);
+    flags.extend_from_slice(table.last);
     flags
 }
 
@@ -544,18 +540,16 @@ pub fn library_file(target: &Target) -> &'static str {
 }
 
 /// The archiver's arguments that put the unit's object into a new library.
-pub fn archive_args(family: Family, library: &str) -> Vec<String> {
-    let mut args = Vec::new();
+pub fn archive_args(family: Family, library: &'static str) -> [&'static str; 3] {
     if family.msvc_style() {
-        args.push("/NOLOGO".to_owned());
-        args.push(concat(&["/OUT:", library]));
-        args.push("causeway_unity.obj".to_owned());
-    } else {
-        args.push("crs".to_owned());
-        args.push(library.to_owned());
-        args.push("causeway_unity.o".to_owned());
+        // Leaked, as the build script's other strings.
+        return [
+            "/NOLOGO",
+            concat(&["/OUT:", library]).leak(),
+            "causeway_unity.obj",
+        ];
     }
-    args
+    ["crs", library, "causeway_unity.o"]
 }
 
 /// How the derive links the C++ runtime.
@@ -572,18 +566,22 @@ pub enum Runtime {
         shared: &'static str,
     },
     /// The shared library that `CXXSTDLIB` names.
-    Shared(String),
+    Shared(&'static str),
 }
 
 /// The C++ runtime to link: `CXXSTDLIB` when set (empty links nothing),
 /// else the library the probe found, else the target's usual one.
-pub fn runtime(stdlib: Option<StdLib>, target: &Target, cxxstdlib: Option<&str>) -> Runtime {
+pub fn runtime(
+    stdlib: Option<StdLib>,
+    target: &Target,
+    cxxstdlib: Option<&'static str>,
+) -> Runtime {
     if let Some(name) = cxxstdlib {
         let name = name.trim_ascii();
         return if name.is_empty() {
             Runtime::None
         } else {
-            Runtime::Shared(name.to_owned())
+            Runtime::Shared(name)
         };
     }
     // A compiler that the probe could not read: the target's usual library.

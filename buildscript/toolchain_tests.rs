@@ -495,7 +495,7 @@ fn cxx_runtime_follows_the_library_the_compiler_uses() {
             Some(StdLib::Libstdcxx),
             "x86_64-unknown-linux-gnu",
             Some("c++"),
-            Runtime::Shared("c++".to_owned()),
+            Runtime::Shared("c++"),
         ),
         (
             Some(StdLib::Libstdcxx),
