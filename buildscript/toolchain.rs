@@ -199,7 +199,9 @@ fn split<'a>(text: &'a str, separators: &[u8]) -> Vec<&'a str> {
 pub type Env<'a> = &'a dyn Fn(&str) -> Option<&'static str>;
 
 /// The variables under which `tool` is looked up, most specific first.
-pub fn lookup_vars(tool: &str, target: &Target) -> [String; 4] {
+/// Their names are leaked, as the build script's other strings: it looks
+/// up a handful of tools once each.
+pub fn lookup_vars(tool: &'static str, target: &Target) -> [&'static str; 4] {
     let scope = if target.triple == target.host {
         "HOST"
     } else {
@@ -213,15 +215,15 @@ pub fn lookup_vars(tool: &str, target: &Target) -> [String; 4] {
         }
     }
     [
-        concat(&[tool, "_", target.triple]),
-        concat(&[tool, "_", &String::from_utf8_lossy(&underscored)]),
-        concat(&[scope, "_", tool]),
-        tool.to_owned(),
+        concat(&[tool, "_", target.triple]).leak(),
+        concat(&[tool, "_", &String::from_utf8_lossy(&underscored)]).leak(),
+        concat(&[scope, "_", tool]).leak(),
+        tool,
     ]
 }
 
 /// The value of the first of `tool`'s variables that is set.
-pub fn lookup(tool: &str, target: &Target, env: Env) -> Option<&'static str> {
+pub fn lookup(tool: &'static str, target: &Target, env: Env) -> Option<&'static str> {
     for var in &lookup_vars(tool, target) {
         if let Some(value) = env(var) {
             return Some(value);
@@ -238,7 +240,7 @@ pub fn gather_flags(target: &Target, env: Env) -> Vec<&'static str> {
     let mut index = vars.len();
     while index > 0 {
         index -= 1;
-        if let Some(value) = env(&vars[index]) {
+        if let Some(value) = env(vars[index]) {
             for flag in &split(value, WHITESPACE) {
                 flags.push(*flag);
             }
@@ -251,7 +253,7 @@ pub fn gather_flags(target: &Target, env: Env) -> Vec<&'static str> {
 /// The value's first word is the program, and the others its arguments,
 /// unless the value as a whole names a file: then that is the program,
 /// spaces and all (`C:\Program Files\...\cl.exe`).
-fn tool(tool: &str, target: &Target, env: Env, default: &'static str) -> Command {
+fn tool(tool: &'static str, target: &Target, env: Env, default: &'static str) -> Command {
     let value = lookup(tool, target, env).unwrap_or_default();
     let whole = value.trim_ascii();
     let mut words = split(whole, WHITESPACE);
