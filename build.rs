@@ -30,10 +30,11 @@ mod probe;
 mod toolchain;
 
 use std::env;
+use std::fmt::Display;
 use std::fs;
 use std::io;
 use std::mem::ManuallyDrop;
-use std::path::{Path, PathBuf};
+use std::path::Path;
 use std::process::{self, Output};
 
 use toolchain::{Command, Family, Runtime, StdLib, Target};
@@ -59,21 +60,23 @@ fn main() {
         pointer_width: target_cfg("CARGO_CFG_TARGET_POINTER_WIDTH"),
         features: target_cfg("CARGO_CFG_TARGET_FEATURE"),
     };
-    let compiler = toolchain::compiler(&target, &var);
+    let compiler = in_package(toolchain::compiler(&target, &var), root);
     let user_flags = toolchain::gather_flags(&target, &var);
     let (family, stdlib) = probe_compiler(&compiler, &user_flags, &target, out_dir);
 
     write_unity(root, out_dir);
     let flags = toolchain::compile_flags(family, &target, root, &user_flags);
     let mut compile = flags.clone();
-    compile.extend_from_slice(toolchain::compile_args(family));
+    for arg in toolchain::compile_args(family) {
+        compile.push(arg);
+    }
     run_tool(&compiler, "CXX", &compile, &target, out_dir);
 
     let library = toolchain::library_file(&target);
     let path = toolchain::concat(&[out_dir, "/", library]);
     // `ar crs` adds to an existing archive: start from none.
     let _ = fs::remove_file(&path);
-    let archiver = toolchain::archiver(family, &target, &var);
+    let archiver = in_package(toolchain::archiver(family, &target, &var), root);
     let archive = toolchain::archive_args(family, library);
     run_tool(&archiver, "AR", &archive, &target, out_dir);
     let linkable = match fs::read(&path) {
@@ -306,7 +309,7 @@ fn probe_compiler(
     let answer = text(&output.stdout);
     let Some(probe) = toolchain::parse_probe(&answer) else {
         let problem = "is not a C++ compiler that causeway knows (g++, clang, MSVC or clang-cl)";
-        fail_tool(compiler, "CXX", target, problem, "");
+        fail_tool(compiler, "CXX", target, &problem, "");
     };
     let std_flag = toolchain::std_flag(probe.family);
     args[0] = std_flag;
@@ -330,21 +333,23 @@ fn probe_compiler(
     (probe.family, probe.stdlib)
 }
 
+/// A tool named by a relative path is the package's, where cargo runs this
+/// script; the tools run in `OUT_DIR`, so that path becomes an absolute one.
+fn in_package(mut tool: Command, root: &str) -> Command {
+    let bytes = tool.program.as_bytes();
+    if Path::new(tool.program).is_relative() && (bytes.contains(&b'/') || bytes.contains(&b'\\')) {
+        tool.program = toolchain::concat(&[root, "/", tool.program]).leak();
+    }
+    tool
+}
+
 /// Starts a tool in `OUT_DIR` with `args` after its own, and waits for it.
 /// The script's one way to run a program.
 fn execute(tool: &Command, args: &[&str], out_dir: &str) -> io::Result<Output> {
-    // A relative path to the tool is the package's, where cargo runs this.
-    let mut program = PathBuf::from(tool.program);
-    let bytes = tool.program.as_bytes();
-    if program.is_relative() && (bytes.contains(&b'/') || bytes.contains(&b'\\')) {
-        if let Ok(dir) = env::current_dir() {
-            program = dir.join(program);
-        }
-    }
     // Never dropped: the script ends soon after, and the drop code of a
     // command (its environment map and pipes) would add a tenth to this
     // script's compile.
-    let mut command = ManuallyDrop::new(process::Command::new(program));
+    let mut command = ManuallyDrop::new(process::Command::new(tool.program));
     for arg in &tool.args {
         command.arg(*arg);
     }
@@ -375,7 +380,7 @@ fn run_tool(
                 tool,
                 var,
                 target,
-                &format!("could not be run: {err}"),
+                &format_args!("could not be run: {err}"),
                 &details,
             );
         }
@@ -394,7 +399,7 @@ fn run_tool(
             tool,
             var,
             target,
-            &format!("failed ({})", output.status),
+            &format_args!("failed ({})", output.status),
             &details,
         );
     }
@@ -432,7 +437,7 @@ fn fail_tool(
     tool: &Command,
     var: &'static str,
     target: &Target,
-    problem: &str,
+    problem: &dyn Display,
     details: &str,
 ) -> ! {
     let [_, underscored, scoped, plain] = toolchain::lookup_vars(var, target);
@@ -441,22 +446,11 @@ fn fail_tool(
     } else {
         "archiver"
     };
-    fail(&toolchain::concat(&[
-        "causeway-derive builds its C++20 engine with `",
-        tool.program,
-        "`, which ",
-        problem,
-        ".\n  Choose another ",
-        what,
-        " with ",
-        plain,
-        ", or with ",
-        scoped,
-        " or ",
-        underscored,
-        " to keep ",
-        plain,
-        " for the target's.",
-        details,
-    ]))
+    eprintln!(
+        "error: causeway-derive builds its C++20 engine with `{}`, which {problem}.\n  \
+         Choose another {what} with {plain}, or with {scoped} or {underscored} to keep \
+         {plain} for the target's.{details}",
+        tool.program
+    );
+    process::exit(1);
 }

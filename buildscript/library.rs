@@ -191,7 +191,9 @@ fn macho_symbols(data: &[u8], found: &mut Found) {
                 symbol += entry;
             }
         }
-        at += offset(data, at, 4, 4, false).max(8);
+        // A command's size, which is never below 8 in a real file.
+        let size = offset(data, at, 4, 4, false);
+        at += if size < 8 { 8 } else { size };
     }
 }
 

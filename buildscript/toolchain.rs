@@ -382,7 +382,7 @@ pub fn check_target(probe: &Probe, target: &Target) -> Option<String> {
         }
     }
     if let Some(bytes) = probe.pointer_bytes {
-        let bits = format!("{}", bytes * 8);
+        let bits = (bytes * 8).to_string();
         if !target.pointer_width.is_empty() && bits.as_str() != target.pointer_width {
             return Some(concat(&[
                 "builds ",
@@ -506,19 +506,25 @@ pub fn compile_flags(
         flags.push("-fPIC");
     }
     flags.push(table.optimise);
-    flags.extend_from_slice(if EXCEPTIONS {
+    for flag in if EXCEPTIONS {
         table.exceptions
     } else {
         table.no_exceptions
-    });
+    } {
+        flags.push(flag);
+    }
     flags.push(table.no_rtti);
     // Like the environment's values, the include flags live as long as the
     // build script.
     let include = if msvc { "/I" } else { "-I" };
     flags.push(concat(&[include, root, "/src"]).leak());
     flags.push(concat(&[include, root, "/include"]).leak());
-    flags.extend_from_slice(user_flags);
-    flags.extend_from_slice(table.last);
+    for flag in user_flags {
+        flags.push(flag);
+    }
+    for flag in table.last {
+        flags.push(flag);
+    }
     flags
 }
 
