@@ -66,7 +66,10 @@ fn main() {
 
     write_unity(root, out_dir);
     let flags = toolchain::compile_flags(family, &target, root, &user_flags);
-    let mut compile = flags.clone();
+    let mut compile = Vec::new();
+    for flag in &flags {
+        compile.push(*flag);
+    }
     for arg in toolchain::compile_args(family) {
         compile.push(arg);
     }
@@ -155,7 +158,10 @@ fn link_static_runtime(
     let mut found = String::new();
     for archive in archives {
         let question = toolchain::concat(&["-print-file-name=", archive]);
-        let mut args = flags.to_vec();
+        let mut args = Vec::new();
+        for flag in flags {
+            args.push(*flag);
+        }
         args.push(&question);
         let answer = ask(compiler, &args, out_dir);
         // The compiler answers with the name itself when it has no such file.
@@ -208,7 +214,7 @@ fn cargo_var(name: &str) -> &'static str {
 
 /// One of cargo's `CARGO_CFG_TARGET_*` variables; empty when it is not set.
 fn target_cfg(name: &str) -> &'static str {
-    var(name).unwrap_or_default()
+    var(name).unwrap_or("")
 }
 
 /// What a tool printed, as text.

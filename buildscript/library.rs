@@ -255,17 +255,17 @@ fn coff_symbols(data: &[u8], found: &mut Found) {
 }
 
 /// The unsigned field of `size` bytes at `at` in the record at `base`, or 0
-/// when it is not all in the file.
-fn read(data: &[u8], base: usize, at: usize, size: usize, big: bool) -> u64 {
+/// when it is not all in the file; `usize::MAX` when it does not fit.
+fn read(data: &[u8], base: usize, at: usize, size: usize, big: bool) -> usize {
     let start = base + at;
     if start > data.len() || data.len() - start < size {
         return 0;
     }
-    let mut value = 0;
+    let mut value: usize = 0;
     let mut index = 0;
     while index < size {
         let byte = data[start + if big { index } else { size - 1 - index }];
-        value = value << 8 | u64::from(byte);
+        value = value.saturating_mul(256) | usize::from(byte);
         index += 1;
     }
     value
@@ -274,10 +274,7 @@ fn read(data: &[u8], base: usize, at: usize, size: usize, big: bool) -> u64 {
 /// A field that holds an offset, size or count: none of them can exceed the
 /// file's length, so a larger value is cut to it.
 fn offset(data: &[u8], base: usize, at: usize, size: usize, big: bool) -> usize {
-    match usize::try_from(read(data, base, at, size, big)) {
-        Ok(value) if value <= data.len() => value,
-        _ => data.len(),
-    }
+    read(data, base, at, size, big).min(data.len())
 }
 
 /// The NUL-terminated name at `at`.

@@ -117,9 +117,11 @@ impl Target {
     }
 }
 
-/// The kind of compiler, as its predefined macros tell.
-#[derive(Clone, Copy, PartialEq, Eq)]
-#[cfg_attr(test, derive(Debug))]
+/// The kind of compiler, as its predefined macros tell. (Each derive that
+/// the build script does not need is left to the tests: a trait
+/// implementation costs its compile a check against all of the trait's.)
+#[derive(Clone, Copy)]
+#[cfg_attr(test, derive(Debug, PartialEq, Eq))]
 pub enum Family {
     Gnu,
     Clang,
@@ -134,8 +136,7 @@ impl Family {
 }
 
 /// The C++ standard library the compiler uses.
-#[derive(Clone, Copy)]
-#[cfg_attr(test, derive(Debug, PartialEq))]
+#[cfg_attr(test, derive(Clone, Copy, Debug, PartialEq))]
 pub enum StdLib {
     Libstdcxx,
     Libcxx,
@@ -207,16 +208,19 @@ pub fn lookup_vars(tool: &'static str, target: &Target) -> [&'static str; 4] {
     } else {
         "TARGET"
     };
+    let exact = concat(&[tool, "_", target.triple]);
     // `-` is ASCII, so its bytes can be replaced one by one.
-    let mut underscored = target.triple.as_bytes().to_vec();
-    for byte in &mut underscored {
-        if *byte == b'-' {
-            *byte = b'_';
+    let mut underscored = concat(&[tool, "_", target.triple]).into_bytes();
+    let mut at = 0;
+    while at < underscored.len() {
+        if underscored[at] == b'-' {
+            underscored[at] = b'_';
         }
+        at += 1;
     }
     [
-        concat(&[tool, "_", target.triple]).leak(),
-        concat(&[tool, "_", &String::from_utf8_lossy(&underscored)]).leak(),
+        exact.leak(),
+        String::from_utf8_lossy(&underscored).into_owned().leak(),
         concat(&[scope, "_", tool]).leak(),
         tool,
     ]
@@ -254,7 +258,7 @@ pub fn gather_flags(target: &Target, env: Env) -> Vec<&'static str> {
 /// unless the value as a whole names a file: then that is the program,
 /// spaces and all (`C:\Program Files\...\cl.exe`).
 fn tool(tool: &'static str, target: &Target, env: Env, default: &'static str) -> Command {
-    let value = lookup(tool, target, env).unwrap_or_default();
+    let value = lookup(tool, target, env).unwrap_or("");
     let whole = value.trim_ascii();
     let mut words = split(whole, WHITESPACE);
     if whole.as_bytes().contains(&b' ') && Path::new(whole).is_file() {
@@ -300,7 +304,8 @@ pub fn parse_probe(output: &str) -> Option<Probe<'_>> {
         pointer_bytes: None,
         cplusplus: 0,
     };
-    let mut msvc_lang = None;
+    // `_MSVC_LANG`, where MSVC keeps `__cplusplus` at its C++98 value.
+    let mut msvc_lang = 0;
     for line in &split(output, b"\n") {
         // Quotes end words too: `causeway_probe_os "linux"` is two words.
         let words = split(line, b" \t\r\"");
@@ -311,7 +316,7 @@ pub fn parse_probe(output: &str) -> Option<Probe<'_>> {
         let number = crate::library::decimal(value.as_bytes());
         match key {
             "causeway_probe_cplusplus" => probe.cplusplus = number,
-            "causeway_probe_msvc_lang" => msvc_lang = Some(number),
+            "causeway_probe_msvc_lang" => msvc_lang = number,
             "causeway_probe_family" => {
                 family = match value {
                     "gnu" => Some(Family::Gnu),
@@ -336,8 +341,8 @@ pub fn parse_probe(output: &str) -> Option<Probe<'_>> {
         }
     }
     probe.family = family?;
-    if let Some(lang) = msvc_lang {
-        probe.cplusplus = lang;
+    if msvc_lang > 0 {
+        probe.cplusplus = msvc_lang;
     }
     Some(probe)
 }
@@ -382,7 +387,7 @@ pub fn check_target(probe: &Probe, target: &Target) -> Option<String> {
         }
     }
     if let Some(bytes) = probe.pointer_bytes {
-        let bits = (bytes * 8).to_string();
+        let bits = format!("{}", bytes * 8);
         if !target.pointer_width.is_empty() && bits.as_str() != target.pointer_width {
             return Some(concat(&[
                 "builds ",
