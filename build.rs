@@ -247,7 +247,7 @@ fn write_unity(root: &str, out_dir: &str) {
     while index < paths.len() {
         let dir = paths[index];
         index += 1;
-        if !dir.is_empty() && !dir.as_bytes().ends_with(b"/") {
+        if dir.as_bytes().ends_with(b".cpp") {
             unit.push_str("#include \"");
             unit.push_str(dir);
             unit.push_str("\"\n");

@@ -111,11 +111,6 @@ pub struct Target {
     pub features: &'static str,
 }
 
-impl Target {
-    fn is_msvc(&self) -> bool {
-        self.env == "msvc"
-    }
-}
 
 /// The kind of compiler, as its predefined macros tell. (Each derive that
 /// the build script does not need is left to the tests: a trait
@@ -279,7 +274,7 @@ fn tool(tool: &'static str, target: &Target, env: Env, default: &'static str) ->
 
 /// The compiler: the looked-up `CXX`, or the platform's default.
 pub fn compiler(target: &Target, env: Env) -> Command {
-    let default = if target.is_msvc() { "cl.exe" } else { "c++" };
+    let default = if target.env == "msvc" { "cl.exe" } else { "c++" };
     tool("CXX", target, env, default)
 }
 
@@ -295,7 +290,8 @@ pub fn archiver(family: Family, target: &Target, env: Env) -> Command {
 
 /// Reads the probe's output; `None` when no known compiler answered.
 pub fn parse_probe(output: &str) -> Option<Probe<'_>> {
-    let mut family = None;
+    // Whether a family the build knows answered.
+    let mut known = false;
     let mut probe = Probe {
         family: Family::Gnu,
         stdlib: None,
@@ -318,12 +314,12 @@ pub fn parse_probe(output: &str) -> Option<Probe<'_>> {
             "causeway_probe_cplusplus" => probe.cplusplus = number,
             "causeway_probe_msvc_lang" => msvc_lang = number,
             "causeway_probe_family" => {
-                family = match value {
-                    "gnu" => Some(Family::Gnu),
-                    "clang" => Some(Family::Clang),
-                    "msvc" => Some(Family::Msvc),
-                    "clang_cl" => Some(Family::ClangCl),
-                    _ => None,
+                (probe.family, known) = match value {
+                    "gnu" => (Family::Gnu, true),
+                    "clang" => (Family::Clang, true),
+                    "msvc" => (Family::Msvc, true),
+                    "clang_cl" => (Family::ClangCl, true),
+                    _ => (Family::Gnu, false),
                 };
             }
             "causeway_probe_stdlib" => {
@@ -340,7 +336,9 @@ pub fn parse_probe(output: &str) -> Option<Probe<'_>> {
             _ => {}
         }
     }
-    probe.family = family?;
+    if !known {
+        return None;
+    }
     if msvc_lang > 0 {
         probe.cplusplus = msvc_lang;
     }
@@ -378,7 +376,7 @@ pub fn check_target(probe: &Probe, target: &Target) -> Option<String> {
     if let Some(arch) = probe.arch {
         // The probe says `riscv` for both widths; the pointer width tells.
         let matches = if arch == "riscv" {
-            target.arch.starts_with("riscv")
+            target.arch.as_bytes().starts_with(b"riscv")
         } else {
             arch == target.arch
         };
@@ -545,7 +543,7 @@ pub fn compile_args(family: Family) -> &'static [&'static str] {
 
 /// The static library's file name, as the target's linker looks for it.
 pub fn library_file(target: &Target) -> &'static str {
-    if target.is_msvc() {
+    if target.env == "msvc" {
         "causeway_engine.lib"
     } else {
         "libcauseway_engine.a"
@@ -601,7 +599,7 @@ pub fn runtime(
     let os = target.os;
     let stdlib = match stdlib {
         Some(stdlib) => stdlib,
-        None if target.is_msvc() => StdLib::MsvcStl,
+        None if target.env == "msvc" => StdLib::MsvcStl,
         None if target.vendor == "apple" || os == "freebsd" || os == "openbsd" => StdLib::Libcxx,
         None => StdLib::Libstdcxx,
     };
