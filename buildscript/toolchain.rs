@@ -111,7 +111,6 @@ pub struct Target {
     pub features: &'static str,
 }
 
-
 /// The kind of compiler, as its predefined macros tell. (Each derive that
 /// the build script does not need is left to the tests: a trait
 /// implementation costs its compile a check against all of the trait's.)
@@ -274,7 +273,11 @@ fn tool(tool: &'static str, target: &Target, env: Env, default: &'static str) ->
 
 /// The compiler: the looked-up `CXX`, or the platform's default.
 pub fn compiler(target: &Target, env: Env) -> Command {
-    let default = if target.env == "msvc" { "cl.exe" } else { "c++" };
+    let default = if target.env == "msvc" {
+        "cl.exe"
+    } else {
+        "c++"
+    };
     tool("CXX", target, env, default)
 }
 
