@@ -67,12 +67,8 @@ fn main() {
     write_unity(root, out_dir);
     let flags = toolchain::compile_flags(family, &target, root, &user_flags);
     let mut compile = Vec::new();
-    for flag in &flags {
-        compile.push(*flag);
-    }
-    for arg in toolchain::compile_args(family) {
-        compile.push(arg);
-    }
+    compile.extend_from_slice(&flags);
+    compile.extend_from_slice(toolchain::compile_args(family));
     run_tool(&compiler, "CXX", &compile, &target, out_dir);
 
     let library = toolchain::library_file(&target);
@@ -159,9 +155,7 @@ fn link_static_runtime(
     for archive in archives {
         let question = toolchain::concat(&["-print-file-name=", archive]);
         let mut args = Vec::new();
-        for flag in flags {
-            args.push(*flag);
-        }
+        args.extend_from_slice(flags);
         args.push(&question);
         let answer = ask(compiler, &args, out_dir);
         // The compiler answers with the name itself when it has no such file.
@@ -306,9 +300,7 @@ fn probe_compiler(
     // the second run puts in the slot in front of the user's flags.
     let mut args = Vec::new();
     args.push("");
-    for flag in user_flags {
-        args.push(flag);
-    }
+    args.extend_from_slice(user_flags);
     args.push("-E");
     args.push(source);
     let output = run_tool(compiler, "CXX", &args[1..], target, out_dir);

@@ -239,9 +239,7 @@ pub fn gather_flags(target: &Target, env: Env) -> Vec<&'static str> {
     while index > 0 {
         index -= 1;
         if let Some(value) = env(vars[index]) {
-            for flag in &split(value, WHITESPACE) {
-                flags.push(*flag);
-            }
+            flags.extend_from_slice(&split(value, WHITESPACE));
         }
     }
     flags
@@ -265,9 +263,7 @@ fn tool(tool: &'static str, target: &Target, env: Env, default: &'static str) ->
         program: words[0],
         args: Vec::new(),
     };
-    for word in &words[1..] {
-        command.args.push(*word);
-    }
+    command.args.extend_from_slice(&words[1..]);
     command
 }
 
@@ -512,25 +508,19 @@ pub fn compile_flags(
         flags.push("-fPIC");
     }
     flags.push(table.optimise);
-    for flag in if EXCEPTIONS {
+    flags.extend_from_slice(if EXCEPTIONS {
         table.exceptions
     } else {
         table.no_exceptions
-    } {
-        flags.push(flag);
-    }
+    });
     flags.push(table.no_rtti);
     // Like the environment's values, the include flags live as long as the
     // build script.
     let include = if msvc { "/I" } else { "-I" };
     flags.push(concat(&[include, root, "/src"]).leak());
     flags.push(concat(&[include, root, "/include"]).leak());
-    for flag in user_flags {
-        flags.push(flag);
-    }
-    for flag in table.last {
-        flags.push(flag);
-    }
+    flags.extend_from_slice(user_flags);
+    flags.extend_from_slice(table.last);
     flags
 }
 
