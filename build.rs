@@ -14,9 +14,13 @@
 //! compiler cache (`CXX="ccache c++"`) hits whatever the target directory.
 //!
 //! Cargo's directives are printed once the library is built, so that the
-//! message of a failed build comes first in what cargo shows. This script's
-//! own compile is paid on every clean build too: it keeps to plain loops
-//! and one type of string.
+//! message of a failed build comes first in what cargo shows.
+//!
+//! This script's own compile is paid on every clean build too, and rustc's
+//! cost grows with every generic function it instantiates here. So the
+//! script keeps to plain loops, builds its messages with `concat` rather
+//! than `format!`, ends the build where a step fails instead of passing
+//! `Result`s up, and starts every tool through one function.
 
 #[path = "buildscript/library.rs"]
 mod library;
@@ -24,73 +28,72 @@ mod library;
 mod toolchain;
 
 use std::env;
-use std::fmt::Write as _;
+use std::fmt::Display;
 use std::fs;
+use std::io;
+use std::mem::ManuallyDrop;
 use std::path::Path;
 use std::process::{self, Output};
 
-use toolchain::{Command, Runtime, Target};
+use toolchain::{Command, Family, Runtime, StdLib, Target};
+
+/// The tools and flags that the build looks up in the environment.
+const TOOLS: &[&str] = &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"];
+
+/// How to get a compiler, for a `CXX` that is not there.
+const INSTALL_HINT: &str = "\n  To install one: `apt install g++` (Debian, Ubuntu), `dnf install \
+                            gcc-c++` (Fedora), `xcode-select --install` (macOS), the MSVC build \
+                            tools (Windows).";
 
 fn main() {
-    match run() {
-        Ok(directives) => print!("{directives}"),
-        Err(failure) => {
-            eprintln!("error: {failure}");
-            process::exit(1);
-        }
-    }
-}
-
-/// Builds the library; the directives for cargo on success.
-fn run() -> Result<String, String> {
-    let root = cargo_var("CARGO_MANIFEST_DIR")?;
-    let out_dir = cargo_var("OUT_DIR")?;
+    let root = cargo_var("CARGO_MANIFEST_DIR");
+    let out_dir = cargo_var("OUT_DIR");
     let target = Target {
-        triple: cargo_var("TARGET")?,
-        host: cargo_var("HOST")?,
-        os: target_cfg("OS"),
-        arch: target_cfg("ARCH"),
-        env: target_cfg("ENV"),
-        vendor: target_cfg("VENDOR"),
-        pointer_width: target_cfg("POINTER_WIDTH"),
-        features: target_cfg("FEATURE"),
+        triple: cargo_var("TARGET"),
+        host: cargo_var("HOST"),
+        os: target_cfg("CARGO_CFG_TARGET_OS"),
+        arch: target_cfg("CARGO_CFG_TARGET_ARCH"),
+        env: target_cfg("CARGO_CFG_TARGET_ENV"),
+        vendor: target_cfg("CARGO_CFG_TARGET_VENDOR"),
+        pointer_width: target_cfg("CARGO_CFG_TARGET_POINTER_WIDTH"),
+        features: target_cfg("CARGO_CFG_TARGET_FEATURE"),
     };
-    let compiler = toolchain::compiler(&target, &var);
+    let compiler = in_package(toolchain::compiler(&target, &var), root);
     let user_flags = toolchain::gather_flags(&target, &var);
-    let probe = probe_compiler(&compiler, &user_flags, &target, &out_dir)?;
-    let family = probe.family;
+    let (family, stdlib) = probe_compiler(&compiler, &user_flags, &target, out_dir);
 
-    let src = format!("{root}/src");
-    write_unity(&src, &out_dir)?;
-    let flags = toolchain::compile_flags(family, &target, &root, &user_flags);
-    let mut compile = flags.clone();
-    for arg in toolchain::compile_args(family) {
-        compile.push(arg.to_owned());
-    }
-    run_tool(&compiler, "CXX", &compile, &target, &out_dir)?;
+    write_unity(root, out_dir);
+    let flags = toolchain::compile_flags(family, &target, root, &user_flags);
+    let mut compile = Vec::new();
+    compile.extend_from_slice(&flags);
+    compile.extend_from_slice(toolchain::compile_args(family));
+    run_tool(&compiler, "CXX", &compile, &target, out_dir);
 
     let library = toolchain::library_file(&target);
-    let path = format!("{out_dir}/{library}");
+    let path = toolchain::concat(&[out_dir, "/", library]);
     // `ar crs` adds to an existing archive: start from none.
     let _ = fs::remove_file(&path);
-    let archiver = toolchain::archiver(family, &target, &var);
-    run_tool(
-        &archiver,
-        "AR",
-        &toolchain::archive_args(family, library),
-        &target,
-        &out_dir,
-    )?;
-    if !library::defines_entry_points(&fs::read(&path).unwrap_or_default()) {
+    let archiver = in_package(toolchain::archiver(family, &target, &var), root);
+    let archive = toolchain::archive_args(family, library);
+    run_tool(&archiver, "AR", &archive, &target, out_dir);
+    let linkable = match fs::read(&path) {
+        Ok(archive) => library::defines_entry_points(&archive),
+        Err(_) => false,
+    };
+    if !linkable {
         let [first, second] = library::ENTRY_POINTS;
-        return Err(format!(
-            "causeway-derive's engine library does not define `{first}` and `{second}`, so the \
-             derive could not be loaded.\n  \
-             A flag for link-time optimisation (`-flto`, `/GL`) gives objects that rustc cannot \
-             link: remove it from CXXFLAGS (or HOST_CXXFLAGS, CXXFLAGS_<target>).\n  \
-             library: {path}\n  compiled with: {}",
-            command_line(&compiler, &compile)
-        ));
+        fail(&toolchain::concat(&[
+            "causeway-derive's engine library does not define `",
+            first,
+            "` and `",
+            second,
+            "`, so the derive could not be loaded.\n  A flag for link-time optimisation \
+             (`-flto`, `/GL`) gives objects that rustc cannot link: remove it from CXXFLAGS \
+             (or HOST_CXXFLAGS, CXXFLAGS_<target>).\n  library: ",
+            &path,
+            "\n  compiled with: ",
+            &command_line(&compiler, &compile),
+        ]));
     }
 
     // The build script's own sources reach cargo through rustc's dep-info: a
@@ -98,239 +101,349 @@ fn run() -> Result<String, String> {
     // cargo rescan every file in it.
     let mut directives =
         String::from("cargo::rerun-if-changed=src\ncargo::rerun-if-changed=include\n");
-    for tool in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
+    for tool in TOOLS {
         for name in &toolchain::lookup_vars(tool, &target) {
-            directives.push_str("cargo::rerun-if-env-changed=");
-            directives.push_str(name);
-            directives.push('\n');
+            push_directive(&mut directives, "rerun-if-env-changed=", name);
         }
     }
-    directives.push_str("cargo::rustc-link-search=native=");
-    directives.push_str(&out_dir);
-    directives.push_str("\ncargo::rustc-link-lib=static=");
-    directives.push_str(toolchain::LIBRARY);
-    directives.push('\n');
+    push_directive(&mut directives, "rustc-link-search=native=", out_dir);
+    push_directive(
+        &mut directives,
+        "rustc-link-lib=static=",
+        toolchain::LIBRARY,
+    );
     let cxxstdlib = toolchain::lookup("CXXSTDLIB", &target, &var);
-    match toolchain::runtime(probe.stdlib, &target, cxxstdlib.as_deref()) {
+    match toolchain::runtime(stdlib, &target, cxxstdlib) {
         Runtime::None => {}
-        Runtime::Shared(name) => {
-            let _ = writeln!(directives, "cargo::rustc-link-lib=dylib={name}");
-        }
-        // Statically where the compiler has every archive, so that the
-        // derive needs no C++ runtime when it is loaded.
+        Runtime::Shared(name) => push_directive(&mut directives, "rustc-link-lib=dylib=", name),
         Runtime::PreferStatic { archives, shared } => {
-            let mut found = String::new();
-            for archive in archives {
-                let mut args = flags.clone();
-                args.push(format!("-print-file-name={archive}"));
-                let output = run_tool(&compiler, "CXX", &args, &target, &out_dir);
-                let output = output.map(|output| output.stdout).unwrap_or_default();
-                let file = String::from_utf8_lossy(&output);
-                let file = Path::new(file.trim());
-                let (Some(dir), true) = (file.parent(), file.is_absolute() && file.is_file())
-                else {
-                    found = format!("cargo::rustc-link-lib=dylib={shared}\n");
-                    break;
-                };
-                let name = &archive[3..archive.len() - 2];
-                let _ = writeln!(
-                    found,
-                    "cargo::rustc-link-search=native={}\ncargo::rustc-link-lib=static={name}",
-                    dir.display()
-                );
-            }
-            directives.push_str(&found);
+            link_static_runtime(
+                &mut directives,
+                &compiler,
+                &flags,
+                archives,
+                shared,
+                out_dir,
+            );
         }
     }
-    Ok(directives)
+    print!("{directives}");
 }
 
-/// A variable's value, when it is set.
-fn var(name: &str) -> Option<String> {
-    env::var(name).ok()
+/// Adds one line for cargo: `cargo::` then `key` and `value`.
+fn push_directive(directives: &mut String, key: &str, value: &str) {
+    directives.push_str(&toolchain::concat(&["cargo::", key, value, "\n"]));
+}
+
+/// Links the C++ runtime statically where the compiler has every one of its
+/// `archives`, so that the derive needs no C++ runtime when it is loaded;
+/// else the `shared` library.
+fn link_static_runtime(
+    directives: &mut String,
+    compiler: &Command,
+    flags: &[&str],
+    archives: &[&str],
+    shared: &str,
+    out_dir: &str,
+) {
+    let mut found = String::new();
+    for archive in archives {
+        let question = toolchain::concat(&["-print-file-name=", archive]);
+        let mut args = Vec::new();
+        args.extend_from_slice(flags);
+        args.push(&question);
+        let answer = ask(compiler, &args, out_dir);
+        // The compiler answers with the name itself when it has no such file.
+        let file = Path::new(answer.trim_ascii());
+        let dir = match file.parent() {
+            Some(dir) if file.is_absolute() && file.is_file() => dir.to_str(),
+            _ => None,
+        };
+        let Some(dir) = dir else {
+            push_directive(directives, "rustc-link-lib=dylib=", shared);
+            return;
+        };
+        push_directive(&mut found, "rustc-link-search=native=", dir);
+        // `libstdc++.a` links as `stdc++`.
+        push_directive(
+            &mut found,
+            "rustc-link-lib=static=",
+            &archive[3..archive.len() - 2],
+        );
+    }
+    directives.push_str(&found);
+}
+
+/// Ends the build with `message`, which cargo shows.
+fn fail(message: &str) -> ! {
+    eprintln!("error: {message}");
+    process::exit(1);
+}
+
+/// A variable's value, when it is set. The script reads each variable once
+/// and needs it until it ends, so the value is leaked: the toolchain's
+/// decisions pass `&'static str`s around, with nothing to copy or drop.
+fn var(name: &str) -> Option<&'static str> {
+    match env::var(name) {
+        Ok(value) => Some(value.leak()),
+        Err(_) => None,
+    }
 }
 
 /// A variable that cargo always sets for build scripts.
-fn cargo_var(name: &str) -> Result<String, String> {
-    match env::var(name) {
-        Ok(value) => Ok(value),
-        Err(err) => Err(format!(
-            "{name}: {err}; run this build script through cargo"
-        )),
+fn cargo_var(name: &str) -> &'static str {
+    let Some(value) = var(name) else {
+        fail(&toolchain::concat(&[
+            name,
+            " is not set: run this build script through cargo",
+        ]));
+    };
+    value
+}
+
+/// One of cargo's `CARGO_CFG_TARGET_*` variables; empty when it is not set.
+fn target_cfg(name: &str) -> &'static str {
+    var(name).unwrap_or("")
+}
+
+/// What a tool printed, as text.
+fn text(bytes: &[u8]) -> String {
+    String::from_utf8_lossy(bytes).into_owned()
+}
+
+/// Writes a file that the tools read, or ends the build.
+fn write_file(path: &str, contents: &str) {
+    if fs::write(path, contents).is_err() {
+        fail(&toolchain::concat(&["cannot write ", path]));
     }
 }
 
-fn target_cfg(name: &str) -> String {
-    var(&format!("CARGO_CFG_TARGET_{name}")).unwrap_or_default()
-}
-
-/// Writes the unity unit: every engine source below `src`, included by its
-/// path below `src` in path order, so that the unit's text is the same
+/// Writes the unity unit: every engine source below `root/src`, included by
+/// its path below `src` in path order, so that the unit's text is the same
 /// wherever the package is.
-fn write_unity(src: &str, out_dir: &str) -> Result<(), String> {
-    let mut sources: Vec<String> = Vec::new();
-    let mut dirs = vec![String::new()];
-    while let Some(dir) = dirs.pop() {
-        let path = format!("{src}/{dir}");
+fn write_unity(root: &str, out_dir: &str) {
+    let src = toolchain::concat(&[root, "/src/"]);
+    // The paths below `src` found so far, directories with a `/` at the
+    // end, in path order: a directory's entries sort after it, so one pass
+    // reads every directory and meets the sources in path order. Leaked,
+    // as the script's other strings.
+    let mut paths = Vec::new();
+    paths.push("");
+    let mut unit =
+        String::from("// Generated by build.rs: engine sources as one translation unit.\n");
+    let mut sources = 0;
+    let mut index = 0;
+    while index < paths.len() {
+        let dir = paths[index];
+        index += 1;
+        if dir.as_bytes().ends_with(b".cpp") {
+            unit.push_str("#include \"");
+            unit.push_str(dir);
+            unit.push_str("\"\n");
+            sources += 1;
+            continue;
+        }
+        let path = toolchain::concat(&[&src, dir]);
+        let unreadable = toolchain::concat(&["cannot read the engine's sources in ", &path]);
         let Ok(entries) = fs::read_dir(&path) else {
-            return Err(format!("cannot read the engine's sources in {path}"));
+            fail(&unreadable);
         };
         for entry in entries {
             let Ok(entry) = entry else {
-                return Err(format!("cannot read the engine's sources in {path}"));
+                fail(&unreadable);
             };
-            let Ok(name) = entry.file_name().into_string() else {
+            let name = entry.file_name();
+            let (Some(name), Ok(kind)) = (name.to_str(), entry.file_type()) else {
                 continue;
             };
-            let name = dir.clone() + &name;
-            if let Ok(kind) = entry.file_type() {
-                if kind.is_dir() {
-                    dirs.push(name + "/");
-                    continue;
-                }
+            let name = if kind.is_dir() {
+                toolchain::concat(&[dir, name, "/"])
+            } else if name.as_bytes().ends_with(b".cpp") {
+                toolchain::concat(&[dir, name])
+            } else {
+                continue;
+            };
+            let name = name.leak();
+            // By insertion: there are a few dozen.
+            let mut at = index;
+            while at < paths.len() && paths[at] < name {
+                at += 1;
             }
-            if name.as_bytes().ends_with(b".cpp") {
-                // In path order, by insertion: there are a few dozen.
-                let mut at = sources.len();
-                while at > 0 && sources[at - 1] > name {
-                    at -= 1;
-                }
-                sources.insert(at, name);
-            }
+            paths.insert(at, name);
         }
     }
-    if sources.is_empty() {
-        return Err(format!("no engine sources under {src}"));
+    if sources == 0 {
+        fail(&toolchain::concat(&["no engine sources under ", &src]));
     }
-    let mut text =
-        String::from("// Generated by build.rs: engine sources as one translation unit.\n");
-    for source in &sources {
-        text.push_str("#include \"");
-        text.push_str(source);
-        text.push_str("\"\n");
-    }
-    let unit = format!("{out_dir}/{}", toolchain::UNIT);
-    fs::write(&unit, text).or(Err(format!("cannot write {unit}")))
+    write_file(&toolchain::concat(&[out_dir, "/", toolchain::UNIT]), &unit);
 }
 
 /// Asks the compiler what it is: its kind and standard library, whether it
 /// speaks C++20, and the platform it builds for.
 fn probe_compiler(
     compiler: &Command,
-    user_flags: &[String],
+    user_flags: &[&str],
     target: &Target,
     out_dir: &str,
-) -> Result<toolchain::Probe, String> {
+) -> (Family, Option<StdLib>) {
     let source = "toolchain_probe.cpp";
-    if fs::write(format!("{out_dir}/{source}"), toolchain::PROBE_SOURCE).is_err() {
-        return Err(format!("cannot write {out_dir}/{source}"));
-    }
-    let mut args = user_flags.to_vec();
-    args.push("-E".to_owned());
-    args.push(source.to_owned());
-    let output = run_tool(compiler, "CXX", &args, target, out_dir)?;
-    let Some(probe) = toolchain::parse_probe(&String::from_utf8_lossy(&output.stdout)) else {
-        return Err(failure(
-            compiler,
-            "CXX",
-            target,
-            "is not a C++ compiler that causeway knows (g++, clang, MSVC or clang-cl)",
-        ));
+    write_file(
+        &toolchain::concat(&[out_dir, "/", source]),
+        toolchain::PROBE_SOURCE,
+    );
+    // The first run tells the family, and with it the flag for C++20, which
+    // the second run puts in the slot in front of the user's flags.
+    let mut args = Vec::new();
+    args.push("");
+    args.extend_from_slice(user_flags);
+    args.push("-E");
+    args.push(source);
+    let output = run_tool(compiler, "CXX", &args[1..], target, out_dir);
+    let answer = text(&output.stdout);
+    let Some(probe) = toolchain::parse_probe(&answer) else {
+        let problem = "is not a C++ compiler that causeway knows (g++, clang, MSVC or clang-cl)";
+        fail_tool(compiler, "CXX", target, &problem, "");
     };
     let std_flag = toolchain::std_flag(probe.family);
-    args.insert(0, std_flag.to_owned());
-    let in_cxx20 = match run_tool(compiler, "CXX", &args, target, out_dir) {
-        Ok(output) => toolchain::parse_probe(&String::from_utf8_lossy(&output.stdout)),
-        Err(_) => None,
+    args[0] = std_flag;
+    let answer = ask(compiler, &args, out_dir);
+    let supported = match toolchain::parse_probe(&answer) {
+        Some(in_cxx20) => toolchain::supports_cxx20(&in_cxx20),
+        None => false,
     };
-    if !in_cxx20.is_some_and(|probe| toolchain::supports_cxx20(&probe)) {
-        let problem = if user_flags.is_empty() {
-            format!("does not build C++20 with {std_flag}: it is too old")
+    if !supported {
+        let cause = if user_flags.is_empty() {
+            ": it is too old"
         } else {
-            format!(
-                "does not build C++20 with {std_flag} and the flags from CXXFLAGS: \
-                 it is too old, or a flag turns C++20 off"
-            )
+            " and the flags from CXXFLAGS: it is too old, or a flag turns C++20 off"
         };
-        return Err(failure(compiler, "CXX", target, &problem));
+        let problem = toolchain::concat(&["does not build C++20 with ", std_flag, cause]);
+        fail_tool(compiler, "CXX", target, &problem, "");
     }
-    if let Err(mismatch) = toolchain::check_target(&probe, target) {
-        return Err(failure(compiler, "CXX", target, &mismatch));
+    if let Some(mismatch) = toolchain::check_target(&probe, target) {
+        fail_tool(compiler, "CXX", target, &mismatch, "");
     }
-    Ok(probe)
+    (probe.family, probe.stdlib)
 }
 
-/// Runs a tool in `OUT_DIR`; a tool that cannot be started or fails is an
-/// error that says which command ran and what it printed.
+/// A tool named by a relative path is the package's, where cargo runs this
+/// script; the tools run in `OUT_DIR`, so that path becomes an absolute one.
+fn in_package(mut tool: Command, root: &str) -> Command {
+    let bytes = tool.program.as_bytes();
+    if Path::new(tool.program).is_relative() && (bytes.contains(&b'/') || bytes.contains(&b'\\')) {
+        tool.program = toolchain::concat(&[root, "/", tool.program]).leak();
+    }
+    tool
+}
+
+/// Starts a tool in `OUT_DIR` with `args` after its own, and waits for it.
+/// The script's one way to run a program.
+fn execute(tool: &Command, args: &[&str], out_dir: &str) -> io::Result<Output> {
+    // Never dropped: the script ends soon after, and the drop code of a
+    // command (its environment map and pipes) would add a tenth to this
+    // script's compile.
+    let mut command = ManuallyDrop::new(process::Command::new(tool.program));
+    for arg in &tool.args {
+        command.arg(*arg);
+    }
+    for arg in args {
+        command.arg(*arg);
+    }
+    command.current_dir(out_dir).output()
+}
+
+/// Runs a tool in `OUT_DIR`; a tool that cannot be started or fails ends
+/// the build with a message that says which command ran and what it
+/// printed.
 fn run_tool(
     tool: &Command,
-    var: &str,
-    args: &[String],
+    var: &'static str,
+    args: &[&str],
     target: &Target,
     out_dir: &str,
-) -> Result<Output, String> {
-    // A relative path to the tool is the package's, where cargo runs this.
-    let mut program = tool.program.clone();
-    if Path::new(&program).is_relative()
-        && (program.as_bytes().contains(&b'/') || program.as_bytes().contains(&b'\\'))
-    {
-        if let Ok(dir) = env::current_dir() {
-            program = format!("{}/{program}", dir.display());
-        }
-    }
-    let output = process::Command::new(program)
-        .args(&tool.args[..])
-        .args(args)
-        .current_dir(out_dir)
-        .output();
-    let output = match output {
-        Ok(output) if output.status.success() => return Ok(output),
+) -> Output {
+    let output = match execute(tool, args, out_dir) {
         Ok(output) => output,
         Err(err) => {
-            let mut message = failure(tool, var, target, &format!("could not be run: {err}"));
-            // ENOENT, and ERROR_FILE_NOT_FOUND on Windows.
-            if var == "CXX" && err.raw_os_error() == Some(2) {
-                message.push_str(
-                    "\n  To install one: `apt install g++` (Debian, Ubuntu), `dnf install gcc-c++` \
-                     (Fedora), `xcode-select --install` (macOS), the MSVC build tools (Windows).",
-                );
-            }
-            let _ = write!(message, "\n  command: {}", command_line(tool, args));
-            return Err(message);
+            // A compiler that cannot be started is most often not installed.
+            let hint = if var == "CXX" { INSTALL_HINT } else { "" };
+            let command = command_line(tool, args);
+            let details = toolchain::concat(&[hint, "\n  command: ", &command]);
+            fail_tool(
+                tool,
+                var,
+                target,
+                &format_args!("could not be run: {err}"),
+                &details,
+            );
         }
     };
-    Err(format!(
-        "{}\n  command: {}\n  in: {out_dir}\n{}{}",
-        failure(tool, var, target, &format!("failed ({})", output.status)),
-        command_line(tool, args),
-        String::from_utf8_lossy(&output.stdout),
-        String::from_utf8_lossy(&output.stderr)
-    ))
+    if !output.status.success() {
+        let details = toolchain::concat(&[
+            "\n  command: ",
+            &command_line(tool, args),
+            "\n  in: ",
+            out_dir,
+            "\n",
+            &text(&output.stdout),
+            &text(&output.stderr),
+        ]);
+        fail_tool(
+            tool,
+            var,
+            target,
+            &format_args!("failed ({})", output.status),
+            &details,
+        );
+    }
+    output
+}
+
+/// What a tool printed when it succeeded; nothing when it could not be run
+/// or failed.
+fn ask(tool: &Command, args: &[&str], out_dir: &str) -> String {
+    match execute(tool, args, out_dir) {
+        Ok(output) if output.status.success() => text(&output.stdout),
+        _ => String::new(),
+    }
 }
 
 /// The command as one line of text, for messages.
-fn command_line(tool: &Command, args: &[String]) -> String {
-    let mut line = tool.program.clone();
-    for arg in tool.args.iter().chain(args) {
-        line.push(' ');
-        line.push_str(arg);
+fn command_line(tool: &Command, args: &[&str]) -> String {
+    let mut parts = Vec::new();
+    parts.push(tool.program);
+    for arg in &tool.args {
+        parts.push(" ");
+        parts.push(arg);
     }
-    line
+    for arg in args {
+        parts.push(" ");
+        parts.push(arg);
+    }
+    toolchain::concat(&parts)
 }
 
-/// One message on a tool that cannot build the engine, naming the variables
-/// (`CXX` or `AR`) that choose another one.
-fn failure(tool: &Command, var: &str, target: &Target, problem: &str) -> String {
+/// Ends the build on a tool that cannot build the engine: what is wrong
+/// with it, the variables (`CXX` or `AR`) that choose another one, then the
+/// `details`.
+fn fail_tool(
+    tool: &Command,
+    var: &'static str,
+    target: &Target,
+    problem: &dyn Display,
+    details: &str,
+) -> ! {
     let [_, underscored, scoped, plain] = toolchain::lookup_vars(var, target);
     let what = if var == "CXX" {
         "C++20 compiler"
     } else {
         "archiver"
     };
-    format!(
-        "causeway-derive builds its C++20 engine with `{}`, which {problem}.\n  \
-         Choose another {what} with {plain}, or with {scoped} or {underscored} \
-         to keep {plain} for the target's.",
+    eprintln!(
+        "error: causeway-derive builds its C++20 engine with `{}`, which {problem}.\n  \
+         Choose another {what} with {plain}, or with {scoped} or {underscored} to keep \
+         {plain} for the target's.{details}",
         tool.program
-    )
+    );
+    process::exit(1);
 }

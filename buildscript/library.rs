@@ -18,6 +18,9 @@
 /// calls.
 pub const ENTRY_POINTS: [&str; 2] = ["cw_derive_error", "cw_free_output"];
 
+/// Which of `ENTRY_POINTS` the objects read so far define.
+type Found = [bool; ENTRY_POINTS.len()];
+
 /// Whether an `ar` archive (GNU, BSD or Microsoft's `.lib`) defines every
 /// one of `ENTRY_POINTS` in one of its objects.
 pub fn defines_entry_points(archive: &[u8]) -> bool {
@@ -28,18 +31,17 @@ pub fn defines_entry_points(archive: &[u8]) -> bool {
     let mut at = 8;
     while at + 60 <= archive.len() {
         let header = &archive[at..at + 60];
-        let size = decimal(&header[48..58]).min(archive.len() - at - 60);
-        let mut member = &archive[at + 60..at + 60 + size];
+        let start = at + 60;
+        let end = start + decimal(&header[48..58]).min(archive.len() - start);
+        let mut member = &archive[start..end];
         // Members start at even offsets.
-        at += 60 + size + (size & 1);
+        at = end + (end - start) % 2;
         let mut name = &header[..16];
         // A BSD archive puts a long name at the start of the member's data.
         if name.starts_with(b"#1/") {
-            let length = decimal(&name[3..]).min(member.len());
-            name = &member[..length];
-            member = &member[length..];
+            (name, member) = member.split_at(decimal(&name[3..]).min(member.len()));
         }
-        // The symbol index and the long-name table are not objects.
+        // The symbol indexes and the long-name table are not objects.
         let index = name.starts_with(b"/ ") || name.starts_with(b"// ");
         if !index && !name.starts_with(b"/SYM64/") && !name.starts_with(b"__.SYMDEF") {
             object_symbols(member, &mut found);
@@ -49,22 +51,22 @@ pub fn defines_entry_points(archive: &[u8]) -> bool {
 }
 
 /// Marks each entry point that an object file defines.
-fn object_symbols(data: &[u8], found: &mut [bool; ENTRY_POINTS.len()]) {
-    let magic = read(data, 0, 4, true);
-    if magic == 0x7f45_4c46 {
+fn object_symbols(data: &[u8], found: &mut Found) {
+    if data.starts_with(b"\x7fELF") {
         elf_symbols(data, found);
-    } else if magic == 0xcffa_edfe || magic == 0xcefa_edfe {
+    } else if data.starts_with(b"\xcf\xfa\xed\xfe") || data.starts_with(b"\xce\xfa\xed\xfe") {
         macho_symbols(data, found);
-    } else if magic == 0xcafe_babe {
-        // A universal Mach-O file: each architecture's object in turn.
-        let count = offset(data, 4, 4, true);
-        let mut index = 0;
-        while index < count && 8 + 20 * index < data.len() {
-            let at = 8 + 20 * index;
-            let start = offset(data, at + 8, 4, true);
-            let end = start + offset(data, at + 12, 4, true);
-            macho_symbols(&data[start..end.min(data.len())], found);
-            index += 1;
+    } else if data.starts_with(b"\xca\xfe\xba\xbe") {
+        // A universal Mach-O file: each architecture's object in turn, from
+        // a table of 20-byte records after the count.
+        let mut count = offset(data, 0, 4, 4, true);
+        let mut at = 8;
+        while count > 0 && at < data.len() {
+            count -= 1;
+            let start = offset(data, at, 8, 4, true);
+            let size = offset(data, at, 12, 4, true);
+            macho_symbols(&data[start..(start + size).min(data.len())], found);
+            at += 20;
         }
     } else {
         coff_symbols(data, found);
@@ -73,152 +75,197 @@ fn object_symbols(data: &[u8], found: &mut [bool; ENTRY_POINTS.len()]) {
 
 /// Marks `name` when it is a defined entry point. Mach-O and 32-bit Windows
 /// names carry a leading underscore.
-fn mark(found: &mut [bool; ENTRY_POINTS.len()], name: &[u8]) {
+fn mark(found: &mut Found, name: &[u8]) {
     let mut index = 0;
     while index < ENTRY_POINTS.len() {
         let entry = ENTRY_POINTS[index].as_bytes();
-        if name == entry
-            || (name.len() == entry.len() + 1 && name[0] == b'_' && &name[1..] == entry)
-        {
+        if name == entry || (name.starts_with(b"_") && &name[1..] == entry) {
             found[index] = true;
         }
         index += 1;
     }
 }
 
+/// Where ELF keeps the fields that the check reads, in 32-bit and 64-bit
+/// files: offsets in the file header, a section header and a symbol.
+struct ElfLayout {
+    /// The size of an address, offset or size.
+    word: usize,
+    /// `e_shoff`, `e_shentsize` and `e_shnum`.
+    section_table: usize,
+    section_entry: usize,
+    section_count: usize,
+    /// `sh_offset`, `sh_size` and `sh_link`.
+    section_start: usize,
+    section_size: usize,
+    section_link: usize,
+    /// A symbol's size, its `st_info` and its `st_shndx`.
+    symbol_size: usize,
+    symbol_info: usize,
+    symbol_section: usize,
+}
+
+const ELF_LAYOUTS: [ElfLayout; 2] = [
+    ElfLayout {
+        word: 4,
+        section_table: 0x20,
+        section_entry: 0x2e,
+        section_count: 0x30,
+        section_start: 16,
+        section_size: 20,
+        section_link: 24,
+        symbol_size: 16,
+        symbol_info: 12,
+        symbol_section: 14,
+    },
+    ElfLayout {
+        word: 8,
+        section_table: 0x28,
+        section_entry: 0x3a,
+        section_count: 0x3c,
+        section_start: 24,
+        section_size: 32,
+        section_link: 40,
+        symbol_size: 24,
+        symbol_info: 4,
+        symbol_section: 6,
+    },
+];
+
 /// ELF, 32 or 64 bits, either byte order: every `SHT_SYMTAB` section. A
 /// GCC LTO object's symbols define nothing; a fat one has native code and
 /// real symbols beside its LTO sections.
-fn elf_symbols(data: &[u8], found: &mut [bool; ENTRY_POINTS.len()]) {
-    let wide = read(data, 4, 1, false) == 2;
-    let big = read(data, 5, 1, false) == 2;
-    // Field offsets and sizes: (32-bit, 64-bit).
-    let pick = |narrow: usize, wide_at: usize| if wide { wide_at } else { narrow };
-    let table = offset(data, pick(0x20, 0x28), pick(4, 8), big);
-    let entry = offset(data, pick(0x2e, 0x3a), 2, big);
-    let mut count = offset(data, pick(0x30, 0x3c), 2, big);
+fn elf_symbols(data: &[u8], found: &mut Found) {
+    let layout = &ELF_LAYOUTS[usize::from(read(data, 0, 4, 1, false) == 2)];
+    let (word, big) = (layout.word, read(data, 0, 5, 1, false) == 2);
+    let table = offset(data, 0, layout.section_table, word, big);
+    let entry = offset(data, 0, layout.section_entry, 2, big);
+    let mut count = offset(data, 0, layout.section_count, 2, big);
     // With 0xff00 sections or more, the first section header holds the count.
     if count == 0 {
-        count = offset(data, table + pick(20, 32), pick(4, 8), big);
+        count = offset(data, table, layout.section_size, word, big);
     }
-    let symbol_size = pick(16, 24);
-    let mut index = 0;
-    while index < count && table + index * entry < data.len() {
-        let section = table + index * entry;
-        index += 1;
+    let mut section = table;
+    while count > 0 && section < data.len() {
+        count -= 1;
         // SHT_SYMTAB, with its string table's section index in sh_link.
-        if read(data, section + 4, 4, big) != 2 {
-            continue;
-        }
-        let start = offset(data, section + pick(16, 24), pick(4, 8), big);
-        let end = start + offset(data, section + pick(20, 32), pick(4, 8), big);
-        let link = offset(data, section + pick(24, 40), 4, big);
-        let names = offset(
-            data,
-            table + link.saturating_mul(entry) + pick(16, 24),
-            pick(4, 8),
-            big,
-        );
-        let mut symbol = start;
-        while symbol + symbol_size <= end.min(data.len()) {
-            let binding = read(data, symbol + pick(12, 4), 1, big) >> 4;
-            let defined = read(data, symbol + pick(14, 6), 2, big) != 0;
-            // Global, weak and unique symbols; local ones are never linked to.
-            if binding != 0 && defined {
-                mark(found, name(data, names + offset(data, symbol, 4, big)));
+        if read(data, section, 4, 4, big) == 2 {
+            let mut symbol = offset(data, section, layout.section_start, word, big);
+            let end = symbol + offset(data, section, layout.section_size, word, big);
+            let link = offset(data, section, layout.section_link, 4, big);
+            let names_header = table + link.saturating_mul(entry);
+            let names = offset(data, names_header, layout.section_start, word, big);
+            while symbol + layout.symbol_size <= end.min(data.len()) {
+                let binding = read(data, symbol, layout.symbol_info, 1, big) >> 4;
+                // Global, weak and unique symbols in a section; local ones
+                // are never linked to.
+                if binding != 0 && read(data, symbol, layout.symbol_section, 2, big) != 0 {
+                    mark(found, name(data, names + offset(data, symbol, 0, 4, big)));
+                }
+                symbol += layout.symbol_size;
             }
-            symbol += symbol_size;
         }
+        section += entry;
     }
 }
 
 /// Mach-O, 32 or 64 bits, by its `LC_SYMTAB` load command.
-fn macho_symbols(data: &[u8], found: &mut [bool; ENTRY_POINTS.len()]) {
-    let wide = read(data, 0, 1, false) == 0xcf;
+fn macho_symbols(data: &[u8], found: &mut Found) {
+    let wide = data.starts_with(b"\xcf");
     let entry = if wide { 16 } else { 12 };
     let mut at = if wide { 32 } else { 28 };
-    let mut commands = offset(data, 16, 4, false);
+    let mut commands = offset(data, 0, 16, 4, false);
     while commands > 0 && at < data.len() {
         commands -= 1;
-        if read(data, at, 4, false) == 2 {
-            let symbols = offset(data, at + 8, 4, false);
-            let count = offset(data, at + 12, 4, false);
-            let names = offset(data, at + 16, 4, false);
-            let mut index = 0;
-            while index < count && symbols + index * entry < data.len() {
-                let symbol = symbols + index * entry;
-                let kind = read(data, symbol + 4, 1, false);
+        if read(data, at, 0, 4, false) == 2 {
+            let mut symbol = offset(data, at, 8, 4, false);
+            let mut count = offset(data, at, 12, 4, false);
+            let names = offset(data, at, 16, 4, false);
+            while count > 0 && symbol < data.len() {
+                count -= 1;
+                let kind = read(data, symbol, 4, 1, false);
                 // External, no debugging entry, and a type other than N_UNDF.
                 if kind & 0xe1 == 1 && kind & 0x0e != 0 {
-                    mark(found, name(data, names + offset(data, symbol, 4, false)));
+                    mark(found, name(data, names + offset(data, symbol, 0, 4, false)));
                 }
-                index += 1;
+                symbol += entry;
             }
         }
-        at += offset(data, at + 4, 4, false).max(8);
+        // A command's size, which is never below 8 in a real file.
+        let size = offset(data, at, 4, 4, false);
+        at += if size < 8 { 8 } else { size };
     }
 }
 
 /// The class of MSVC's `/bigobj` objects; any other anonymous object (such
 /// as a `/GL` one) holds code for link-time code generation.
-const BIGOBJ_CLASS: [u8; 16] = [
-    0xc7, 0xa1, 0xba, 0xd1, 0xee, 0xba, 0xa9, 0x4b, 0xaf, 0x20, 0xfa, 0xf6, 0x6a, 0xa4, 0xdc, 0xb8,
-];
+const BIGOBJ_CLASS: &[u8] = b"\xc7\xa1\xba\xd1\xee\xba\xa9\x4b\xaf\x20\xfa\xf6\x6a\xa4\xdc\xb8";
 
 /// COFF, plain or `/bigobj`. A plain object has its machine type as the
 /// only magic: x86, x86-64, and 64-bit and 32-bit Arm (with its EC mode).
-fn coff_symbols(data: &[u8], found: &mut [bool; ENTRY_POINTS.len()]) {
-    let machine = read(data, 0, 2, false);
+fn coff_symbols(data: &[u8], found: &mut Found) {
+    let machine = read(data, 0, 0, 2, false);
     // Where the symbol table and its count are, the size of a record, and
     // how wide its section number is.
-    let (table, count, entry, number) = if machine == 0 && read(data, 2, 2, false) == 0xffff {
-        if data.len() < 28 || data[12..28] != BIGOBJ_CLASS {
+    let (table, count, entry, number) = if data.starts_with(b"\0\0\xff\xff") {
+        if data.len() < 28 || &data[12..28] != BIGOBJ_CLASS {
             return;
         }
         (
-            offset(data, 48, 4, false),
-            offset(data, 52, 4, false),
+            offset(data, 0, 48, 4, false),
+            offset(data, 0, 52, 4, false),
             20,
             4,
         )
     } else if matches!(machine, 0x14c | 0x8664 | 0xaa64 | 0x1c4 | 0xa641) {
-        (offset(data, 8, 4, false), offset(data, 12, 4, false), 18, 2)
+        (
+            offset(data, 0, 8, 4, false),
+            offset(data, 0, 12, 4, false),
+            18,
+            2,
+        )
     } else {
         return;
     };
     // The string table follows the symbols.
     let names = table + count.saturating_mul(entry);
-    let mut index = 0;
-    while index < count && table + index * entry < data.len() {
-        let symbol = table + index * entry;
-        let section = read(data, symbol + 12, number, false);
-        let class = read(data, symbol + 14 + number, 1, false);
+    let mut symbol = table;
+    while symbol < names.min(data.len()) {
+        let section = read(data, symbol, 12, number, false);
+        let class = read(data, symbol, 14 + number, 1, false);
         // External and weak external symbols in a section: section numbers
         // are signed, and 0 and below are undefined, absolute or debugging.
         if (class == 2 || class == 105) && section != 0 && section >> (8 * number - 1) == 0 {
-            if read(data, symbol, 4, false) == 0 {
-                mark(
-                    found,
-                    name(data, names + offset(data, symbol + 4, 4, false)),
-                );
-            } else {
-                mark(found, name(&data[symbol..(symbol + 8).min(data.len())], 0));
-            }
+            // A long name is an offset into the string table; a short one
+            // is the record's first 8 bytes.
+            let long = read(data, symbol, 0, 4, false) == 0;
+            let short = &data[symbol..(symbol + 8).min(data.len())];
+            mark(
+                found,
+                if long {
+                    name(data, names + offset(data, symbol, 4, 4, false))
+                } else {
+                    name(short, 0)
+                },
+            );
         }
-        index += 1 + offset(data, symbol + 15 + number, 1, false);
+        // The record and its auxiliary records.
+        symbol += entry * (1 + offset(data, symbol, 15 + number, 1, false));
     }
 }
 
-/// The unsigned field of `size` bytes at `at`, or 0 beyond the file's end.
-fn read(data: &[u8], at: usize, size: usize, big: bool) -> u64 {
-    if at > data.len() || data.len() - at < size {
+/// The unsigned field of `size` bytes at `at` in the record at `base`, or 0
+/// when it is not all in the file; `usize::MAX` when it does not fit.
+fn read(data: &[u8], base: usize, at: usize, size: usize, big: bool) -> usize {
+    let start = base + at;
+    if start > data.len() || data.len() - start < size {
         return 0;
     }
-    let mut value = 0;
+    let mut value: usize = 0;
     let mut index = 0;
     while index < size {
-        let byte = data[at + if big { index } else { size - 1 - index }];
-        value = value << 8 | u64::from(byte);
+        let byte = data[start + if big { index } else { size - 1 - index }];
+        value = value.saturating_mul(256) | usize::from(byte);
         index += 1;
     }
     value
@@ -226,11 +273,8 @@ fn read(data: &[u8], at: usize, size: usize, big: bool) -> u64 {
 
 /// A field that holds an offset, size or count: none of them can exceed the
 /// file's length, so a larger value is cut to it.
-fn offset(data: &[u8], at: usize, size: usize, big: bool) -> usize {
-    match usize::try_from(read(data, at, size, big)) {
-        Ok(value) if value <= data.len() => value,
-        _ => data.len(),
-    }
+fn offset(data: &[u8], base: usize, at: usize, size: usize, big: bool) -> usize {
+    read(data, base, at, size, big).min(data.len())
 }
 
 /// The NUL-terminated name at `at`.

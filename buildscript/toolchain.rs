@@ -15,8 +15,9 @@
 //! `TARGET` is the host and `HOST_CXX` applies.
 //!
 //! The build script's own compile is paid on every clean build, so this file
-//! keeps to plain loops over strings and bytes: iterator chains and generic
-//! helpers would each be compiled again for every type they meet.
+//! keeps to plain loops over strings and bytes, and to `concat` for text:
+//! iterator chains, closures and `format!` would each be compiled again for
+//! every type they meet.
 
 use std::path::Path;
 
@@ -99,39 +100,22 @@ pub const CPLUSPLUS_20: usize = 202_002;
 /// What the build script knows of the platform it builds the engine for,
 /// from cargo's `TARGET`, `HOST` and `CARGO_CFG_TARGET_*` variables.
 pub struct Target {
-    pub triple: String,
-    pub host: String,
-    pub os: String,
-    pub arch: String,
-    pub env: String,
-    pub vendor: String,
-    pub pointer_width: String,
+    pub triple: &'static str,
+    pub host: &'static str,
+    pub os: &'static str,
+    pub arch: &'static str,
+    pub env: &'static str,
+    pub vendor: &'static str,
+    pub pointer_width: &'static str,
     /// `CARGO_CFG_TARGET_FEATURE`: the features, comma-separated.
-    pub features: String,
+    pub features: &'static str,
 }
 
-impl Target {
-    fn is_msvc(&self) -> bool {
-        self.env == "msvc"
-    }
-
-    fn is_windows(&self) -> bool {
-        self.os == "windows"
-    }
-
-    fn crt_static(&self) -> bool {
-        for feature in self.features.split(',') {
-            if feature == "crt-static" {
-                return true;
-            }
-        }
-        false
-    }
-}
-
-/// The kind of compiler, as its predefined macros tell.
-#[derive(Clone, Copy, PartialEq, Eq)]
-#[cfg_attr(test, derive(Debug))]
+/// The kind of compiler, as its predefined macros tell. (Each derive that
+/// the build script does not need is left to the tests: a trait
+/// implementation costs its compile a check against all of the trait's.)
+#[derive(Clone, Copy)]
+#[cfg_attr(test, derive(Debug, PartialEq, Eq))]
 pub enum Family {
     Gnu,
     Clang,
@@ -146,21 +130,20 @@ impl Family {
 }
 
 /// The C++ standard library the compiler uses.
-#[derive(Clone, Copy)]
-#[cfg_attr(test, derive(Debug, PartialEq))]
+#[cfg_attr(test, derive(Clone, Copy, Debug, PartialEq))]
 pub enum StdLib {
     Libstdcxx,
     Libcxx,
     MsvcStl,
 }
 
-/// What the probe found out.
+/// What the probe found out, in the words of the probe's output.
 #[cfg_attr(test, derive(Debug, PartialEq))]
-pub struct Probe {
+pub struct Probe<'a> {
     pub family: Family,
     pub stdlib: Option<StdLib>,
-    pub os: Option<String>,
-    pub arch: Option<String>,
+    pub os: Option<&'a str>,
+    pub arch: Option<&'a str>,
     pub pointer_bytes: Option<usize>,
     /// The language version in effect: `__cplusplus`, or `_MSVC_LANG` where
     /// MSVC keeps `__cplusplus` at its C++98 value.
@@ -171,63 +154,74 @@ pub struct Probe {
 /// compiler behind a `ccache` or `sccache` wrapper.
 #[cfg_attr(test, derive(Debug, PartialEq))]
 pub struct Command {
-    pub program: String,
-    pub args: Vec<String>,
+    pub program: &'static str,
+    pub args: Vec<&'static str>,
 }
 
-impl Command {
-    /// A program with no arguments of its own.
-    fn new(program: &str) -> Command {
-        Command {
-            program: program.to_owned(),
-            args: Vec::new(),
-        }
+/// The strings one after another: what `format!` does for this script's
+/// messages, without the compile of its machinery.
+pub fn concat(parts: &[&str]) -> String {
+    let mut text = String::new();
+    for part in parts {
+        text.push_str(part);
     }
+    text
+}
 
-    /// Splits a variable's value into words; `None` when it has none. A
-    /// value that names a file as a whole is that program, spaces and all
-    /// (`C:\Program Files\...\cl.exe`).
-    fn parse(value: &str) -> Option<Command> {
-        let whole = value.trim();
-        if whole.as_bytes().contains(&b' ') && Path::new(whole).is_file() {
-            return Some(Command::new(whole));
-        }
-        let mut command: Option<Command> = None;
-        for word in value.split_whitespace() {
-            match &mut command {
-                None => command = Some(Command::new(word)),
-                Some(command) => command.args.push(word.to_owned()),
+/// The ASCII whitespace that separates the words of a variable's value.
+const WHITESPACE: &[u8] = b" \t\n\x0c\r";
+
+/// The pieces of `text` between any of the ASCII `separators`, without
+/// empty ones.
+fn split<'a>(text: &'a str, separators: &[u8]) -> Vec<&'a str> {
+    let bytes = text.as_bytes();
+    let mut pieces = Vec::new();
+    let mut start = 0;
+    let mut at = 0;
+    while at <= bytes.len() {
+        if at == bytes.len() || separators.contains(&bytes[at]) {
+            if at > start {
+                pieces.push(&text[start..at]);
             }
+            start = at + 1;
         }
-        command
+        at += 1;
     }
+    pieces
 }
 
 /// The environment as the lookups see it: a variable's value, if it is set.
-pub type Env<'a> = &'a dyn Fn(&str) -> Option<String>;
+pub type Env<'a> = &'a dyn Fn(&str) -> Option<&'static str>;
 
 /// The variables under which `tool` is looked up, most specific first.
-pub fn lookup_vars(tool: &str, target: &Target) -> [String; 4] {
+/// Their names are leaked, as the build script's other strings: it looks
+/// up a handful of tools once each.
+pub fn lookup_vars(tool: &'static str, target: &Target) -> [&'static str; 4] {
     let scope = if target.triple == target.host {
         "HOST"
     } else {
         "TARGET"
     };
-    let mut exact = String::from(tool);
-    exact.push('_');
-    let mut underscored = exact.clone();
-    exact.push_str(&target.triple);
-    for char in target.triple.chars() {
-        underscored.push(if char == '-' { '_' } else { char });
+    let exact = concat(&[tool, "_", target.triple]);
+    // `-` is ASCII, so its bytes can be replaced one by one.
+    let mut underscored = concat(&[tool, "_", target.triple]).into_bytes();
+    let mut at = 0;
+    while at < underscored.len() {
+        if underscored[at] == b'-' {
+            underscored[at] = b'_';
+        }
+        at += 1;
     }
-    let mut scoped = String::from(scope);
-    scoped.push('_');
-    scoped.push_str(tool);
-    [exact, underscored, scoped, tool.to_owned()]
+    [
+        exact.leak(),
+        String::from_utf8_lossy(&underscored).into_owned().leak(),
+        concat(&[scope, "_", tool]).leak(),
+        tool,
+    ]
 }
 
 /// The value of the first of `tool`'s variables that is set.
-pub fn lookup(tool: &str, target: &Target, env: Env) -> Option<String> {
+pub fn lookup(tool: &'static str, target: &Target, env: Env) -> Option<&'static str> {
     for var in &lookup_vars(tool, target) {
         if let Some(value) = env(var) {
             return Some(value);
@@ -238,48 +232,65 @@ pub fn lookup(tool: &str, target: &Target, env: Env) -> Option<String> {
 
 /// The user's extra flags from every flag variable that is set, least
 /// specific first, so that the most specific ones come last and win.
-pub fn gather_flags(target: &Target, env: Env) -> Vec<String> {
+pub fn gather_flags(target: &Target, env: Env) -> Vec<&'static str> {
     let mut flags = Vec::new();
     let vars = lookup_vars("CXXFLAGS", target);
-    for var in vars.iter().rev() {
-        if let Some(value) = env(var) {
-            for flag in value.split_whitespace() {
-                flags.push(flag.to_owned());
-            }
+    let mut index = vars.len();
+    while index > 0 {
+        index -= 1;
+        if let Some(value) = env(vars[index]) {
+            flags.extend_from_slice(&split(value, WHITESPACE));
         }
     }
     flags
 }
 
+/// The looked-up `tool`, or `default` when no variable names a program.
+/// The value's first word is the program, and the others its arguments,
+/// unless the value as a whole names a file: then that is the program,
+/// spaces and all (`C:\Program Files\...\cl.exe`).
+fn tool(tool: &'static str, target: &Target, env: Env, default: &'static str) -> Command {
+    let value = lookup(tool, target, env).unwrap_or("");
+    let whole = value.trim_ascii();
+    let mut words = split(whole, WHITESPACE);
+    if whole.as_bytes().contains(&b' ') && Path::new(whole).is_file() {
+        words = Vec::new();
+        words.push(whole);
+    } else if words.is_empty() {
+        words.push(default);
+    }
+    let mut command = Command {
+        program: words[0],
+        args: Vec::new(),
+    };
+    command.args.extend_from_slice(&words[1..]);
+    command
+}
+
 /// The compiler: the looked-up `CXX`, or the platform's default.
 pub fn compiler(target: &Target, env: Env) -> Command {
-    if let Some(command) = lookup("CXX", target, env)
-        .as_deref()
-        .and_then(Command::parse)
-    {
-        return command;
-    }
-    Command::new(if target.is_msvc() { "cl.exe" } else { "c++" })
+    let default = if target.env == "msvc" {
+        "cl.exe"
+    } else {
+        "c++"
+    };
+    tool("CXX", target, env, default)
 }
 
 /// The archiver: the looked-up `AR`, or the one that goes with the compiler.
 pub fn archiver(family: Family, target: &Target, env: Env) -> Command {
-    if let Some(command) = lookup("AR", target, env)
-        .as_deref()
-        .and_then(Command::parse)
-    {
-        return command;
-    }
-    Command::new(match family {
+    let default = match family {
         Family::Gnu | Family::Clang => "ar",
         Family::Msvc => "lib.exe",
         Family::ClangCl => "llvm-lib",
-    })
+    };
+    tool("AR", target, env, default)
 }
 
 /// Reads the probe's output; `None` when no known compiler answered.
-pub fn parse_probe(output: &str) -> Option<Probe> {
-    let mut family = None;
+pub fn parse_probe(output: &str) -> Option<Probe<'_>> {
+    // Whether a family the build knows answered.
+    let mut known = false;
     let mut probe = Probe {
         family: Family::Gnu,
         stdlib: None,
@@ -288,26 +299,26 @@ pub fn parse_probe(output: &str) -> Option<Probe> {
         pointer_bytes: None,
         cplusplus: 0,
     };
-    let mut msvc_lang = None;
-    for line in output.lines() {
-        let mut words = line.split_whitespace();
-        let (Some(key), Some(value)) = (words.next(), words.next()) else {
+    // `_MSVC_LANG`, where MSVC keeps `__cplusplus` at its C++98 value.
+    let mut msvc_lang = 0;
+    for line in &split(output, b"\n") {
+        // Quotes end words too: `causeway_probe_os "linux"` is two words.
+        let words = split(line, b" \t\r\"");
+        let [key, value, ..] = words[..] else {
             continue;
         };
-        let value = value.strip_prefix('"').unwrap_or(value);
-        let value = value.strip_suffix('"').unwrap_or(value);
         // Integer macros may carry a suffix, as in `201703L`.
         let number = crate::library::decimal(value.as_bytes());
         match key {
             "causeway_probe_cplusplus" => probe.cplusplus = number,
-            "causeway_probe_msvc_lang" => msvc_lang = Some(number),
+            "causeway_probe_msvc_lang" => msvc_lang = number,
             "causeway_probe_family" => {
-                family = match value {
-                    "gnu" => Some(Family::Gnu),
-                    "clang" => Some(Family::Clang),
-                    "msvc" => Some(Family::Msvc),
-                    "clang_cl" => Some(Family::ClangCl),
-                    _ => None,
+                (probe.family, known) = match value {
+                    "gnu" => (Family::Gnu, true),
+                    "clang" => (Family::Clang, true),
+                    "msvc" => (Family::Msvc, true),
+                    "clang_cl" => (Family::ClangCl, true),
+                    _ => (Family::Gnu, false),
                 };
             }
             "causeway_probe_stdlib" => {
@@ -318,15 +329,17 @@ pub fn parse_probe(output: &str) -> Option<Probe> {
                     _ => None,
                 };
             }
-            "causeway_probe_os" => probe.os = Some(value.to_owned()),
-            "causeway_probe_arch" => probe.arch = Some(value.to_owned()),
+            "causeway_probe_os" => probe.os = Some(value),
+            "causeway_probe_arch" => probe.arch = Some(value),
             "causeway_probe_pointer_bytes" if number > 0 => probe.pointer_bytes = Some(number),
             _ => {}
         }
     }
-    probe.family = family?;
-    if let Some(lang) = msvc_lang {
-        probe.cplusplus = lang;
+    if !known {
+        return None;
+    }
+    if msvc_lang > 0 {
+        probe.cplusplus = msvc_lang;
     }
     Some(probe)
 }
@@ -346,45 +359,57 @@ pub fn supports_cxx20(probe: &Probe) -> bool {
 }
 
 /// Refuses a compiler that makes code for another platform than the target:
-/// its objects would link into a derive that the compiler cannot load.
-pub fn check_target(probe: &Probe, target: &Target) -> Result<(), String> {
-    if let Some(os) = &probe.os {
+/// its objects would link into a derive that the compiler cannot load. The
+/// mismatch, if there is one.
+pub fn check_target(probe: &Probe, target: &Target) -> Option<String> {
+    if let Some(os) = probe.os {
         let matches = if os == "apple" {
             target.vendor == "apple"
         } else {
-            *os == target.os
+            os == target.os
         };
         if !matches {
-            return Err(format!(
-                "builds for {os}, but the derive is built for {} ({})",
-                target.os, target.triple
-            ));
+            return Some(mismatch(os, target.os, target));
         }
     }
-    if let Some(arch) = &probe.arch {
+    if let Some(arch) = probe.arch {
         // The probe says `riscv` for both widths; the pointer width tells.
         let matches = if arch == "riscv" {
-            target.arch.starts_with("riscv")
+            target.arch.as_bytes().starts_with(b"riscv")
         } else {
-            *arch == target.arch
+            arch == target.arch
         };
         if !matches && !target.arch.is_empty() {
-            return Err(format!(
-                "builds for {arch}, but the derive is built for {} ({})",
-                target.arch, target.triple
-            ));
+            return Some(mismatch(arch, target.arch, target));
         }
     }
     if let Some(bytes) = probe.pointer_bytes {
-        let bits = (bytes * 8).to_string();
-        if !target.pointer_width.is_empty() && bits != target.pointer_width {
-            return Err(format!(
-                "builds {bits}-bit code, but the derive is built for {}-bit {}",
-                target.pointer_width, target.triple
-            ));
+        let bits = format!("{}", bytes * 8);
+        if !target.pointer_width.is_empty() && bits.as_str() != target.pointer_width {
+            return Some(concat(&[
+                "builds ",
+                &bits,
+                "-bit code, but the derive is built for ",
+                target.pointer_width,
+                "-bit ",
+                target.triple,
+            ]));
         }
     }
-    Ok(())
+    None
+}
+
+/// The compiler builds for `found` where the target wants `wanted`.
+fn mismatch(found: &str, wanted: &str, target: &Target) -> String {
+    concat(&[
+        "builds for ",
+        found,
+        ", but the derive is built for ",
+        wanted,
+        " (",
+        target.triple,
+        ")",
+    ])
 }
 
 /// Whether the engine is compiled with C++ exceptions. The engine reports
@@ -461,53 +486,58 @@ pub fn compile_flags(
     family: Family,
     target: &Target,
     root: &str,
-    user_flags: &[String],
-) -> Vec<String> {
+    user_flags: &[&'static str],
+) -> Vec<&'static str> {
     let table = &FLAGS[family as usize];
     let msvc = family.msvc_style();
     let mut flags = Vec::new();
     if msvc {
-        flags.push("/nologo".to_owned());
+        flags.push("/nologo");
     }
-    flags.push(std_flag(family).to_owned());
+    flags.push(std_flag(family));
     if msvc {
-        flags.push(if target.crt_static() { "/MT" } else { "/MD" }.to_owned());
-    } else if !target.is_windows() {
+        // Rust's C runtime: static with the `crt-static` target feature.
+        let mut crt = "/MD";
+        for feature in &split(target.features, b",") {
+            if *feature == "crt-static" {
+                crt = "/MT";
+            }
+        }
+        flags.push(crt);
+    } else if target.os != "windows" {
         // Windows objects are position independent already.
-        flags.push("-fPIC".to_owned());
+        flags.push("-fPIC");
     }
-    flags.push(table.optimise.to_owned());
-    for flag in if EXCEPTIONS {
+    flags.push(table.optimise);
+    flags.extend_from_slice(if EXCEPTIONS {
         table.exceptions
     } else {
         table.no_exceptions
-    } {
-        flags.push((*flag).to_owned());
-    }
-    flags.push(table.no_rtti.to_owned());
+    });
+    flags.push(table.no_rtti);
+    // Like the environment's values, the include flags live as long as the
+    // build script.
     let include = if msvc { "/I" } else { "-I" };
-    flags.push(format!("{include}{root}/src"));
-    flags.push(format!("{include}{root}/include"));
+    flags.push(concat(&[include, root, "/src"]).leak());
+    flags.push(concat(&[include, root, "/include"]).leak());
     flags.extend_from_slice(user_flags);
-    for flag in table.last {
-        flags.push((*flag).to_owned());
-    }
+    flags.extend_from_slice(table.last);
     flags
 }
 
 /// Compiles the unity unit, after every other flag. The compiler runs in the
 /// output directory, so the command line names no path of the build's own
 /// and a compiler cache hits whatever the target directory.
-pub fn compile_args(family: Family) -> [&'static str; 3] {
+pub fn compile_args(family: Family) -> &'static [&'static str] {
     if family.msvc_style() {
-        return ["/c", UNIT, "/Focauseway_unity.obj"];
+        return &["/c", UNIT, "/Focauseway_unity.obj"];
     }
-    ["-c", UNIT, "-ocauseway_unity.o"]
+    &["-c", UNIT, "-ocauseway_unity.o"]
 }
 
 /// The static library's file name, as the target's linker looks for it.
 pub fn library_file(target: &Target) -> &'static str {
-    if target.is_msvc() {
+    if target.env == "msvc" {
         "causeway_engine.lib"
     } else {
         "libcauseway_engine.a"
@@ -515,16 +545,16 @@ pub fn library_file(target: &Target) -> &'static str {
 }
 
 /// The archiver's arguments that put the unit's object into a new library.
-pub fn archive_args(family: Family, library: &str) -> Vec<String> {
+pub fn archive_args(family: Family, library: &'static str) -> [&'static str; 3] {
     if family.msvc_style() {
-        let out = format!("/OUT:{library}");
-        return vec!["/NOLOGO".to_owned(), out, "causeway_unity.obj".to_owned()];
+        // Leaked, as the build script's other strings.
+        return [
+            "/NOLOGO",
+            concat(&["/OUT:", library]).leak(),
+            "causeway_unity.obj",
+        ];
     }
-    vec![
-        "crs".to_owned(),
-        library.to_owned(),
-        "causeway_unity.o".to_owned(),
-    ]
+    ["crs", library, "causeway_unity.o"]
 }
 
 /// How the derive links the C++ runtime.
@@ -541,42 +571,43 @@ pub enum Runtime {
         shared: &'static str,
     },
     /// The shared library that `CXXSTDLIB` names.
-    Shared(String),
+    Shared(&'static str),
 }
 
 /// The C++ runtime to link: `CXXSTDLIB` when set (empty links nothing),
 /// else the library the probe found, else the target's usual one.
-pub fn runtime(stdlib: Option<StdLib>, target: &Target, cxxstdlib: Option<&str>) -> Runtime {
+pub fn runtime(
+    stdlib: Option<StdLib>,
+    target: &Target,
+    cxxstdlib: Option<&'static str>,
+) -> Runtime {
     if let Some(name) = cxxstdlib {
-        let name = name.trim();
+        let name = name.trim_ascii();
         return if name.is_empty() {
             Runtime::None
         } else {
-            Runtime::Shared(name.to_owned())
+            Runtime::Shared(name)
         };
     }
-    match stdlib.or_else(|| default_stdlib(target)) {
-        None | Some(StdLib::MsvcStl) => Runtime::None,
-        Some(StdLib::Libstdcxx) => Runtime::PreferStatic {
+    // A compiler that the probe could not read: the target's usual library.
+    let os = target.os;
+    let stdlib = match stdlib {
+        Some(stdlib) => stdlib,
+        None if target.env == "msvc" => StdLib::MsvcStl,
+        None if target.vendor == "apple" || os == "freebsd" || os == "openbsd" => StdLib::Libcxx,
+        None => StdLib::Libstdcxx,
+    };
+    match stdlib {
+        StdLib::MsvcStl => Runtime::None,
+        StdLib::Libstdcxx => Runtime::PreferStatic {
             archives: &["libstdc++.a"],
             shared: "stdc++",
         },
-        Some(StdLib::Libcxx) => Runtime::PreferStatic {
+        StdLib::Libcxx => Runtime::PreferStatic {
             archives: &["libc++.a", "libc++abi.a"],
             shared: "c++",
         },
     }
-}
-
-/// The target's usual C++ library, for a compiler the probe could not read.
-fn default_stdlib(target: &Target) -> Option<StdLib> {
-    if target.is_msvc() {
-        return None;
-    }
-    if target.vendor == "apple" || target.os == "freebsd" || target.os == "openbsd" {
-        return Some(StdLib::Libcxx);
-    }
-    Some(StdLib::Libstdcxx)
 }
 
 #[cfg(test)]

@@ -4,7 +4,7 @@
 use super::*;
 use std::collections::BTreeMap;
 
-fn target(triple: &str, features: &[&str]) -> Target {
+fn target(triple: &'static str, features: &[&str]) -> Target {
     let (os, arch, env, vendor, pointer_width) = match triple {
         "x86_64-unknown-linux-gnu" => ("linux", "x86_64", "gnu", "unknown", "64"),
         "i686-unknown-linux-gnu" => ("linux", "x86", "gnu", "unknown", "32"),
@@ -17,23 +17,20 @@ fn target(triple: &str, features: &[&str]) -> Target {
         other => panic!("no test target {other}"),
     };
     Target {
-        triple: triple.to_owned(),
-        host: triple.to_owned(),
-        os: os.to_owned(),
-        arch: arch.to_owned(),
-        env: env.to_owned(),
-        vendor: vendor.to_owned(),
-        pointer_width: pointer_width.to_owned(),
-        features: features.join(","),
+        triple,
+        host: triple,
+        os,
+        arch,
+        env,
+        vendor,
+        pointer_width,
+        features: features.join(",").leak(),
     }
 }
 
-fn env_of(vars: &[(&str, &str)]) -> impl Fn(&str) -> Option<String> {
-    let vars: BTreeMap<String, String> = vars
-        .iter()
-        .map(|&(name, value)| (name.to_owned(), value.to_owned()))
-        .collect();
-    move |name| vars.get(name).cloned()
+fn env_of(vars: &'static [(&'static str, &'static str)]) -> impl Fn(&str) -> Option<&'static str> {
+    let vars: BTreeMap<&str, &'static str> = vars.iter().copied().collect();
+    move |name| vars.get(name).copied()
 }
 
 #[test]
@@ -98,8 +95,8 @@ fn tools_are_looked_up_most_specific_first() {
         let env = env_of(case.vars);
         let found = compiler(&target(case.host, &[]), &env);
         let expected = Command {
-            program: case.compiler.0.to_owned(),
-            args: case.compiler.1.iter().map(|&arg| arg.to_owned()).collect(),
+            program: case.compiler.0,
+            args: case.compiler.1.to_vec(),
         };
         assert_eq!(found, expected, "{:?}", case.vars);
     }
@@ -109,15 +106,15 @@ fn tools_are_looked_up_most_specific_first() {
     std::fs::create_dir_all(&dir).expect("directory");
     let program = dir.join("my c++");
     std::fs::write(&program, "").expect("program");
-    let value = program.to_string_lossy().into_owned();
-    let env = move |name: &str| (name == "CXX").then(|| value.clone());
+    let value: &'static str = program.to_string_lossy().into_owned().leak();
+    let env = move |name: &str| (name == "CXX").then_some(value);
     let found = compiler(&target("x86_64-unknown-linux-gnu", &[]), &env);
     assert_eq!(found.program, program.to_string_lossy());
     assert!(found.args.is_empty());
     let _ = std::fs::remove_dir_all(&dir);
 
     let mut cross = target("x86_64-unknown-linux-gnu", &[]);
-    cross.triple = "aarch64-unknown-linux-gnu".to_owned();
+    cross.triple = "aarch64-unknown-linux-gnu";
     assert_eq!(
         lookup_vars("AR", &cross),
         [
@@ -157,7 +154,7 @@ fn probe_output_is_read() {
         Some(Probe {
             family: Family::Gnu,
             stdlib: Some(StdLib::Libstdcxx),
-            os: Some("linux".to_owned()),
+            os: Some("linux"),
             arch: None,
             pointer_bytes: Some(8),
             cplusplus: 201_703,
@@ -179,12 +176,16 @@ fn probe_output_is_read() {
 }
 
 /// A C++20 g++ that reports the given platform.
-fn platform_probe(os: Option<&str>, arch: Option<&str>, pointer_bytes: Option<usize>) -> Probe {
+fn platform_probe(
+    os: Option<&'static str>,
+    arch: Option<&'static str>,
+    pointer_bytes: Option<usize>,
+) -> Probe<'static> {
     Probe {
         family: Family::Gnu,
         stdlib: None,
-        os: os.map(str::to_owned),
-        arch: arch.map(str::to_owned),
+        os,
+        arch,
         pointer_bytes,
         cplusplus: CPLUSPLUS_20,
     }
@@ -230,18 +231,18 @@ fn a_compiler_for_another_platform_is_refused() {
     ];
     for ((os, arch, bytes), triple, refusal) in cases {
         let probe = platform_probe(Some(os), Some(arch), Some(bytes));
-        let result = check_target(&probe, &target(triple, &[]));
+        let mismatch = check_target(&probe, &target(triple, &[]));
         match refusal {
-            None => assert!(result.is_ok(), "{os} {arch} for {triple}: {result:?}"),
+            None => assert!(mismatch.is_none(), "{os} {arch} for {triple}: {mismatch:?}"),
             Some(word) => {
-                let message = result.expect_err(triple);
+                let message = mismatch.expect(triple);
                 assert!(message.contains(word), "{message}");
             }
         }
     }
     // What the probe does not tell is not checked.
     let silent = platform_probe(None, None, None);
-    assert!(check_target(&silent, &target("x86_64-unknown-freebsd", &[])).is_ok());
+    assert!(check_target(&silent, &target("x86_64-unknown-freebsd", &[])).is_none());
 }
 
 /// Compile and archive lines of the two command-line styles: relative
@@ -402,7 +403,6 @@ fn command_lines_per_compiler_and_target() {
         } else {
             ["-flto", "-DX"]
         };
-        let user = user.map(str::to_owned);
         assert_eq!(
             compile_flags(family, &target, "/r", &user),
             case.flags,
@@ -495,7 +495,7 @@ fn cxx_runtime_follows_the_library_the_compiler_uses() {
             Some(StdLib::Libstdcxx),
             "x86_64-unknown-linux-gnu",
             Some("c++"),
-            Runtime::Shared("c++".to_owned()),
+            Runtime::Shared("c++"),
         ),
         (
             Some(StdLib::Libstdcxx),
@@ -513,7 +513,7 @@ fn cxx_runtime_follows_the_library_the_compiler_uses() {
     }
     assert_eq!(
         lookup("CXXSTDLIB", &linux, &env_of(&[("HOST_CXXSTDLIB", "")])),
-        Some(String::new())
+        Some("")
     );
 }
 
@@ -573,11 +573,12 @@ fn real_compilers_answer_the_probe() {
             _ if !case.required => continue,
             other => panic!("{:?} did not preprocess the probe: {other:?}", case.command),
         };
-        let probe = parse_probe(&String::from_utf8_lossy(&output.stdout)).expect("probe answer");
+        let answer = String::from_utf8_lossy(&output.stdout);
+        let probe = parse_probe(&answer).expect("probe answer");
         assert_eq!(probe.family, case.family, "{:?}", case.command);
         assert_eq!(probe.stdlib, Some(case.stdlib), "{:?}", case.command);
-        assert_eq!(probe.os.as_deref(), Some(case.os), "{:?}", case.command);
-        assert_eq!(probe.arch.as_deref(), Some("x86_64"), "{:?}", case.command);
+        assert_eq!(probe.os, Some(case.os), "{:?}", case.command);
+        assert_eq!(probe.arch, Some("x86_64"), "{:?}", case.command);
         assert_eq!(probe.pointer_bytes, Some(8), "{:?}", case.command);
     }
     let _ = std::fs::remove_dir_all(&dir);
