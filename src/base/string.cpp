@@ -140,20 +140,13 @@ auto operator+(Str a, Str b) -> String {
     return out;
 }
 
+// A character joins as the one-character text it is.
 auto operator+(Str a, char c) -> String {
-    String out;
-    out.reserve(a.size() + 1);
-    out.append(a);
-    out.push_back(c);
-    return out;
+    return a + Str(&c, 1);
 }
 
 auto operator+(char c, Str b) -> String {
-    String out;
-    out.reserve(b.size() + 1);
-    out.push_back(c);
-    out.append(b);
-    return out;
+    return Str(&c, 1) + b;
 }
 
 auto decimal(std::uint64_t value) -> String {
