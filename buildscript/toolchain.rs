@@ -416,7 +416,7 @@ fn mismatch(found: &str, wanted: &str, target: &Target) -> String {
 /// every failure through its result type; with exceptions off it can need
 /// nothing of the C++ runtime. The one switch: each family's table entry
 /// below holds the flags for both answers.
-pub const EXCEPTIONS: bool = true;
+pub const EXCEPTIONS: bool = false;
 
 /// The engine's flags for one compiler family.
 pub struct FamilyFlags {

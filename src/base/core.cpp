@@ -1,5 +1,6 @@
 #include "base/core.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace causeway {
@@ -24,7 +25,9 @@ void deallocate(void* memory) {
 }
 
 void out_of_memory() {
-    throw OutOfMemory{};
+    std::fputs("causeway: out of memory: the engine needs more than this process may allocate\n",
+               stderr);
+    std::abort();
 }
 
 }  // namespace causeway

@@ -63,17 +63,17 @@ void destroy(T& value) {
 struct Unit {};
 
 // Raw storage from the C library's heap (malloc and free, so that buffers
-// handed over through the C ABI are freed with free). A failed allocation does not
-// return: it leaves the expansion through out_of_memory, which the C ABI
-// entry turns into the internal-error compile error.
+// handed over through the C ABI are freed with free). A failed allocation does
+// not return: it ends in out_of_memory.
 auto allocate(std::size_t bytes) -> void*;
 // `count` objects of `size` bytes each, the product checked for overflow.
 auto allocate_array(std::size_t count, std::size_t size) -> void*;
 void deallocate(void* memory);
 
-// The one exception the engine throws: no memory is left. It is caught at
-// the C ABI entry (and by the tool); nothing else is ever thrown.
-struct OutOfMemory {};
+// No memory is left: says so on stderr and aborts the process, as Rust's own
+// allocations do when they fail (the derive runs inside rustc). The engine
+// throws nothing, so it builds without C++ exceptions and needs nothing of
+// the C++ runtime library.
 [[noreturn]] void out_of_memory();
 
 }  // namespace causeway

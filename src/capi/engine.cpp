@@ -1,7 +1,6 @@
 // The C ABI entry: token records to a TokenStream, the derive, and the
-// generated TokenStream back to records. Nothing escapes this file as an
-// exception: every failure, a malformed record array, a Fault of the engine
-// or an allocation failure included, becomes a compile error in the output.
+// generated TokenStream back to records. Every failure, a malformed record
+// array or a Fault of the engine, becomes a compile error in the output.
 #include "causeway/engine.h"
 
 #include <cstdlib>
@@ -17,18 +16,13 @@ namespace {
 
 constexpr cw_output kNoOutput{.tokens = nullptr, .count = 0, .pool = nullptr, .pool_len = 0};
 
-// The compile error that stands for a failure of the engine itself. Not
-// even that may fit in memory: the output is then empty.
+// The compile error that stands for a failure of the engine itself; an
+// empty output should even that not fit in records.
 auto report_internal_error(Str detail, cw_output& out) -> cw_status {
-    try {
-        String message = "causeway: internal error in the derive (";
-        message += detail;
-        message += "); please report a bug with the item that triggered it";
-        if (!to_output(Error::new_at(Span::call_site(), move(message)).to_compile_error(), out)
-                 .ok()) {
-            out = kNoOutput;
-        }
-    } catch (const OutOfMemory&) {
+    String message = "causeway: internal error in the derive (";
+    message += detail;
+    message += "); please report a bug with the item that triggered it";
+    if (!to_output(Error::new_at(Span::call_site(), move(message)).to_compile_error(), out).ok()) {
         out = kNoOutput;
     }
     return CW_INTERNAL;
@@ -70,11 +64,7 @@ extern "C" int cw_derive_error(const cw_input* in, cw_output* out) {
     if (in == nullptr) {
         return report_internal_error("no input", *out);
     }
-    try {
-        return run(*in, *out);
-    } catch (const OutOfMemory&) {
-        return report_internal_error("out of memory", *out);
-    }
+    return run(*in, *out);
 }
 
 extern "C" void cw_free_output(cw_output* out) {

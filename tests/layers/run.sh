@@ -31,7 +31,7 @@ check() {
         }
         # The standard headers that the engine may include.
         BEGIN {
-            n = split("cstddef cstdint cstdlib cstring initializer_list new", allowed, " ")
+            n = split("cstddef cstdint cstdio cstdlib cstring initializer_list new", allowed, " ")
             for (i = 1; i <= n; i++) standard[allowed[i]] = 1
         }
         FNR == 1 {
@@ -51,7 +51,7 @@ check() {
             sub(/>.*$/, "", path)
             if (!(path in standard)) {
                 printf "%s:%d: #include <%s>: the engine includes no standard header but %s\n",
-                    FILENAME, FNR, path, "<cstddef> <cstdint> <cstdlib> <cstring> <initializer_list> <new>"
+                    FILENAME, FNR, path, "<cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <initializer_list> <new>"
                 bad = 1
             }
         }

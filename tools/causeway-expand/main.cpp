@@ -273,9 +273,6 @@ auto run(const Options& options, const Palette& palette) -> int {
         return run_inputs(options, palette);
     } catch (const std::bad_alloc&) {
         report_failure(kOutOfMemory, "", palette);
-    } catch (const OutOfMemory&) {
-        // What the engine's own allocations throw.
-        report_failure(kOutOfMemory, "", palette);
     } catch (const std::exception& fault) {
         report_failure("internal error in causeway-expand: ", fault.what(), palette);
     }

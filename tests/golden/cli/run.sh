@@ -132,8 +132,9 @@ printf '/* \0 \r \x1b \x7f \t \xe2\x80\xae \xe2\x80\x8d */ #[derive(Error)] unio
     >control.rs
 check control_characters control.rs
 
-# Memory that runs out is one message and exit status 2: one item of two
-# million variants needs far more than 200 MB. A build that cannot even start
+# Memory that runs out in the engine is one message and an abort, as a Rust
+# allocation that fails: one item of two million variants needs far more
+# than 200 MB. A build that cannot even start
 # under the limit (the address sanitizer reserves terabytes) skips the case;
 # `&& true` keeps the probe's subshell from turning into the tool, so that
 # the shell reports its abort into /dev/null.
