@@ -12,14 +12,15 @@
 
 mod abi;
 
+use std::fmt::Write;
 use std::str::FromStr;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 use abi::{
     cw_derive_error, cw_free_output, CwInput, CwOutput, CwToken, CW_ALONE, CW_BRACE, CW_BRACKET,
-    CW_GROUP, CW_IDENT, CW_INTERNAL, CW_JOINT, CW_LITERAL, CW_NONE, CW_OK,
-    CW_PARENTHESIS, CW_PUNCT, CW_REFUSED, CW_SPAN_CALL_SITE_AT,
+    CW_GROUP, CW_IDENT, CW_INTERNAL, CW_JOINT, CW_LITERAL, CW_NONE, CW_OK, CW_PARENTHESIS,
+    CW_PUNCT, CW_REFUSED, CW_SPAN_CALL_SITE_AT,
 };
 
 /// Derives `Display` and `std::error::Error` for a struct or enum, and `From`
@@ -115,17 +116,13 @@ fn expand(input: TokenStream) -> Result<TokenStream, String> {
     // SAFETY: the input points into `flat`, alive for the call; the engine
     // fills `output`, which `Output` frees.
     let status = unsafe { cw_derive_error(&cw_input, &mut output.0) };
-    // The pool is checked once, so that each record's text is a slice of it.
-    let rebuilt = std::str::from_utf8(output.pool())
-        .map_err(|_| "text not UTF-8".to_owned())
-        .and_then(|pool| {
-            Rebuilder {
-                records: output.records(),
-                pool,
-                spans: &flat.spans,
-            }
-            .all()
-        });
+    let rebuilt = Rebuilder {
+        records: output.records(),
+        pool: output.pool(),
+        spans: &flat.spans,
+        call_site: Span::call_site(),
+    }
+    .all();
     match (status, rebuilt) {
         (CW_OK | CW_REFUSED, Ok(tokens)) => Ok(tokens),
         // The engine failed and says so in a compile error of its own.
@@ -138,36 +135,46 @@ fn expand(input: TokenStream) -> Result<TokenStream, String> {
     }
 }
 
+// Proc macros run unoptimised in dev builds, where every iterator adaptor,
+// closure, `?` and `Option` combinator is a call of its own. The code below
+// runs for every token, so it is written as plain loops, indexing and
+// matches, and it asks the compiler for as little as it can: each `Span`,
+// `Literal` and stream is a round trip into it.
+
 /// The compiler's token trees as records in pre-order. Span id `n` names
 /// `spans[n - 1]`; id 0 is the call site. Ids stay below
 /// `CW_SPAN_CALL_SITE_AT`, which the engine sets on spans of its own.
 #[derive(Default)]
 struct Flattener {
     records: Vec<CwToken>,
-    pool: Vec<u8>,
+    pool: String,
     spans: Vec<Span>,
-}
-
-/// A token tree that is no group: one record, with nothing inside it.
-enum Leaf {
-    Ident(Ident),
-    Punct(Punct),
-    Literal(Literal),
+    /// The id of the last span numbered; it stops at `CW_SPAN_CALL_SITE_AT`,
+    /// which refuses the item once it is flattened.
+    last_span: u32,
 }
 
 impl Flattener {
-    fn span(&mut self, span: Span) -> Result<u32, String> {
+    fn span(&mut self, span: Span) -> u32 {
         self.spans.push(span);
-        u32::try_from(self.spans.len())
-            .ok()
-            .filter(|&id| id < CW_SPAN_CALL_SITE_AT)
-            .ok_or_else(|| "too many tokens".to_owned())
+        if self.last_span < CW_SPAN_CALL_SITE_AT {
+            self.last_span += 1;
+        }
+        self.last_span
     }
 
-    fn text(&mut self, record: &mut CwToken, text: &str) -> Result<(), String> {
-        record.offset = u32::try_from(self.pool.len()).map_err(|_| "item too large".to_owned())?;
-        record.len = u32::try_from(text.len()).map_err(|_| "token too large".to_owned())?;
-        self.pool.extend_from_slice(text.as_bytes());
+    /// Appends the printed token to the pool, where `record` refers to it.
+    fn text(&mut self, record: &mut CwToken, token: &dyn std::fmt::Display) -> Result<(), String> {
+        let start = self.pool.len();
+        if write!(self.pool, "{token}").is_err() {
+            return Err("a token that does not print".to_owned());
+        }
+        let (Ok(offset), Ok(len)) = (u32::try_from(start), u32::try_from(self.pool.len() - start))
+        else {
+            return Err("item too large".to_owned());
+        };
+        record.offset = offset;
+        record.len = len;
         Ok(())
     }
 
@@ -180,80 +187,65 @@ impl Flattener {
         loop {
             let Some(tree) = trees.next() else {
                 let Some((index, rest)) = open.pop() else {
-                    return Ok(());
+                    break;
                 };
-                self.records[index].len = u32::try_from(self.records.len() - index - 1)
-                    .map_err(|_| "group too large".to_owned())?;
+                let Ok(inside) = u32::try_from(self.records.len() - index - 1) else {
+                    return Err("group too large".to_owned());
+                };
+                self.records[index].len = inside;
                 trees = rest;
                 continue;
             };
-            let leaf = match tree {
+            let mut record = CwToken::default();
+            match tree {
                 TokenTree::Group(group) => {
-                    let record = self.group(&group)?;
+                    record.kind = CW_GROUP;
+                    record.delimiter = match group.delimiter() {
+                        Delimiter::Parenthesis => CW_PARENTHESIS,
+                        Delimiter::Brace => CW_BRACE,
+                        Delimiter::Bracket => CW_BRACKET,
+                        Delimiter::None => CW_NONE,
+                    };
+                    record.span = self.span(group.span());
+                    record.span_open = self.span(group.span_open());
+                    record.span_close = self.span(group.span_close());
                     open.push((
                         self.records.len(),
                         std::mem::replace(&mut trees, group.stream().into_iter()),
                     ));
-                    self.records.push(record);
-                    continue;
                 }
-                TokenTree::Ident(ident) => Leaf::Ident(ident),
-                TokenTree::Punct(punct) => Leaf::Punct(punct),
-                TokenTree::Literal(literal) => Leaf::Literal(literal),
-            };
-            self.leaf(leaf)?;
-        }
-    }
-
-    /// A group's record; its contents follow it.
-    fn group(&mut self, group: &Group) -> Result<CwToken, String> {
-        Ok(CwToken {
-            kind: CW_GROUP,
-            delimiter: match group.delimiter() {
-                Delimiter::Parenthesis => CW_PARENTHESIS,
-                Delimiter::Brace => CW_BRACE,
-                Delimiter::Bracket => CW_BRACKET,
-                Delimiter::None => CW_NONE,
-            },
-            span: self.span(group.span())?,
-            span_open: self.span(group.span_open())?,
-            span_close: self.span(group.span_close())?,
-            ..CwToken::default()
-        })
-    }
-
-    fn leaf(&mut self, leaf: Leaf) -> Result<(), String> {
-        let mut record = CwToken::default();
-        match leaf {
-            Leaf::Ident(ident) => {
-                record.kind = CW_IDENT;
-                record.span = self.span(ident.span())?;
-                let text = ident.to_string();
-                let unraw = match text.strip_prefix("r#") {
-                    Some(unraw) => {
+                TokenTree::Ident(ident) => {
+                    record.kind = CW_IDENT;
+                    record.span = self.span(ident.span());
+                    self.text(&mut record, &ident)?;
+                    // The pool holds a raw identifier without its `r#`.
+                    let start = record.offset as usize;
+                    if self.pool.as_bytes()[start..].starts_with(b"r#") {
+                        self.pool.replace_range(start..start + 2, "");
                         record.raw = 1;
-                        unraw
+                        record.len -= 2;
                     }
-                    None => &text,
-                };
-                self.text(&mut record, unraw)?;
+                }
+                TokenTree::Punct(punct) => {
+                    record.kind = CW_PUNCT;
+                    record.span = self.span(punct.span());
+                    record.ch = u32::from(punct.as_char());
+                    record.spacing = match punct.spacing() {
+                        Spacing::Alone => CW_ALONE,
+                        Spacing::Joint => CW_JOINT,
+                    };
+                }
+                TokenTree::Literal(literal) => {
+                    record.kind = CW_LITERAL;
+                    record.span = self.span(literal.span());
+                    self.text(&mut record, &literal)?;
+                }
             }
-            Leaf::Punct(punct) => {
-                record.kind = CW_PUNCT;
-                record.span = self.span(punct.span())?;
-                record.ch = u32::from(punct.as_char());
-                record.spacing = match punct.spacing() {
-                    Spacing::Alone => CW_ALONE,
-                    Spacing::Joint => CW_JOINT,
-                };
-            }
-            Leaf::Literal(literal) => {
-                record.kind = CW_LITERAL;
-                record.span = self.span(literal.span())?;
-                self.text(&mut record, &literal.to_string())?;
-            }
+            self.records.push(record);
         }
-        self.records.push(record);
+        if self.last_span == CW_SPAN_CALL_SITE_AT {
+            return Err("too many tokens".to_owned());
+        }
         Ok(())
     }
 }
@@ -261,157 +253,180 @@ impl Flattener {
 /// Rebuilds the engine's records into token trees, checking every record.
 struct Rebuilder<'a> {
     records: &'a [CwToken],
-    pool: &'a str,
+    pool: &'a [u8],
     spans: &'a [Span],
+    call_site: Span,
 }
 
-/// A group being rebuilt: where its records end, its delimiter and span,
-/// and the trees rebuilt so far.
+/// A group being rebuilt: its delimiter and span, where its trees start in
+/// the trees rebuilt so far, and where its enclosing group's records end.
 struct OpenGroup {
-    end: usize,
     delimiter: Delimiter,
     span: Span,
-    trees: Vec<TokenTree>,
+    first_tree: usize,
+    parent_end: usize,
 }
 
 impl Rebuilder<'_> {
     /// Every record's tree. Groups are rebuilt with an explicit stack, so
-    /// that deep nesting costs heap, not the compiler thread's stack; the
-    /// top-level trees stand apart from it.
+    /// that deep nesting costs heap, not the compiler thread's stack. The
+    /// trees of every open group share one list: a group takes its own off
+    /// its end when it closes.
     fn all(&self) -> Result<TokenStream, String> {
-        let mut top_level: Vec<TokenTree> = Vec::new();
-        let mut stack: Vec<OpenGroup> = Vec::new();
+        let records = self.records;
+        let mut trees: Vec<TokenTree> = Vec::with_capacity(records.len());
+        let mut open: Vec<OpenGroup> = Vec::new();
+        // Where the records of the innermost open group end.
+        let mut end = records.len();
         let mut index = 0;
         loop {
-            let end = stack.last().map_or(self.records.len(), |open| open.end);
             if index == end {
-                let Some(done) = stack.pop() else {
-                    return Ok(top_level.into_iter().collect());
+                let Some(done) = open.pop() else {
+                    break;
                 };
-                let mut group = Group::new(done.delimiter, done.trees.into_iter().collect());
+                let mut group =
+                    Group::new(done.delimiter, trees.drain(done.first_tree..).collect());
                 group.set_span(done.span);
-                let parent = stack
-                    .last_mut()
-                    .map_or(&mut top_level, |open| &mut open.trees);
-                parent.push(TokenTree::Group(group));
+                trees.push(TokenTree::Group(group));
+                end = done.parent_end;
                 continue;
             }
-            let record = &self.records[index];
+            let record = &records[index];
             index += 1;
-            let span = self.span(record.span, index)?;
-            if record.kind != CW_GROUP {
-                let tree = self.leaf(record, index, span)?;
-                stack
-                    .last_mut()
-                    .map_or(&mut top_level, |open| &mut open.trees)
-                    .push(tree);
-                continue;
-            }
-            let len = usize::try_from(record.len).map_err(|_| bad(index, "group length"))?;
-            if len > end - index {
-                return Err(bad(index, "group runs past its enclosing group"));
-            }
-            let delimiter = match record.delimiter {
-                CW_PARENTHESIS => Delimiter::Parenthesis,
-                CW_BRACE => Delimiter::Brace,
-                CW_BRACKET => Delimiter::Bracket,
-                CW_NONE => Delimiter::None,
-                _ => return Err(bad(index, "delimiter")),
+            let Some(span) = self.span(record.span) else {
+                return Err(bad(index, "span id"));
             };
-            stack.push(OpenGroup {
-                end: index + len,
-                delimiter,
-                span,
-                trees: Vec::new(),
-            });
+            let tree = match record.kind {
+                CW_GROUP => {
+                    let len = record.len as usize;
+                    if len > end - index {
+                        return Err(bad(index, "group runs past its enclosing group"));
+                    }
+                    let delimiter = match record.delimiter {
+                        CW_PARENTHESIS => Delimiter::Parenthesis,
+                        CW_BRACE => Delimiter::Brace,
+                        CW_BRACKET => Delimiter::Bracket,
+                        CW_NONE => Delimiter::None,
+                        _ => return Err(bad(index, "delimiter")),
+                    };
+                    open.push(OpenGroup {
+                        delimiter,
+                        span,
+                        first_tree: trees.len(),
+                        parent_end: end,
+                    });
+                    end = index + len;
+                    continue;
+                }
+                CW_IDENT => self.ident(record, span),
+                CW_PUNCT => punct(record, span),
+                CW_LITERAL => self.literal(record, span),
+                _ => Err("kind"),
+            };
+            match tree {
+                Ok(tree) => trees.push(tree),
+                Err(what) => return Err(bad(index, what)),
+            }
+        }
+        Ok(trees.into_iter().collect())
+    }
+
+    fn ident(&self, record: &CwToken, span: Span) -> Result<TokenTree, &'static str> {
+        let Some(text) = self.text(record) else {
+            return Err("identifier text");
+        };
+        match make_ident(text, record.raw, span) {
+            Some(ident) => Ok(TokenTree::Ident(ident)),
+            None => Err("identifier"),
         }
     }
 
-    /// The identifier, punctuation or literal of one record.
-    fn leaf(&self, record: &CwToken, index: usize, span: Span) -> Result<TokenTree, String> {
-        match record.kind {
-            CW_IDENT => Ok(TokenTree::Ident(
-                make_ident(self.text(record, index)?, record.raw, span)
-                    .ok_or_else(|| bad(index, "identifier"))?,
-            )),
-            CW_PUNCT => {
-                let ch = char::from_u32(record.ch)
-                    .filter(|&ch| is_punct_char(ch))
-                    .ok_or_else(|| bad(index, "punctuation character"))?;
-                let spacing = match record.spacing {
-                    CW_ALONE => Spacing::Alone,
-                    CW_JOINT => Spacing::Joint,
-                    _ => return Err(bad(index, "spacing")),
-                };
-                let mut punct = Punct::new(ch, spacing);
-                punct.set_span(span);
-                Ok(TokenTree::Punct(punct))
-            }
-            CW_LITERAL => {
-                let mut literal = Literal::from_str(self.text(record, index)?)
-                    .map_err(|_| bad(index, "literal"))?;
-                literal.set_span(span);
-                Ok(TokenTree::Literal(literal))
-            }
-            _ => Err(bad(index, "kind")),
-        }
+    fn literal(&self, record: &CwToken, span: Span) -> Result<TokenTree, &'static str> {
+        let Some(text) = self.text(record) else {
+            return Err("literal text");
+        };
+        let Ok(text) = std::str::from_utf8(text) else {
+            return Err("literal text");
+        };
+        let Ok(mut literal) = Literal::from_str(text) else {
+            return Err("literal");
+        };
+        literal.set_span(span);
+        Ok(TokenTree::Literal(literal))
     }
 
     /// The span of an output id: the call site, an input span, or the call
     /// site located at an input span, which resolves names where the impl
     /// is and reports at that span.
-    fn span(&self, id: u32, index: usize) -> Result<Span, String> {
-        let input = id & !CW_SPAN_CALL_SITE_AT;
+    fn span(&self, id: u32) -> Option<Span> {
+        let input = (id & !CW_SPAN_CALL_SITE_AT) as usize;
         let span = if input == 0 {
-            Span::call_site()
+            self.call_site
+        } else if input <= self.spans.len() {
+            self.spans[input - 1]
         } else {
-            usize::try_from(input - 1)
-                .ok()
-                .and_then(|at| self.spans.get(at))
-                .copied()
-                .ok_or_else(|| bad(index, "span id"))?
+            return None;
         };
         if id & CW_SPAN_CALL_SITE_AT == 0 {
-            return Ok(span);
+            return Some(span);
         }
-        Ok(Span::call_site().located_at(span))
+        Some(self.call_site.located_at(span))
     }
 
-    fn text(&self, record: &CwToken, index: usize) -> Result<&str, String> {
-        let start = usize::try_from(record.offset).map_err(|_| bad(index, "text offset"))?;
-        let len = usize::try_from(record.len).map_err(|_| bad(index, "text length"))?;
-        start
-            .checked_add(len)
-            .and_then(|end| self.pool.get(start..end))
-            .ok_or_else(|| bad(index, "text outside the pool or splitting a character"))
+    /// A record's text: its bytes of the pool, if they lie in it.
+    fn text(&self, record: &CwToken) -> Option<&[u8]> {
+        let start = record.offset as usize;
+        let len = record.len as usize;
+        if start > self.pool.len() || len > self.pool.len() - start {
+            return None;
+        }
+        Some(&self.pool[start..start + len])
     }
 }
 
-// Proc macros run unoptimised in dev builds, where every iterator adaptor
-// and closure costs a call per character: the checks below that run for
-// every token are plain matches and loops.
+fn punct(record: &CwToken, span: Span) -> Result<TokenTree, &'static str> {
+    if record.ch >= 0x80 {
+        return Err("punctuation character");
+    }
+    let ch = PUNCT_BY_CODE[record.ch as usize];
+    if ch == '\0' {
+        return Err("punctuation character");
+    }
+    let spacing = match record.spacing {
+        CW_ALONE => Spacing::Alone,
+        CW_JOINT => Spacing::Joint,
+        _ => return Err("spacing"),
+    };
+    let mut punct = Punct::new(ch, spacing);
+    punct.set_span(span);
+    Ok(TokenTree::Punct(punct))
+}
 
 /// The characters `Punct::new` accepts.
-fn is_punct_char(ch: char) -> bool {
-    matches!(
-        ch,
-        '=' | '<' | '>' | '!' | '~' | '+' | '-' | '*' | '/' | '%' | '^' | '&' | '|' | '@' | '.'
-            | ',' | ';' | ':' | '#' | '$' | '?' | '\''
-    )
-}
+const PUNCT_CHARS: &[u8] = b"=<>!~+-*/%^&|@.,;:#$?'";
+
+/// Each ASCII code's punctuation character, or `'\0'` for the codes that
+/// `Punct::new` refuses.
+const PUNCT_BY_CODE: [char; 0x80] = {
+    let mut table = ['\0'; 0x80];
+    let mut at = 0;
+    while at < PUNCT_CHARS.len() {
+        let code = PUNCT_CHARS[at];
+        table[code as usize] = code as char;
+        at += 1;
+    }
+    table
+};
 
 /// Whether `text` is an ASCII identifier: a letter or `_`, then letters,
 /// digits and `_`.
 fn is_ascii_ident(text: &[u8]) -> bool {
-    let Some((&first, rest)) = text.split_first() else {
-        return false;
-    };
-    if !matches!(first, b'a'..=b'z' | b'A'..=b'Z' | b'_') {
+    if text.is_empty() || !matches!(text[0], b'a'..=b'z' | b'A'..=b'Z' | b'_') {
         return false;
     }
-    let mut at = 0;
-    while at < rest.len() {
-        if !matches!(rest[at], b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_') {
+    let mut at = 1;
+    while at < text.len() {
+        if !matches!(text[at], b'a'..=b'z' | b'_' | b'A'..=b'Z' | b'0'..=b'9') {
             return false;
         }
         at += 1;
@@ -429,25 +444,29 @@ fn bad(index: usize, what: &str) -> String {
 /// An identifier from its text, or nothing where `Ident::new` would panic.
 /// ASCII text is checked here; other text goes through the compiler's own
 /// lexer, which must yield exactly this one identifier.
-fn make_ident(text: &str, raw: u8, span: Span) -> Option<Ident> {
+fn make_ident(text: &[u8], raw: u8, span: Span) -> Option<Ident> {
     let raw = match raw {
         0 => false,
         1 => true,
         _ => return None,
     };
-    if raw && NOT_RAW.contains(&text) {
-        return None;
-    }
-    if is_ascii_ident(text.as_bytes()) {
-        return Some(if raw {
-            Ident::new_raw(text, span)
-        } else {
-            Ident::new(text, span)
-        });
+    if is_ascii_ident(text) {
+        // ASCII bytes are UTF-8 as they stand.
+        let Ok(text) = std::str::from_utf8(text) else {
+            return None;
+        };
+        if !raw {
+            return Some(Ident::new(text, span));
+        }
+        if NOT_RAW.contains(&text) {
+            return None;
+        }
+        return Some(Ident::new_raw(text, span));
     }
     if text.is_ascii() {
         return None;
     }
+    let text = std::str::from_utf8(text).ok()?;
     let full = if raw {
         format!("r#{text}")
     } else {

@@ -3,10 +3,10 @@
 //! identifiers that have no raw form.
 
 use super::abi::{
-    CW_ALONE, CW_BRACE, CW_BRACKET, CW_GROUP, CW_IDENT, CW_INTERNAL, CW_JOINT,
-    CW_LITERAL, CW_NONE, CW_OK, CW_PARENTHESIS, CW_PUNCT, CW_REFUSED, CW_SPAN_CALL_SITE_AT,
+    CW_ALONE, CW_BRACE, CW_BRACKET, CW_GROUP, CW_IDENT, CW_INTERNAL, CW_JOINT, CW_LITERAL, CW_NONE,
+    CW_OK, CW_PARENTHESIS, CW_PUNCT, CW_REFUSED, CW_SPAN_CALL_SITE_AT,
 };
-use super::{is_punct_char, NOT_RAW};
+use super::{NOT_RAW, PUNCT_BY_CODE};
 
 const ENGINE_H: &str = include_str!("../include/causeway/engine.h");
 const TOKEN_H: &str = include_str!("../src/token/token.h");
@@ -69,15 +69,24 @@ fn abi_constants_match_the_header() {
 /// The string literals that initialise `name` in token.h: one, or a
 /// braced list.
 fn token_h_literals(name: &str) -> Vec<String> {
-    let declared = TOKEN_H.find(&format!(" {name}")).expect("the constant in token.h");
-    let init = TOKEN_H[declared..].split_once("= ").expect("its initialiser").1;
+    let declared = TOKEN_H
+        .find(&format!(" {name}"))
+        .expect("the constant in token.h");
+    let init = TOKEN_H[declared..]
+        .split_once("= ")
+        .expect("its initialiser")
+        .1;
     let init = if init.starts_with('{') {
         &init[..init.find('}').expect("the list's end")]
     } else {
         let close = 1 + init[1..].find('"').expect("the literal's end");
         &init[..=close]
     };
-    init.split('"').skip(1).step_by(2).map(str::to_owned).collect()
+    init.split('"')
+        .skip(1)
+        .step_by(2)
+        .map(str::to_owned)
+        .collect()
 }
 
 #[test]
@@ -85,8 +94,14 @@ fn punct_chars_match_the_token_model() {
     let chars = token_h_literals("kPunctChars");
     assert_eq!(chars.len(), 1);
     let engine: Vec<char> = chars[0].chars().collect();
-    for ch in (0..0x80).filter_map(char::from_u32).chain(['é', '→']) {
-        assert_eq!(is_punct_char(ch), engine.contains(&ch), "{ch:?}");
+    assert!(engine.iter().all(char::is_ascii));
+    for (code, &ch) in (0u8..).zip(&PUNCT_BY_CODE) {
+        let expected = if engine.contains(&char::from(code)) {
+            char::from(code)
+        } else {
+            '\0'
+        };
+        assert_eq!(ch, expected, "code {code}");
     }
 }
 
