@@ -121,6 +121,7 @@ fn expand(input: TokenStream) -> Result<TokenStream, String> {
         pool: output.pool(),
         spans: &flat.spans,
         call_site: Span::call_site(),
+        idents: [const { None }; IDENT_SLOTS],
     }
     .all();
     match (status, rebuilt) {
@@ -220,8 +221,11 @@ impl Flattener {
                     self.text(&mut record, &ident)?;
                     // The pool holds a raw identifier without its `r#`.
                     let start = record.offset as usize;
-                    if self.pool.as_bytes()[start..].starts_with(b"r#") {
-                        self.pool.replace_range(start..start + 2, "");
+                    let printed = self.pool.as_bytes();
+                    if record.len > 2 && printed[start] == b'r' && printed[start + 1] == b'#' {
+                        let unraw = self.pool[start + 2..].to_owned();
+                        self.pool.truncate(start);
+                        self.pool.push_str(&unraw);
                         record.raw = 1;
                         record.len -= 2;
                     }
@@ -256,6 +260,25 @@ struct Rebuilder<'a> {
     pool: &'a [u8],
     spans: &'a [Span],
     call_site: Span,
+    /// Identifiers made so far, by `ident_slot` of their text: the output
+    /// repeats a few hundred names thousands of times, so each is checked
+    /// and made once, then copied with the span of each use.
+    idents: [Option<MadeIdent<'a>>; IDENT_SLOTS],
+}
+
+const IDENT_SLOTS: usize = 256;
+
+struct MadeIdent<'a> {
+    text: &'a [u8],
+    ident: Ident,
+}
+
+/// The slot of a name that is not empty. Its length and its first and last
+/// bytes tell most names apart; a name that meets another in its slot
+/// takes the slot over.
+fn ident_slot(text: &[u8]) -> usize {
+    let len = text.len();
+    ((len << 4) ^ (usize::from(text[len - 1]) << 1) ^ usize::from(text[0])) % IDENT_SLOTS
 }
 
 /// A group being rebuilt: its delimiter and span, where its trees start in
@@ -267,12 +290,12 @@ struct OpenGroup {
     parent_end: usize,
 }
 
-impl Rebuilder<'_> {
+impl<'a> Rebuilder<'a> {
     /// Every record's tree. Groups are rebuilt with an explicit stack, so
     /// that deep nesting costs heap, not the compiler thread's stack. The
     /// trees of every open group share one list: a group takes its own off
     /// its end when it closes.
-    fn all(&self) -> Result<TokenStream, String> {
+    fn all(mut self) -> Result<TokenStream, String> {
         let records = self.records;
         let mut trees: Vec<TokenTree> = Vec::with_capacity(records.len());
         let mut open: Vec<OpenGroup> = Vec::new();
@@ -284,8 +307,8 @@ impl Rebuilder<'_> {
                 let Some(done) = open.pop() else {
                     break;
                 };
-                let mut group =
-                    Group::new(done.delimiter, trees.drain(done.first_tree..).collect());
+                let inside = trees.split_off(done.first_tree);
+                let mut group = Group::new(done.delimiter, inside.into_iter().collect());
                 group.set_span(done.span);
                 trees.push(TokenTree::Group(group));
                 end = done.parent_end;
@@ -331,14 +354,32 @@ impl Rebuilder<'_> {
         Ok(trees.into_iter().collect())
     }
 
-    fn ident(&self, record: &CwToken, span: Span) -> Result<TokenTree, &'static str> {
+    fn ident(&mut self, record: &CwToken, span: Span) -> Result<TokenTree, &'static str> {
         let Some(text) = self.text(record) else {
             return Err("identifier text");
         };
-        match make_ident(text, record.raw, span) {
-            Some(ident) => Ok(TokenTree::Ident(ident)),
-            None => Err("identifier"),
+        if record.raw != 0 || text.is_empty() {
+            return match make_ident(text, record.raw, span) {
+                Some(ident) => Ok(TokenTree::Ident(ident)),
+                None => Err("identifier"),
+            };
         }
+        let slot = &mut self.idents[ident_slot(text)];
+        if let Some(made) = slot {
+            if made.text == text {
+                let mut ident = made.ident.clone();
+                ident.set_span(span);
+                return Ok(TokenTree::Ident(ident));
+            }
+        }
+        let Some(ident) = make_ident(text, 0, span) else {
+            return Err("identifier");
+        };
+        *slot = Some(MadeIdent {
+            text,
+            ident: ident.clone(),
+        });
+        Ok(TokenTree::Ident(ident))
     }
 
     fn literal(&self, record: &CwToken, span: Span) -> Result<TokenTree, &'static str> {
@@ -374,7 +415,7 @@ impl Rebuilder<'_> {
     }
 
     /// A record's text: its bytes of the pool, if they lie in it.
-    fn text(&self, record: &CwToken) -> Option<&[u8]> {
+    fn text(&self, record: &CwToken) -> Option<&'a [u8]> {
         let start = record.offset as usize;
         let len = record.len as usize;
         if start > self.pool.len() || len > self.pool.len() - start {
@@ -458,21 +499,31 @@ fn make_ident(text: &[u8], raw: u8, span: Span) -> Option<Ident> {
         if !raw {
             return Some(Ident::new(text, span));
         }
-        if NOT_RAW.contains(&text) {
+        if is_not_raw(text) {
             return None;
         }
         return Some(Ident::new_raw(text, span));
     }
-    if text.is_ascii() {
+    // Other ASCII text is no identifier.
+    let mut at = 0;
+    while at < text.len() && text[at] < 0x80 {
+        at += 1;
+    }
+    if at == text.len() {
         return None;
     }
-    let text = std::str::from_utf8(text).ok()?;
+    let Ok(text) = std::str::from_utf8(text) else {
+        return None;
+    };
     let full = if raw {
         format!("r#{text}")
     } else {
         text.to_owned()
     };
-    let mut trees = TokenStream::from_str(&full).ok()?.into_iter();
+    let Ok(stream) = TokenStream::from_str(&full) else {
+        return None;
+    };
+    let mut trees = stream.into_iter();
     match (trees.next(), trees.next()) {
         (Some(TokenTree::Ident(mut ident)), None) if ident.to_string() == full => {
             ident.set_span(span);
@@ -480,6 +531,17 @@ fn make_ident(text: &[u8], raw: u8, span: Span) -> Option<Ident> {
         }
         _ => None,
     }
+}
+
+fn is_not_raw(text: &str) -> bool {
+    let mut at = 0;
+    while at < NOT_RAW.len() {
+        if NOT_RAW[at] == text {
+            return true;
+        }
+        at += 1;
+    }
+    false
 }
 
 /// `::core::compile_error! { "..." }` for a failure of the derive itself.
@@ -497,7 +559,7 @@ fn internal_error(detail: &str) -> TokenStream {
     literal.set_span(span);
     let mut body = Group::new(Delimiter::Brace, TokenTree::Literal(literal).into());
     body.set_span(span);
-    [
+    let trees = vec![
         punct(':', Spacing::Joint),
         punct(':', Spacing::Alone),
         TokenTree::Ident(Ident::new("core", span)),
@@ -506,9 +568,8 @@ fn internal_error(detail: &str) -> TokenStream {
         TokenTree::Ident(Ident::new("compile_error", span)),
         punct('!', Spacing::Alone),
         TokenTree::Group(body),
-    ]
-    .into_iter()
-    .collect()
+    ];
+    trees.into_iter().collect()
 }
 
 #[cfg(test)]
