@@ -80,8 +80,7 @@ auto parse_variant(ParseStream& input) -> Result<Variant> {
         TRY_ASSIGN(fields, parse_unnamed_fields(group.content));
     }
     Option<TokenStream> discriminant;
-    if (input.peek(token::kEq)) {
-        TRY(input.parse(token::kEq));
+    if (input.take_if(token::kEq)) {
         TRY_ASSIGN(OpaqueExpr expr, parse_expr(input));
         discriminant = move(expr.tokens);
     }
