@@ -106,10 +106,9 @@ auto parse_visibility(ParseStream& input) -> Result<Visibility> {
             return Visibility{.tokens = tokens_between(begin, input.cursor())};
         }
     }
-    if (!input.peek(token::kKwPub)) {
+    if (!input.take_if(token::kKwPub)) {
         return Visibility{};
     }
-    TRY(input.parse_keyword(token::kKwPub));
     if (const auto restriction = input.cursor().group(Delimiter::Parenthesis);
         restriction && is_restriction(restriction->inside)) {
         input.advance(restriction->after);

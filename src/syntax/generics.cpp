@@ -24,8 +24,7 @@ auto parse_const_default(ParseStream& input) -> Status {
         TRY(input.parse_literal());
         return Unit{};
     }
-    if (input.peek(token::kLiteral)) {
-        TRY(input.parse_literal());
+    if (input.take_if(token::kLiteral)) {
         return Unit{};
     }
     if (const auto ident = cursor.ident()) {
