@@ -169,6 +169,15 @@ auto ParseStream::parse(const TokenTest& token) -> Result<Span> {
     return span;
 }
 
+auto ParseStream::take_if(const TokenTest& token) -> bool {
+    const Option<Cursor> after = token.after(cursor_);
+    if (!after) {
+        return false;
+    }
+    cursor_ = *after;
+    return true;
+}
+
 auto ParseStream::parse_one_of(std::initializer_list<const TokenTest*> alternatives)
     -> Result<Span> {
     Lookahead1 lookahead = lookahead1();

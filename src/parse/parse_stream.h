@@ -90,6 +90,9 @@ public:
 
     // Takes `token` or fails with "expected DISPLAY". Returns the first token's span.
     auto parse(const TokenTest& token) -> Result<Span>;
+    // Takes `token` if it is next; returns whether it did. For optional
+    // tokens, which cannot fail.
+    auto take_if(const TokenTest& token) -> bool;
     // Takes the first of `alternatives` that is next, or fails as a
     // Lookahead1 over them would ("expected A or B").
     auto parse_one_of(std::initializer_list<const TokenTest*> alternatives) -> Result<Span>;

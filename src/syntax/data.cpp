@@ -80,8 +80,7 @@ auto parse_variant(ParseStream& input) -> Result<Variant> {
         TRY_ASSIGN(fields, parse_unnamed_fields(group.content));
     }
     Option<TokenStream> discriminant;
-    if (input.peek(token::kEq)) {
-        TRY(input.parse(token::kEq));
+    if (input.take_if(token::kEq)) {
         TRY_ASSIGN(OpaqueExpr expr, parse_expr(input));
         discriminant = move(expr.tokens);
     }
@@ -107,10 +106,9 @@ auto parse_visibility(ParseStream& input) -> Result<Visibility> {
             return Visibility{.tokens = tokens_between(begin, input.cursor())};
         }
     }
-    if (!input.peek(token::kKwPub)) {
+    if (!input.take_if(token::kKwPub)) {
         return Visibility{};
     }
-    TRY(input.parse_keyword(token::kKwPub));
     if (const auto restriction = input.cursor().group(Delimiter::Parenthesis);
         restriction && is_restriction(restriction->inside)) {
         input.advance(restriction->after);

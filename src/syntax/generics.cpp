@@ -24,8 +24,7 @@ auto parse_const_default(ParseStream& input) -> Status {
         TRY(input.parse_literal());
         return Unit{};
     }
-    if (input.peek(token::kLiteral)) {
-        TRY(input.parse_literal());
+    if (input.take_if(token::kLiteral)) {
         return Unit{};
     }
     if (const auto ident = cursor.ident()) {
@@ -53,8 +52,7 @@ auto parse_generic_param(ParseStream& input) -> Result<GenericParam> {
     if (lookahead.peek(token::kLifetime)) {
         param.kind = GenericParam::Kind::Lifetime;
         TRY_ASSIGN(param.lifetime, parse_lifetime(input));
-        if (detail::peek_lone_colon(input.cursor())) {
-            TRY(input.parse(token::kColon));
+        if (detail::take_lone_colon(input)) {
             TRY(detail::parse_lifetime_bounds(input));
         }
         param.declaration = tokens_between(begin, input.cursor());
@@ -62,13 +60,11 @@ auto parse_generic_param(ParseStream& input) -> Result<GenericParam> {
     }
     if (lookahead.peek(token::kIdent)) {
         TRY_ASSIGN(param.ident, input.parse_ident());
-        if (detail::peek_lone_colon(input.cursor())) {
-            TRY(input.parse(token::kColon));
+        if (detail::take_lone_colon(input)) {
             TRY(detail::parse_bounds_at(input, 0));
         }
         param.declaration = tokens_between(begin, input.cursor());
-        if (input.peek(token::kEq)) {
-            TRY(input.parse(token::kEq));
+        if (input.take_if(token::kEq)) {
             TRY(parse_type(input));
         }
         return param;
@@ -80,8 +76,7 @@ auto parse_generic_param(ParseStream& input) -> Result<GenericParam> {
         TRY(input.parse(token::kColon));
         TRY(parse_type(input));
         param.declaration = tokens_between(begin, input.cursor());
-        if (input.peek(token::kEq)) {
-            TRY(input.parse(token::kEq));
+        if (input.take_if(token::kEq)) {
             TRY(parse_const_default(input));
         }
         return param;
@@ -95,20 +90,18 @@ auto parse_where_predicate(ParseStream& input) -> Result<WherePredicate> {
     const Cursor begin = input.cursor();
     if (input.peek(token::kLifetime) && input.peek2(token::kColon)) {
         TRY(parse_lifetime(input));
-        if (!detail::peek_lone_colon(input.cursor())) {
+        if (!detail::take_lone_colon(input)) {
             return input.error("expected `:`");
         }
-        TRY(input.parse(token::kColon));
         TRY(detail::parse_lifetime_bounds(input));
     } else {
         if (input.peek(token::kKwFor)) {
             TRY(detail::parse_bound_lifetimes(input));
         }
         TRY(parse_type(input));
-        if (!detail::peek_lone_colon(input.cursor())) {
+        if (!detail::take_lone_colon(input)) {
             return input.error("expected `:`");
         }
-        TRY(input.parse(token::kColon));
         TRY(detail::parse_bounds_at(input, 0));
     }
     return WherePredicate{.tokens = tokens_between(begin, input.cursor()), .comma = None};

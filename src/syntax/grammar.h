@@ -69,6 +69,8 @@ auto peek_const_arg(Cursor cursor) -> bool;
 
 // Whether the next tokens are exactly `:` (not the first half of `::`).
 auto peek_lone_colon(Cursor cursor) -> bool;
+// Takes such a `:` if it is next; returns whether it did.
+auto take_lone_colon(ParseStream& input) -> bool;
 
 // The punctuation at the cursor, copied, and the cursor after it.
 auto take_punct(ParseStream& input) -> Result<Punct>;

@@ -82,8 +82,7 @@ auto make_argument(GenericArgument::Kind kind, Cursor begin, const ParseStream& 
 
 // The rest of a binding after its name: `=` (ConstArg | Type) | `:` TypeParamBounds
 auto parse_binding(ParseStream& input, Cursor begin, std::size_t depth) -> Result<GenericArgument> {
-    if (detail::peek_lone_colon(input.cursor())) {
-        TRY(input.parse(token::kColon));
+    if (detail::take_lone_colon(input)) {
         TRY(detail::parse_bounds_at(input, depth + 1));
         return make_argument(GenericArgument::Kind::Constraint, begin, input, nullptr);
     }
@@ -145,8 +144,7 @@ auto parse_parenthesized_args(ParseStream& input, std::size_t depth) -> Result<P
         }
         TRY(content.parse(token::kComma));
     }
-    if (input.peek(token::kRArrow)) {
-        TRY(input.parse(token::kRArrow));
+    if (input.take_if(token::kRArrow)) {
         TRY_ASSIGN(Rc<Type> output, parse_type_at(input, false, depth + 1));
         arguments.output = move(output);
     }
@@ -185,6 +183,10 @@ namespace detail {
 auto peek_lone_colon(Cursor cursor) -> bool {
     const auto colon = cursor.punct();
     return colon && colon->token->ch == ':' && !cursor.punct_seq("::");
+}
+
+auto take_lone_colon(ParseStream& input) -> bool {
+    return peek_lone_colon(input.cursor()) && input.take_if(token::kColon);
 }
 
 auto take_punct(ParseStream& input) -> Result<Punct> {

@@ -84,18 +84,13 @@ auto parse_bound(ParseStream& input, std::size_t depth) -> Result<bool> {
         TRY(parse_precise_capture(input));
         return false;
     }
-    if (input.peek(token::kTilde)) {
-        TRY(input.parse(token::kTilde));
+    if (input.take_if(token::kTilde)) {
         TRY(input.parse_keyword(token::kKwConst));
-    } else if (input.peek(token::kKwConst)) {
-        TRY(input.parse_keyword(token::kKwConst));
+    } else {
+        input.take_if(token::kKwConst);
     }
-    if (input.peek(token::kKwAsync)) {
-        TRY(input.parse_keyword(token::kKwAsync));
-    }
-    if (input.peek(token::kQuestion)) {
-        TRY(input.parse(token::kQuestion));
-    }
+    input.take_if(token::kKwAsync);
+    input.take_if(token::kQuestion);
     if (input.peek(token::kKwFor)) {
         TRY(detail::parse_bound_lifetimes(input));
     }
@@ -110,8 +105,7 @@ auto parse_bound(ParseStream& input, std::size_t depth) -> Result<bool> {
 // whether any of them is a trait.
 auto parse_more_bounds(ParseStream& input, std::size_t depth) -> Result<bool> {
     bool has_trait = false;
-    while (input.peek(token::kAdd)) {
-        TRY(input.parse(token::kAdd));
+    while (input.take_if(token::kAdd)) {
         if (!peek_bound_start(input.cursor())) {
             break;
         }
@@ -189,14 +183,9 @@ auto parse_paren_type(ParseStream& input, bool allow_plus, std::size_t depth) ->
 // FunctionParam:
 //     OuterAttribute* ((Identifier | `_`) `:`)? Type
 auto parse_bare_fn_rest(ParseStream& input, std::size_t depth) -> Status {
-    if (input.peek(token::kKwUnsafe)) {
-        TRY(input.parse_keyword(token::kKwUnsafe));
-    }
-    if (input.peek(token::kKwExtern)) {
-        TRY(input.parse_keyword(token::kKwExtern));
-        if (input.peek(token::kStrLiteral)) {
-            TRY(input.parse_literal());
-        }
+    input.take_if(token::kKwUnsafe);
+    if (input.take_if(token::kKwExtern)) {
+        input.take_if(token::kStrLiteral);
     }
     TRY(input.parse_keyword(token::kKwFn));
     TRY_ASSIGN(Delimited params, input.parse_group(token::kParen));
@@ -207,7 +196,7 @@ auto parse_bare_fn_rest(ParseStream& input, std::size_t depth) -> Status {
         if (name && (!is_reserved_keyword(name->token->text) || name->token->text == "_") &&
             detail::peek_lone_colon(name->after)) {
             content.advance(name->after);
-            TRY(content.parse(token::kColon));
+            content.take_if(token::kColon);
         }
         TRY(parse_type_at(content, true, depth + 1));
         if (content.is_empty()) {
@@ -215,8 +204,7 @@ auto parse_bare_fn_rest(ParseStream& input, std::size_t depth) -> Status {
         }
         TRY(content.parse(token::kComma));
     }
-    if (input.peek(token::kRArrow)) {
-        TRY(input.parse(token::kRArrow));
+    if (input.take_if(token::kRArrow)) {
         TRY(parse_type_at(input, false, depth + 1));
     }
     return Unit{};
@@ -235,8 +223,7 @@ auto parse_path_type(ParseStream& input, bool allow_plus, std::size_t depth) -> 
         for (const PathSegment& segment : qpath.path.segments) {
             mod_style = mod_style && segment.arguments.kind == PathArguments::Kind::None;
         }
-        if (mod_style && input.peek(token::kBang) && !input.peek(token::kNe)) {
-            TRY(input.parse(token::kBang));
+        if (mod_style && !input.peek(token::kNe) && input.take_if(token::kBang)) {
             TRY(input.parse_one_of({&token::kParen, &token::kBracket, &token::kBrace}));
             TypePtr ty = make_type(Type::Kind::Macro, begin, input);
             ty->path = move(qpath.path);
@@ -266,9 +253,7 @@ auto parse_reference_type(ParseStream& input, std::size_t depth) -> Result<TypeP
     if (input.peek(token::kLifetime)) {
         TRY_ASSIGN(lifetime, parse_lifetime(input));
     }
-    if (input.peek(token::kKwMut)) {
-        TRY(input.parse_keyword(token::kKwMut));
-    }
+    input.take_if(token::kKwMut);
     TRY_ASSIGN(TypePtr elem, parse_type_at(input, false, depth + 1));
     TypePtr ty = make_type(Type::Kind::Reference, begin, input);
     ty->lifetime = move(lifetime);
@@ -396,12 +381,10 @@ auto parse_type_at(ParseStream& input, bool allow_plus, std::size_t depth) -> Re
     if (input.peek(token::kAnd)) {
         return parse_reference_type(input, depth);
     }
-    if (input.peek(token::kBang) && !input.peek(token::kNe)) {
-        TRY(input.parse(token::kBang));
+    if (!input.peek(token::kNe) && input.take_if(token::kBang)) {
         return make_type(Type::Kind::Never, begin, input);
     }
-    if (input.peek(token::kKwUnderscore)) {
-        TRY(input.parse_keyword(token::kKwUnderscore));
+    if (input.take_if(token::kKwUnderscore)) {
         return make_type(Type::Kind::Infer, begin, input);
     }
     if (input.peek(token::kLifetime)) {
@@ -420,8 +403,7 @@ auto parse_qualified_path(ParseStream& input, bool expr_style, std::size_t depth
     TRY_ASSIGN(TypePtr self_ty, parse_type_at(input, true, depth + 1));
     Path path;
     std::size_t position = 0;
-    if (input.peek(token::kKwAs)) {
-        TRY(input.parse_keyword(token::kKwAs));
+    if (input.take_if(token::kKwAs)) {
         TRY_ASSIGN(path, parse_path_at(input, false, depth));
         position = path.segments.size();
     } else if (!input.peek(token::kGt)) {
@@ -460,10 +442,9 @@ auto parse_bounds_at(ParseStream& input, std::size_t depth) -> Status {
     }
     while (!at_bounds_end(input)) {
         TRY(parse_bound(input, depth));
-        if (!input.peek(token::kAdd)) {
+        if (!input.take_if(token::kAdd)) {
             break;
         }
-        TRY(input.parse(token::kAdd));
     }
     return Unit{};
 }
@@ -599,10 +580,9 @@ auto skip_type(ParseStream& input, bool allow_plus, std::size_t depth) -> Status
 auto parse_lifetime_bounds(ParseStream& input) -> Status {
     while (input.peek(token::kLifetime)) {
         TRY(parse_lifetime(input));
-        if (!input.peek(token::kAdd)) {
+        if (!input.take_if(token::kAdd)) {
             break;
         }
-        TRY(input.parse(token::kAdd));
     }
     return Unit{};
 }
@@ -615,8 +595,7 @@ auto parse_bound_lifetimes(ParseStream& input) -> Status {
     while (!input.peek(token::kGt)) {
         TRY(parse_outer_attributes(input));
         TRY(parse_lifetime(input));
-        if (peek_lone_colon(input.cursor())) {
-            TRY(input.parse(token::kColon));
+        if (take_lone_colon(input)) {
             TRY(parse_lifetime_bounds(input));
         }
         TRY_ASSIGN(const auto comma, detail::angle_list_separator(input));
