@@ -125,9 +125,16 @@ public:
         }
         // Room for what the template's own level most likely writes, so that
         // the stream is allocated once: templates spend a few characters of
-        // text and indentation per token.
+        // text and indentation per token, and the streams given up are moved
+        // in whole.
+        std::size_t room = size_ / 8 + 8;
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (bindings_[i].movable != nullptr) {
+                room += bindings_[i].movable->size() * uses_[i];
+            }
+        }
         TokenStream out;
-        out.reserve(size_ / 8 + 8);
+        out.reserve(room);
         TRY(expand(0, size_, 0, out));
         return out;
     }
