@@ -104,18 +104,28 @@ public:
     }
     // Constructs an element at the end. The arguments may refer to an
     // element of this very Vec: when the buffer must grow, the new element
-    // is built before the old buffer goes.
+    // is built before the old buffer goes. (Casts stand for forward and
+    // move here and in relocate: an unoptimised build would call them for
+    // every element.)
     template <class... Args>
     auto emplace_back(Args&&... args) -> T& {
         if (size_ == capacity_) {
-            T item(causeway::forward<Args>(args)...);
+            T item(static_cast<Args&&>(args)...);
             grow(1);
-            new (data_ + size_) T(causeway::move(item));
+            new (data_ + size_) T(static_cast<T&&>(item));
         } else {
-            new (data_ + size_) T(causeway::forward<Args>(args)...);
+            new (data_ + size_) T(static_cast<Args&&>(args)...);
         }
         ++size_;
         return data_[size_ - 1];
+    }
+    // Moves the elements of `other` to the end, leaving it empty (`other`
+    // is another Vec).
+    void append(Vec&& other) {
+        reserve_more(other.size_);
+        relocate(data_ + size_, other.data_, other.size_);
+        size_ += other.size_;
+        other.size_ = 0;
     }
     void push_back(const T& item) { emplace_back(item); }
     void push_back(T&& item) { emplace_back(causeway::move(item)); }
@@ -154,7 +164,7 @@ private:
         T* target = static_cast<T*>(to);
         T* source = static_cast<T*>(from);
         for (std::size_t i = 0; i < count; ++i) {
-            new (target + i) T(causeway::move(source[i]));
+            new (target + i) T(static_cast<T&&>(source[i]));
             source[i].~T();
         }
     }

@@ -216,24 +216,29 @@ constexpr std::size_t kMaxU32 = 0xffffffff;
 // published frees them.
 class Builder {
 public:
+    // Room for what a derive's output most likely holds: some hundreds of
+    // records, each identifier a few characters of the pool.
     Builder() {
-        records_.reserve(128);
-        pool_.reserve(1024);
+        records_.reserve(1024);
+        pool_.reserve(4096);
     }
 
     // Appends a record; returns its index.
     auto add(const cw_token& record) -> std::size_t {
-        records_.push_back(record);
-        return records_.size() - 1;
+        const std::size_t index = records_.size();
+        records_.emplace_back(record);
+        return index;
     }
 
     // Appends `text` to the pool, where `record` refers to it. The pool's
     // offsets are 32 bits.
     auto add_text(cw_token& record, Str text) -> Expected<Unit, Fault> {
-        CHECK(pool_.size() <= kMaxU32);
-        CHECK(text.size() <= kMaxU32 - pool_.size());
-        record.offset = static_cast<std::uint32_t>(pool_.size());
-        record.len = static_cast<std::uint32_t>(text.size());
+        const std::size_t used = pool_.size();
+        const std::size_t size = text.size();
+        CHECK(used <= kMaxU32);
+        CHECK(size <= kMaxU32 - used);
+        record.offset = static_cast<std::uint32_t>(used);
+        record.len = static_cast<std::uint32_t>(size);
         pool_.append(text);
         return Unit{};
     }

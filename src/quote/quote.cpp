@@ -1,6 +1,7 @@
 #include "quote/quote.h"
 
-#include "base/ascii.h"
+#include <cstring>
+
 #include "base/option.h"
 #include "base/string.h"
 #include "base/vec.h"
@@ -24,8 +25,7 @@ auto template_label(Str text) -> String {
     return line.substr(0, kMaxLabel) + "...";
 }
 
-// What a template character starts. One table lookup per character: the
-// text is read on every quote call.
+// What a template character starts.
 enum class CharClass : std::uint8_t {
     Other,
     Space,
@@ -39,63 +39,52 @@ enum class CharClass : std::uint8_t {
     Close,
 };
 
-struct CharClasses {
-    CharClass of[256] = {};
+// What an identifier character may also be: flags of CharTable::traits.
+enum CharTrait : std::uint8_t {
+    kWordChar = 1,  // continues an identifier or a number literal
+    kNameChar = 2,  // may stand in a placeholder name: a capital, a digit or `_`
+    kCapital = 4,
+};
 
-    constexpr CharClasses() {
+// Every character's class and traits. The text is read on every quote call,
+// so the loops index these tables in place rather than call a function per
+// character.
+struct CharTable {
+    CharClass class_of[256] = {};
+    std::uint8_t traits[256] = {};
+
+    constexpr CharTable() {
         for (const char c : kPunctChars) {
-            of[static_cast<unsigned char>(c)] = CharClass::Punct;
+            class_of[static_cast<unsigned char>(c)] = CharClass::Punct;
         }
         for (const char c : Str(" \t\r\n")) {
-            of[static_cast<unsigned char>(c)] = CharClass::Space;
+            class_of[static_cast<unsigned char>(c)] = CharClass::Space;
         }
         for (int c = 'a'; c <= 'z'; ++c) {
-            of[c] = CharClass::Word;
-            of[c - 'a' + 'A'] = CharClass::Word;
+            class_of[c] = CharClass::Word;
+            traits[c] = kWordChar;
+            class_of[c - 'a' + 'A'] = CharClass::Word;
+            traits[c - 'a' + 'A'] = kWordChar | kNameChar | kCapital;
         }
-        of[static_cast<unsigned char>('_')] = CharClass::Word;
+        class_of[static_cast<unsigned char>('_')] = CharClass::Word;
+        traits[static_cast<unsigned char>('_')] = kWordChar | kNameChar;
         for (int c = '0'; c <= '9'; ++c) {
-            of[c] = CharClass::Digit;
+            class_of[c] = CharClass::Digit;
+            traits[c] = kWordChar | kNameChar;
         }
-        of[static_cast<unsigned char>('$')] = CharClass::Dollar;
-        of[static_cast<unsigned char>('\'')] = CharClass::Quote;
-        of[static_cast<unsigned char>('"')] = CharClass::String;
+        class_of[static_cast<unsigned char>('$')] = CharClass::Dollar;
+        class_of[static_cast<unsigned char>('\'')] = CharClass::Quote;
+        class_of[static_cast<unsigned char>('"')] = CharClass::String;
         for (const char c : Str("([{")) {
-            of[static_cast<unsigned char>(c)] = CharClass::Open;
+            class_of[static_cast<unsigned char>(c)] = CharClass::Open;
         }
         for (const char c : Str(")]}")) {
-            of[static_cast<unsigned char>(c)] = CharClass::Close;
+            class_of[static_cast<unsigned char>(c)] = CharClass::Close;
         }
     }
 };
 
-constexpr CharClasses kClasses;
-
-inline auto class_of(char c) -> CharClass {
-    return kClasses.of[static_cast<unsigned char>(c)];
-}
-
-inline auto is_word_char(char c) -> bool {
-    const CharClass kind = class_of(c);
-    return kind == CharClass::Word || kind == CharClass::Digit;
-}
-
-// `$NAME` names a binding only when NAME is UPPER_CASE: capitals, digits and
-// underscores, starting with a capital or an underscore.
-auto is_placeholder_name(Str text) -> bool {
-    if (text.empty() || is_ascii_digit(text[0])) {
-        return false;
-    }
-    bool has_capital = false;
-    for (const char c : text) {
-        const bool capital = is_ascii_upper(c);
-        if (!capital && !is_ascii_digit(c) && c != '_') {
-            return false;
-        }
-        has_capital = has_capital || capital;
-    }
-    return has_capital;
-}
+constexpr CharTable kChars;
 
 // One expansion of a template against its bindings. The template's text is
 // read once per call, straight into the output: tokens as they stand (their
@@ -106,7 +95,11 @@ auto is_placeholder_name(Str text) -> bool {
 class Expander {
 public:
     Expander(Span span, Str text, std::initializer_list<Binding> bindings)
-        : span_(span), text_(text), bindings_(bindings.begin()), count_(bindings.size()) {}
+        : span_(span),
+          chars_(text.data()),
+          size_(text.size()),
+          bindings_(bindings.begin()),
+          count_(bindings.size()) {}
 
     auto run() -> Result<TokenStream> {
         if (count_ > kMaxBindings) {
@@ -124,7 +117,7 @@ public:
                 }
             }
         }
-        TRY(count_uses(0, text_.size()));
+        TRY(count_uses(0, size_));
         for (std::size_t i = 0; i < count_; ++i) {
             if (uses_[i] == 0) {
                 return fail("binding `" + bindings_[i].name + "` is not used by the template");
@@ -132,10 +125,17 @@ public:
         }
         // Room for what the template's own level most likely writes, so that
         // the stream is allocated once: templates spend a few characters of
-        // text and indentation per token.
+        // text and indentation per token, and the streams given up are moved
+        // in whole.
+        std::size_t room = size_ / 8 + 8;
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (bindings_[i].movable != nullptr) {
+                room += bindings_[i].movable->size() * uses_[i];
+            }
+        }
         TokenStream out;
-        out.reserve(text_.size() / 8 + 8);
-        TRY(expand(0, text_.size(), 0, out));
+        out.reserve(room);
+        TRY(expand(0, size_, 0, out));
         return out;
     }
 
@@ -158,59 +158,86 @@ private:
         std::size_t after;
     };
 
+    auto text() const -> Str { return Str(chars_, size_); }
+
     auto fail(Str what) const -> Error {
-        return Error::internal_error("template `" + template_label(text_) + "`: " + what);
+        return Error::internal_error("template `" + template_label(text()) + "`: " + what);
     }
 
-    auto at(std::size_t pos) const -> char { return pos < text_.size() ? text_[pos] : '\0'; }
+    auto at(std::size_t pos) const -> char { return pos < size_ ? chars_[pos] : '\0'; }
+    auto class_at(std::size_t pos) const -> CharClass {
+        return kChars.class_of[static_cast<unsigned char>(at(pos))];
+    }
 
     auto skip_space(std::size_t pos) const -> std::size_t {
-        while (pos < text_.size() && class_of(text_[pos]) == CharClass::Space) {
+        while (pos < size_ &&
+               kChars.class_of[static_cast<unsigned char>(chars_[pos])] == CharClass::Space) {
             ++pos;
         }
         return pos;
     }
 
     auto word_end(std::size_t pos) const -> std::size_t {
-        while (pos < text_.size() && is_word_char(text_[pos])) {
+        while (pos < size_ &&
+               (kChars.traits[static_cast<unsigned char>(chars_[pos])] & kWordChar) != 0) {
             ++pos;
         }
         return pos;
     }
 
-    // The binding named `name`, or count_ for none.
+    // The binding named `name`, or count_ for none. The names are compared
+    // in place: a call per binding would be most of the lookup.
     auto find(Str name) const -> std::size_t {
+        const char* chars = name.data();
+        const std::size_t size = name.size();
         for (std::size_t i = 0; i < count_; ++i) {
-            if (bindings_[i].name == name) {
+            const Str bound = bindings_[i].name;
+            if (bound.size() == size && std::memcmp(bound.data(), chars, size) == 0) {
                 return i;
             }
         }
         return count_;
     }
 
-    // The placeholder name after the `$` at `dollar`, if one follows.
-    auto placeholder_at(std::size_t dollar) const -> Option<Str> {
+    // The placeholder name after the `$` at `dollar`, empty when none
+    // follows. `$NAME` names a binding only when NAME is UPPER_CASE:
+    // capitals, digits and underscores, starting with a capital or an
+    // underscore.
+    auto placeholder_at(std::size_t dollar) const -> Str {
         const std::size_t begin = skip_space(dollar + 1);
-        if (class_of(at(begin)) != CharClass::Word) {
-            return None;
+        if (class_at(begin) != CharClass::Word) {
+            return {};
         }
-        const Str name = text_.substr(begin, word_end(begin) - begin);
-        if (!is_placeholder_name(name)) {
-            return None;
+        // The traits every character of the word has, and those one has.
+        std::uint8_t all = kNameChar;
+        std::uint8_t any = 0;
+        std::size_t pos = begin;
+        while (pos < size_) {
+            const std::uint8_t traits = kChars.traits[static_cast<unsigned char>(chars_[pos])];
+            if ((traits & kWordChar) == 0) {
+                break;
+            }
+            all &= traits;
+            any |= traits;
+            ++pos;
         }
-        return name;
+        if ((all & kNameChar) == 0 || (any & kCapital) == 0) {
+            return {};
+        }
+        return Str(chars_ + begin, pos - begin);
     }
 
     // Counts how often the template names each binding in [begin, end).
     auto count_uses(std::size_t begin, std::size_t end) -> Status {
-        for (std::size_t pos = text_.find('$', begin); pos < end; pos = text_.find('$', pos + 1)) {
-            const Option<Str> name = placeholder_at(pos);
-            if (!name) {
+        const Str text = this->text();
+        for (std::size_t pos = text.find('$', begin); pos < end; pos = text.find('$', pos + 1)) {
+            const Str name = placeholder_at(pos);
+            if (name.empty()) {
                 continue;
             }
-            const std::size_t index = find(*name);
+            const std::size_t index = find(name);
             if (index == count_) {
-                return fail("no binding for `$" + *name + "`");
+                return fail("no binding for `$" + name + "`");
             }
             ++uses_[index];
         }
@@ -220,8 +247,8 @@ private:
     // The position of the `)` that closes the `(` at `open`, or npos.
     auto matching_close(std::size_t open) const -> std::size_t {
         std::size_t depth = 0;
-        for (std::size_t pos = open; pos < text_.size(); ++pos) {
-            const char c = text_[pos];
+        for (std::size_t pos = open; pos < size_; ++pos) {
+            const char c = chars_[pos];
             if (c == '"') {
                 pos = string_end(pos) - 1;
             } else if (delimiter_opened_by(c)) {
@@ -237,10 +264,10 @@ private:
     // of the text when it is not closed).
     auto string_end(std::size_t quote) const -> std::size_t {
         std::size_t pos = quote + 1;
-        while (pos < text_.size() && text_[pos] != '"') {
-            pos += text_[pos] == '\\' ? 2 : 1;
+        while (pos < size_ && chars_[pos] != '"') {
+            pos += chars_[pos] == '\\' ? 2 : 1;
         }
-        return pos < text_.size() ? pos + 1 : text_.size();
+        return pos < size_ ? pos + 1 : size_;
     }
 
     // Template:
@@ -252,11 +279,11 @@ private:
         Vec<Frame> stack;
         // Where the next tree goes: the innermost open group, else `out`.
         TokenStream* target = &out;
-        const char* text = text_.data();
+        const char* text = chars_;
         std::size_t pos = begin;
         while (pos < end) {
             const char c = text[pos];
-            switch (class_of(c)) {
+            switch (kChars.class_of[static_cast<unsigned char>(c)]) {
                 case CharClass::Space:
                     ++pos;
                     break;
@@ -272,8 +299,12 @@ private:
                     // so as not to glue onto what the placeholder expands to.
                     target->push_back(Punct{
                         .ch = c,
-                        .spacing = class_of(at(pos + 1)) == CharClass::Punct ? Spacing::Joint
-                                                                             : Spacing::Alone,
+                        .spacing =
+                            pos + 1 < size_ &&
+                                    kChars.class_of[static_cast<unsigned char>(text[pos + 1])] ==
+                                        CharClass::Punct
+                                ? Spacing::Joint
+                                : Spacing::Alone,
                         .span = span_,
                     });
                     ++pos;
@@ -324,12 +355,12 @@ private:
     // The lifetime or literal at `pos` into `out`; returns where the template
     // goes on. Rarer than words and punctuation, so kept out of expand's loop.
     auto lifetime_or_literal(std::size_t pos, TokenStream& out) -> Result<std::size_t> {
-        const char* text = text_.data();
+        const char* text = chars_;
         const char c = text[pos];
         if (c == '\'') {
             // A lifetime: a joint `'` and an identifier.
             const std::size_t word = word_end(pos + 1);
-            if (class_of(at(pos + 1)) != CharClass::Word || at(word) == '\'') {
+            if (class_at(pos + 1) != CharClass::Word || at(word) == '\'') {
                 return fail("does not lex: a character literal");
             }
             out.push_back(Punct{.ch = '\'', .spacing = Spacing::Joint, .span = span_});
@@ -337,7 +368,7 @@ private:
                 Ident{.text = Text::borrowed(Str(text + pos + 1, word - pos - 1)), .span = span_});
             return word;
         }
-        if (class_of(c) == CharClass::Other) {
+        if (class_at(pos) == CharClass::Other) {
             return fail("does not lex: unknown start of token: " + String(1, c));
         }
         const std::size_t literal_end = c == '"' ? string_end(pos) : word_end(pos);
@@ -352,18 +383,19 @@ private:
     // `$NAME` or a repetition at `dollar`; returns where the template goes on.
     auto dollar(std::size_t dollar, std::size_t repetitions, TokenStream& out)
         -> Result<std::size_t> {
-        if (const Option<Str> name = placeholder_at(dollar)) {
-            TRY(interpolate(find(*name), repetitions, out));
-            return static_cast<std::size_t>(name->data() + name->size() - text_.data());
+        const Str name = placeholder_at(dollar);
+        if (!name.empty()) {
+            TRY(interpolate(find(name), repetitions, out));
+            return static_cast<std::size_t>(name.data() + name.size() - chars_);
         }
         const std::size_t next = skip_space(dollar + 1);
-        if (next >= text_.size()) {
+        if (next >= size_) {
             return fail("template ends with `$`");
         }
-        if (text_[next] != '(') {
+        if (chars_[next] != '(') {
             const std::size_t word = word_end(next);
             return fail("`$` must be followed by an UPPER_CASE name or `(`: " +
-                        text_.substr(next, word > next ? word - next : 1));
+                        text().substr(next, word > next ? word - next : 1));
         }
         TRY_ASSIGN(const Repetition repetition, read_repetition(next));
         TRY(repeat(repetition, repetitions, out));
@@ -378,7 +410,7 @@ private:
         }
         char separator = 0;
         std::size_t star = skip_space(close + 1);
-        if (class_of(at(star)) == CharClass::Punct && at(star) != '*') {
+        if (class_at(star) == CharClass::Punct && at(star) != '*') {
             separator = at(star);
             star = skip_space(star + 1);
         }
@@ -421,14 +453,15 @@ private:
         std::size_t count = 0;
         std::size_t length = 0;
         bool names_any = false;
-        for (std::size_t pos = text_.find('$', repetition.body_begin); pos < repetition.body_end;
-             pos = text_.find('$', pos + 1)) {
-            const Option<Str> name = placeholder_at(pos);
-            if (!name) {
+        const Str text = this->text();
+        for (std::size_t pos = text.find('$', repetition.body_begin); pos < repetition.body_end;
+             pos = text.find('$', pos + 1)) {
+            const Str name = placeholder_at(pos);
+            if (name.empty()) {
                 continue;
             }
             names_any = true;
-            const std::size_t index = find(*name);
+            const std::size_t index = find(name);
             const Binding& binding = bindings_[index];
             if (!binding.is_sequence() || element_[index] != kNoElement) {
                 continue;
@@ -441,7 +474,7 @@ private:
                 continue;
             }
             if (count > 0 && binding.sequence->size() != length) {
-                return fail("sequences of one repetition differ in length at `$" + *name + "`");
+                return fail("sequences of one repetition differ in length at `$" + name + "`");
             }
             length = binding.sequence->size();
             driving[count] = index;
@@ -470,7 +503,9 @@ private:
     }
 
     Span span_;
-    Str text_;
+    // The template's text, read in place by the loops.
+    const char* chars_;
+    std::size_t size_;
     const Binding* bindings_;
     std::size_t count_;
     // Per binding: how often the template names it, and the element of a

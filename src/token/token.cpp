@@ -71,11 +71,7 @@ void TokenStream::extend(TokenStream&& other) {
         trees_ = move(other.trees_);
         return;
     }
-    trees_.reserve_more(other.size());
-    for (TokenTree& tree : other.trees_) {
-        trees_.emplace_back(move(tree));
-    }
-    other.trees_.clear();
+    trees_.append(move(other.trees_));
 }
 
 // An empty constant stands in for the contents of a group that has none: its

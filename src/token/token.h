@@ -273,7 +273,7 @@ public:
     // group (a tree of this very stream included).
     template <class Tree>
     void push_back(Tree&& tree) {
-        trees_.emplace_back(forward<Tree>(tree));
+        trees_.emplace_back(static_cast<Tree&&>(tree));
     }
     void extend(const TokenStream& other);
     // Moves the trees of `other` over, leaving it empty.
@@ -301,15 +301,20 @@ struct Group {
 // destroy paths are plain switches.
 class TokenTree {
 public:
-    TokenTree(const Group& group) : kind_(Kind::Group) { new (&group_) Group(group); }
-    TokenTree(Group&& group) : kind_(Kind::Group) { new (&group_) Group(move(group)); }
-    TokenTree(const Ident& ident) : kind_(Kind::Ident) { new (&ident_) Ident(ident); }
-    TokenTree(Ident&& ident) : kind_(Kind::Ident) { new (&ident_) Ident(move(ident)); }
-    TokenTree(Punct punct) : kind_(Kind::Punct) { new (&punct_) Punct(punct); }
-    TokenTree(const Literal& literal) : kind_(Kind::Literal) { new (&literal_) Literal(literal); }
-    TokenTree(Literal&& literal) : kind_(Kind::Literal) { new (&literal_) Literal(move(literal)); }
+    // The kinds are initialised as members, and moved by a cast, so that an
+    // unoptimised build calls nothing but their own constructors.
+    TokenTree(const Group& group) : kind_(Kind::Group), group_(group) {}
+    TokenTree(Group&& group) : kind_(Kind::Group), group_(static_cast<Group&&>(group)) {}
+    TokenTree(const Ident& ident) : kind_(Kind::Ident), ident_(ident) {}
+    TokenTree(Ident&& ident) : kind_(Kind::Ident), ident_(static_cast<Ident&&>(ident)) {}
+    TokenTree(Punct punct) : kind_(Kind::Punct), punct_(punct) {}
+    TokenTree(const Literal& literal) : kind_(Kind::Literal), literal_(literal) {}
+    TokenTree(Literal&& literal)
+        : kind_(Kind::Literal), literal_(static_cast<Literal&&>(literal)) {}
     TokenTree(const TokenTree& other) : kind_(other.kind_) { construct_from(other); }
-    TokenTree(TokenTree&& other) noexcept : kind_(other.kind_) { construct_from(move(other)); }
+    TokenTree(TokenTree&& other) noexcept : kind_(other.kind_) {
+        construct_from(static_cast<TokenTree&&>(other));
+    }
     auto operator=(const TokenTree& other) -> TokenTree& {
         if (this != &other) {
             destroy();
@@ -322,7 +327,7 @@ public:
         if (this != &other) {
             destroy();
             kind_ = other.kind_;
-            construct_from(move(other));
+            construct_from(static_cast<TokenTree&&>(other));
         }
         return *this;
     }
@@ -378,16 +383,16 @@ template <class Other>
 void TokenTree::construct_from(Other&& other) {
     switch (other.kind_) {
         case Kind::Group:
-            new (&group_) Group(forward<Other>(other).group_);
+            new (&group_) Group(static_cast<Other&&>(other).group_);
             return;
         case Kind::Ident:
-            new (&ident_) Ident(forward<Other>(other).ident_);
+            new (&ident_) Ident(static_cast<Other&&>(other).ident_);
             return;
         case Kind::Punct:
             new (&punct_) Punct(other.punct_);
             return;
         case Kind::Literal:
-            new (&literal_) Literal(forward<Other>(other).literal_);
+            new (&literal_) Literal(static_cast<Other&&>(other).literal_);
             return;
     }
 }

@@ -5,23 +5,24 @@
 namespace causeway {
 
 auto TreeWalk::next() -> Step {
-    Frame& top = innermost();
-    if (top.next == top.end) {
-        if (groups_.empty()) {
+    Frame* frame = innermost_;
+    if (frame->next == frame->end) {
+        if (frame == &top_) {
             return Step::Done;
         }
-        tree_ = top.group;
-        closed_mark_ = top.mark;
+        tree_ = frame->group;
+        closed_mark_ = frame->mark;
         groups_.pop_back();
+        innermost_ = groups_.empty() ? &top_ : &groups_.back();
         return Step::Close;
     }
-    tree_ = top.next;
-    ++top.next;
+    tree_ = frame->next;
+    ++frame->next;
     if (!tree_->is_group()) {
         return Step::Leaf;
     }
     const TokenStream& contents = tree_->group().contents();
-    groups_.push_back(
+    innermost_ = &groups_.emplace_back(
         Frame{.next = contents.begin(), .end = contents.end(), .group = tree_, .mark = 0});
     return Step::Open;
 }

@@ -18,6 +18,9 @@ public:
 
     explicit TreeWalk(const TokenStream& tokens)
         : top_{.next = tokens.begin(), .end = tokens.end(), .group = nullptr, .mark = 0} {}
+    // A walk points into itself.
+    TreeWalk(const TreeWalk&) = delete;
+    auto operator=(const TreeWalk&) -> TreeWalk& = delete;
 
     auto next() -> Step;
     // The leaf stepped on, or the group just opened or closed.
@@ -28,7 +31,7 @@ public:
     auto depth() const -> std::size_t { return groups_.size(); }
     // A number the walker keeps for the innermost open group (set after its
     // Open, read back at its Close): what the caller needs to close it.
-    void set_mark(std::size_t mark) { groups_.back().mark = mark; }
+    void set_mark(std::size_t mark) { innermost_->mark = mark; }
     auto mark() const -> std::size_t { return closed_mark_; }
 
 private:
@@ -39,11 +42,13 @@ private:
         const TokenTree* group;
         std::size_t mark;
     };
-    auto innermost() -> Frame& { return groups_.empty() ? top_ : groups_.back(); }
 
     // The top level, and each open group inside it, innermost last.
     Frame top_;
     Vec<Frame> groups_;
+    // The frame of the innermost open group, else the top level's: kept at
+    // hand, as the walk reads it at every step.
+    Frame* innermost_ = &top_;
     const TokenTree* tree_ = nullptr;
     std::size_t closed_mark_ = 0;
 };
