@@ -1,9 +1,10 @@
 //! Compiles the C++ engine (`src/`, `include/`) into a static library that
 //! the derive links.
 //!
-//! `buildscript/toolchain.rs` decides which compiler, flags, archiver and C++
-//! runtime to use, and `buildscript/library.rs` whether the library is one
-//! that the derive can link; this script runs the tools. A toolchain that is
+//! `buildscript/toolchain.rs` decides which compiler, flags and archiver to
+//! use, and `buildscript/library.rs` whether the library is one that the
+//! derive can link; this script runs the tools. The engine needs nothing of
+//! the C++ runtime, so the derive links none. A toolchain that is
 //! missing, too old, builds for another platform or fails is one message on
 //! stderr and a failed build, never a panic and never a derive that cannot
 //! be loaded.
@@ -35,10 +36,10 @@ use std::mem::ManuallyDrop;
 use std::path::Path;
 use std::process::{self, Output};
 
-use toolchain::{Command, Family, Runtime, StdLib, Target};
+use toolchain::{Command, Family, Target};
 
 /// The tools and flags that the build looks up in the environment.
-const TOOLS: &[&str] = &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"];
+const TOOLS: &[&str] = &["CXX", "CXXFLAGS", "AR"];
 
 /// How to get a compiler, for a `CXX` that is not there.
 const INSTALL_HINT: &str = "\n  To install one: `apt install g++` (Debian, Ubuntu), `dnf install \
@@ -60,12 +61,10 @@ fn main() {
     };
     let compiler = in_package(toolchain::compiler(&target, &var), root);
     let user_flags = toolchain::gather_flags(&target, &var);
-    let (family, stdlib) = probe_compiler(&compiler, &user_flags, &target, out_dir);
+    let family = probe_compiler(&compiler, &user_flags, &target, out_dir);
 
     write_unity(root, out_dir);
-    let flags = toolchain::compile_flags(family, &target, root, &user_flags);
-    let mut compile = Vec::new();
-    compile.extend_from_slice(&flags);
+    let mut compile = toolchain::compile_flags(family, &target, root, &user_flags);
     compile.extend_from_slice(toolchain::compile_args(family));
     run_tool(&compiler, "CXX", &compile, &target, out_dir);
 
@@ -112,66 +111,12 @@ fn main() {
         "rustc-link-lib=static=",
         toolchain::LIBRARY,
     );
-    let cxxstdlib = toolchain::lookup("CXXSTDLIB", &target, &var);
-    match toolchain::runtime(stdlib, &target, cxxstdlib) {
-        Runtime::None => {}
-        Runtime::Shared(name) => push_directive(&mut directives, "rustc-link-lib=dylib=", name),
-        Runtime::PreferStatic { archives, shared } => {
-            link_static_runtime(
-                &mut directives,
-                &compiler,
-                &flags,
-                archives,
-                shared,
-                out_dir,
-            );
-        }
-    }
     print!("{directives}");
 }
 
 /// Adds one line for cargo: `cargo::` then `key` and `value`.
 fn push_directive(directives: &mut String, key: &str, value: &str) {
     directives.push_str(&toolchain::concat(&["cargo::", key, value, "\n"]));
-}
-
-/// Links the C++ runtime statically where the compiler has every one of its
-/// `archives`, so that the derive needs no C++ runtime when it is loaded;
-/// else the `shared` library.
-fn link_static_runtime(
-    directives: &mut String,
-    compiler: &Command,
-    flags: &[&str],
-    archives: &[&str],
-    shared: &str,
-    out_dir: &str,
-) {
-    let mut found = String::new();
-    for archive in archives {
-        let question = toolchain::concat(&["-print-file-name=", archive]);
-        let mut args = Vec::new();
-        args.extend_from_slice(flags);
-        args.push(&question);
-        let answer = ask(compiler, &args, out_dir);
-        // The compiler answers with the name itself when it has no such file.
-        let file = Path::new(answer.trim_ascii());
-        let dir = match file.parent() {
-            Some(dir) if file.is_absolute() && file.is_file() => dir.to_str(),
-            _ => None,
-        };
-        let Some(dir) = dir else {
-            push_directive(directives, "rustc-link-lib=dylib=", shared);
-            return;
-        };
-        push_directive(&mut found, "rustc-link-search=native=", dir);
-        // `libstdc++.a` links as `stdc++`.
-        push_directive(
-            &mut found,
-            "rustc-link-lib=static=",
-            &archive[3..archive.len() - 2],
-        );
-    }
-    directives.push_str(&found);
 }
 
 /// Ends the build with `message`, which cargo shows.
@@ -278,14 +223,14 @@ fn write_unity(root: &str, out_dir: &str) {
     write_file(&toolchain::concat(&[out_dir, "/", toolchain::UNIT]), &unit);
 }
 
-/// Asks the compiler what it is: its kind and standard library, whether it
-/// speaks C++20, and the platform it builds for.
+/// Asks the compiler what it is: its kind, whether it speaks C++20, and the
+/// platform it builds for.
 fn probe_compiler(
     compiler: &Command,
     user_flags: &[&str],
     target: &Target,
     out_dir: &str,
-) -> (Family, Option<StdLib>) {
+) -> Family {
     let source = "toolchain_probe.cpp";
     write_file(
         &toolchain::concat(&[out_dir, "/", source]),
@@ -323,7 +268,7 @@ fn probe_compiler(
     if let Some(mismatch) = toolchain::check_target(&probe, target) {
         fail_tool(compiler, "CXX", target, &mismatch, "");
     }
-    (probe.family, probe.stdlib)
+    probe.family
 }
 
 /// A tool named by a relative path is the package's, where cargo runs this

@@ -10,9 +10,9 @@
 //!
 //! Tools are looked up as cargo's C and C++ build helpers do: `CXX_<target>`,
 //! `CXX_<target_with_underscores>`, `HOST_CXX` (`TARGET_CXX` when the build
-//! script's target is not the host), then `CXX`; the same for `AR` and
-//! `CXXSTDLIB`. A proc macro is built for the host, so for the derive
-//! `TARGET` is the host and `HOST_CXX` applies.
+//! script's target is not the host), then `CXX`; the same for `AR`. A proc
+//! macro is built for the host, so for the derive `TARGET` is the host and
+//! `HOST_CXX` applies.
 //!
 //! The build script's own compile is paid on every clean build, so this file
 //! keeps to plain loops over strings and bytes, and to `concat` for text:
@@ -28,10 +28,9 @@ pub const LIBRARY: &str = "causeway_engine";
 pub const UNIT: &str = "causeway_unity.cpp";
 
 /// A preprocessor-only probe: each line the compiler keeps names one fact
-/// about the compiler, its standard library or the platform it builds for.
-/// Words are quoted, since some (`linux`) are predefined macros.
-pub const PROBE_SOURCE: &str = r#"#include <cstddef>
-causeway_probe_cplusplus __cplusplus
+/// about the compiler or the platform it builds for. Words are quoted, since
+/// some (`linux`) are predefined macros.
+pub const PROBE_SOURCE: &str = r#"causeway_probe_cplusplus __cplusplus
 #if defined(_MSVC_LANG)
 causeway_probe_msvc_lang _MSVC_LANG
 #endif
@@ -43,13 +42,6 @@ causeway_probe_family "msvc"
 causeway_probe_family "clang"
 #elif defined(__GNUC__)
 causeway_probe_family "gnu"
-#endif
-#if defined(_LIBCPP_VERSION)
-causeway_probe_stdlib "libcxx"
-#elif defined(__GLIBCXX__)
-causeway_probe_stdlib "libstdcxx"
-#elif defined(_MSVC_STL_VERSION)
-causeway_probe_stdlib "msvc_stl"
 #endif
 #if defined(_WIN32)
 causeway_probe_os "windows"
@@ -129,19 +121,10 @@ impl Family {
     }
 }
 
-/// The C++ standard library the compiler uses.
-#[cfg_attr(test, derive(Clone, Copy, Debug, PartialEq))]
-pub enum StdLib {
-    Libstdcxx,
-    Libcxx,
-    MsvcStl,
-}
-
 /// What the probe found out, in the words of the probe's output.
 #[cfg_attr(test, derive(Debug, PartialEq))]
 pub struct Probe<'a> {
     pub family: Family,
-    pub stdlib: Option<StdLib>,
     pub os: Option<&'a str>,
     pub arch: Option<&'a str>,
     pub pointer_bytes: Option<usize>,
@@ -293,7 +276,6 @@ pub fn parse_probe(output: &str) -> Option<Probe<'_>> {
     let mut known = false;
     let mut probe = Probe {
         family: Family::Gnu,
-        stdlib: None,
         os: None,
         arch: None,
         pointer_bytes: None,
@@ -319,14 +301,6 @@ pub fn parse_probe(output: &str) -> Option<Probe<'_>> {
                     "msvc" => (Family::Msvc, true),
                     "clang_cl" => (Family::ClangCl, true),
                     _ => (Family::Gnu, false),
-                };
-            }
-            "causeway_probe_stdlib" => {
-                probe.stdlib = match value {
-                    "libstdcxx" => Some(StdLib::Libstdcxx),
-                    "libcxx" => Some(StdLib::Libcxx),
-                    "msvc_stl" => Some(StdLib::MsvcStl),
-                    _ => None,
                 };
             }
             "causeway_probe_os" => probe.os = Some(value),
@@ -412,19 +386,14 @@ fn mismatch(found: &str, wanted: &str, target: &Target) -> String {
     ])
 }
 
-/// Whether the engine is compiled with C++ exceptions. The engine reports
-/// every failure through its result type; with exceptions off it can need
-/// nothing of the C++ runtime. The one switch: each family's table entry
-/// below holds the flags for both answers.
-pub const EXCEPTIONS: bool = false;
-
 /// The engine's flags for one compiler family.
 pub struct FamilyFlags {
     /// The optimisation level.
     pub optimise: &'static str,
-    /// With `EXCEPTIONS` off, and with it on.
+    /// The engine uses no exceptions: it reports every failure through its
+    /// result type. Without them it needs nothing of the C++ runtime, so the
+    /// derive links none.
     pub no_exceptions: &'static [&'static str],
-    pub exceptions: &'static [&'static str],
     /// The engine uses no RTTI.
     pub no_rtti: &'static str,
     /// Flags after the user's, which no user flag may undo: rustc links
@@ -452,28 +421,24 @@ pub const FLAGS: [FamilyFlags; 4] = [
     FamilyFlags {
         optimise: "-Og",
         no_exceptions: &["-fno-exceptions"],
-        exceptions: &[],
         no_rtti: "-fno-rtti",
         last: &["-fno-lto"],
     },
     FamilyFlags {
         optimise: "-Oz",
         no_exceptions: &["-fno-exceptions"],
-        exceptions: &[],
         no_rtti: "-fno-rtti",
         last: &["-fno-lto"],
     },
     FamilyFlags {
         optimise: "/O1",
         no_exceptions: &["/EHs-c-", "/D_HAS_EXCEPTIONS=0"],
-        exceptions: &["/EHsc"],
         no_rtti: "/GR-",
         last: &["/GL-"],
     },
     FamilyFlags {
         optimise: "/O1",
         no_exceptions: &["/EHs-c-", "/D_HAS_EXCEPTIONS=0"],
-        exceptions: &["/EHsc"],
         no_rtti: "/GR-",
         last: &["-fno-lto"],
     },
@@ -509,11 +474,7 @@ pub fn compile_flags(
         flags.push("-fPIC");
     }
     flags.push(table.optimise);
-    flags.extend_from_slice(if EXCEPTIONS {
-        table.exceptions
-    } else {
-        table.no_exceptions
-    });
+    flags.extend_from_slice(table.no_exceptions);
     flags.push(table.no_rtti);
     // Like the environment's values, the include flags live as long as the
     // build script.
@@ -555,59 +516,6 @@ pub fn archive_args(family: Family, library: &'static str) -> [&'static str; 3] 
         ];
     }
     ["crs", library, "causeway_unity.o"]
-}
-
-/// How the derive links the C++ runtime.
-#[cfg_attr(test, derive(Debug, PartialEq))]
-pub enum Runtime {
-    /// Nothing to link: MSVC's runtime comes with `/MD` or `/MT`, or
-    /// `CXXSTDLIB` is empty.
-    None,
-    /// These static archives when the compiler has every one of them (so
-    /// that the derive needs no C++ runtime when it is loaded), else this
-    /// shared library.
-    PreferStatic {
-        archives: &'static [&'static str],
-        shared: &'static str,
-    },
-    /// The shared library that `CXXSTDLIB` names.
-    Shared(&'static str),
-}
-
-/// The C++ runtime to link: `CXXSTDLIB` when set (empty links nothing),
-/// else the library the probe found, else the target's usual one.
-pub fn runtime(
-    stdlib: Option<StdLib>,
-    target: &Target,
-    cxxstdlib: Option<&'static str>,
-) -> Runtime {
-    if let Some(name) = cxxstdlib {
-        let name = name.trim_ascii();
-        return if name.is_empty() {
-            Runtime::None
-        } else {
-            Runtime::Shared(name)
-        };
-    }
-    // A compiler that the probe could not read: the target's usual library.
-    let os = target.os;
-    let stdlib = match stdlib {
-        Some(stdlib) => stdlib,
-        None if target.env == "msvc" => StdLib::MsvcStl,
-        None if target.vendor == "apple" || os == "freebsd" || os == "openbsd" => StdLib::Libcxx,
-        None => StdLib::Libstdcxx,
-    };
-    match stdlib {
-        StdLib::MsvcStl => Runtime::None,
-        StdLib::Libstdcxx => Runtime::PreferStatic {
-            archives: &["libstdc++.a"],
-            shared: "stdc++",
-        },
-        StdLib::Libcxx => Runtime::PreferStatic {
-            archives: &["libc++.a", "libc++abi.a"],
-            shared: "c++",
-        },
-    }
 }
 
 #[cfg(test)]
