@@ -96,7 +96,7 @@ fn tools_are_looked_up_most_specific_first() {
         let found = compiler(&target(case.host, &[]), &env);
         let expected = Command {
             program: case.compiler.0,
-            args: case.compiler.1.to_vec(),
+            args: case.compiler.1,
         };
         assert_eq!(found, expected, "{:?}", case.vars);
     }
@@ -400,7 +400,7 @@ const LINE_CASES: &[LineCase] = &[
 fn command_lines_per_compiler_and_target() {
     let no_env = env_of(&[]);
     for case in LINE_CASES {
-        let (name, family) = (case.name, case.family);
+        let (name, family) = (case.name, &case.family);
         let target = target(case.triple, case.features);
         let user = if family.msvc_style() {
             ["/GL", "/DX"]
@@ -424,7 +424,7 @@ fn command_lines_per_compiler_and_target() {
     }
     let env = env_of(&[("AR", "llvm-ar")]);
     let linux = target("x86_64-unknown-linux-gnu", &[]);
-    assert_eq!(archiver(Family::Gnu, &linux, &env).program, "llvm-ar");
+    assert_eq!(archiver(&Family::Gnu, &linux, &env).program, "llvm-ar");
 }
 
 /// The probe, preprocessed by the compilers on this machine. The C++ test
