@@ -1,9 +1,10 @@
 //! Compiles the C++ engine (`src/`, `include/`) into a static library that
 //! the derive links.
 //!
-//! `buildscript/toolchain.rs` decides which compiler, flags, archiver and C++
-//! runtime to use, and `buildscript/library.rs` whether the library is one
-//! that the derive can link; this script runs the tools. A toolchain that is
+//! `buildscript/toolchain.rs` decides which compiler, flags and archiver to
+//! use, and `buildscript/library.rs` whether the library is one that the
+//! derive can link; this script runs the tools. The engine needs nothing of
+//! the C++ runtime, so the derive links none. A toolchain that is
 //! missing, too old, builds for another platform or fails is one message on
 //! stderr and a failed build, never a panic and never a derive that cannot
 //! be loaded.
@@ -17,10 +18,14 @@
 //! message of a failed build comes first in what cargo shows.
 //!
 //! This script's own compile is paid on every clean build too, and rustc's
-//! cost grows with every generic function it instantiates here. So the
-//! script keeps to plain loops, builds its messages with `concat` rather
-//! than `format!`, ends the build where a step fails instead of passing
-//! `Result`s up, and starts every tool through one function.
+//! cost grows with every generic function it instantiates here and with
+//! every value whose drop code a call could unwind through. So the script
+//! keeps to plain loops, builds its messages with `concat` rather than
+//! `format!`, ends the build where a step fails instead of passing
+//! `Result`s up, starts every tool through one function, and leaks what it
+//! makes or keeps it in a `ManuallyDrop`: it runs once, and the drop code
+//! of std's files, directories and errors alone would add a tenth to this
+//! script's compile.
 
 #[path = "buildscript/library.rs"]
 mod library;
@@ -35,10 +40,10 @@ use std::mem::ManuallyDrop;
 use std::path::Path;
 use std::process::{self, Output};
 
-use toolchain::{Command, Family, Runtime, StdLib, Target};
+use toolchain::{Command, Family, Target};
 
 /// The tools and flags that the build looks up in the environment.
-const TOOLS: &[&str] = &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"];
+const TOOLS: &[&str] = &["CXX", "CXXFLAGS", "AR"];
 
 /// How to get a compiler, for a `CXX` that is not there.
 const INSTALL_HINT: &str = "\n  To install one: `apt install g++` (Debian, Ubuntu), `dnf install \
@@ -60,29 +65,28 @@ fn main() {
     };
     let compiler = in_package(toolchain::compiler(&target, &var), root);
     let user_flags = toolchain::gather_flags(&target, &var);
-    let (family, stdlib) = probe_compiler(&compiler, &user_flags, &target, out_dir);
+    let family = probe_compiler(&compiler, user_flags, &target, out_dir);
 
     write_unity(root, out_dir);
-    let flags = toolchain::compile_flags(family, &target, root, &user_flags);
-    let mut compile = Vec::new();
-    compile.extend_from_slice(&flags);
-    compile.extend_from_slice(toolchain::compile_args(family));
-    run_tool(&compiler, "CXX", &compile, &target, out_dir);
+    let flags = toolchain::compile_flags(&family, &target, root, user_flags);
+    let compile = join(flags, toolchain::compile_args(&family));
+    run_tool(&compiler, "CXX", compile, &target, out_dir);
 
     let library = toolchain::library_file(&target);
     let path = toolchain::concat(&[out_dir, "/", library]);
     // `ar crs` adds to an existing archive: start from none.
-    let _ = fs::remove_file(&path);
-    let archiver = in_package(toolchain::archiver(family, &target, &var), root);
-    let archive = toolchain::archive_args(family, library);
+    let _ = ManuallyDrop::new(fs::remove_file(path));
+    let archiver = in_package(toolchain::archiver(&family, &target, &var), root);
+    let archive = toolchain::archive_args(&family, library);
     run_tool(&archiver, "AR", &archive, &target, out_dir);
-    let linkable = match fs::read(&path) {
-        Ok(archive) => library::defines_entry_points(&archive),
+    let read = ManuallyDrop::new(fs::read(path));
+    let linkable = match &*read {
+        Ok(archive) => library::defines_entry_points(archive),
         Err(_) => false,
     };
     if !linkable {
         let [first, second] = library::ENTRY_POINTS;
-        fail(&toolchain::concat(&[
+        fail(toolchain::concat(&[
             "causeway-derive's engine library does not define `",
             first,
             "` and `",
@@ -90,17 +94,18 @@ fn main() {
             "`, so the derive could not be loaded.\n  A flag for link-time optimisation \
              (`-flto`, `/GL`) gives objects that rustc cannot link: remove it from CXXFLAGS \
              (or HOST_CXXFLAGS, CXXFLAGS_<target>).\n  library: ",
-            &path,
+            path,
             "\n  compiled with: ",
-            &command_line(&compiler, &compile),
+            command_line(&compiler, compile),
         ]));
     }
 
     // The build script's own sources reach cargo through rustc's dep-info: a
     // change rebuilds the script, which then runs again. A directory makes
     // cargo rescan every file in it.
-    let mut directives =
-        String::from("cargo::rerun-if-changed=src\ncargo::rerun-if-changed=include\n");
+    let mut directives = ManuallyDrop::new(String::from(
+        "cargo::rerun-if-changed=src\ncargo::rerun-if-changed=include\n",
+    ));
     for tool in TOOLS {
         for name in &toolchain::lookup_vars(tool, &target) {
             push_directive(&mut directives, "rerun-if-env-changed=", name);
@@ -112,66 +117,15 @@ fn main() {
         "rustc-link-lib=static=",
         toolchain::LIBRARY,
     );
-    let cxxstdlib = toolchain::lookup("CXXSTDLIB", &target, &var);
-    match toolchain::runtime(stdlib, &target, cxxstdlib) {
-        Runtime::None => {}
-        Runtime::Shared(name) => push_directive(&mut directives, "rustc-link-lib=dylib=", name),
-        Runtime::PreferStatic { archives, shared } => {
-            link_static_runtime(
-                &mut directives,
-                &compiler,
-                &flags,
-                archives,
-                shared,
-                out_dir,
-            );
-        }
-    }
-    print!("{directives}");
+    print!("{}", *directives);
 }
 
 /// Adds one line for cargo: `cargo::` then `key` and `value`.
 fn push_directive(directives: &mut String, key: &str, value: &str) {
-    directives.push_str(&toolchain::concat(&["cargo::", key, value, "\n"]));
-}
-
-/// Links the C++ runtime statically where the compiler has every one of its
-/// `archives`, so that the derive needs no C++ runtime when it is loaded;
-/// else the `shared` library.
-fn link_static_runtime(
-    directives: &mut String,
-    compiler: &Command,
-    flags: &[&str],
-    archives: &[&str],
-    shared: &str,
-    out_dir: &str,
-) {
-    let mut found = String::new();
-    for archive in archives {
-        let question = toolchain::concat(&["-print-file-name=", archive]);
-        let mut args = Vec::new();
-        args.extend_from_slice(flags);
-        args.push(&question);
-        let answer = ask(compiler, &args, out_dir);
-        // The compiler answers with the name itself when it has no such file.
-        let file = Path::new(answer.trim_ascii());
-        let dir = match file.parent() {
-            Some(dir) if file.is_absolute() && file.is_file() => dir.to_str(),
-            _ => None,
-        };
-        let Some(dir) = dir else {
-            push_directive(directives, "rustc-link-lib=dylib=", shared);
-            return;
-        };
-        push_directive(&mut found, "rustc-link-search=native=", dir);
-        // `libstdc++.a` links as `stdc++`.
-        push_directive(
-            &mut found,
-            "rustc-link-lib=static=",
-            &archive[3..archive.len() - 2],
-        );
-    }
-    directives.push_str(&found);
+    directives.push_str("cargo::");
+    directives.push_str(key);
+    directives.push_str(value);
+    directives.push('\n');
 }
 
 /// Ends the build with `message`, which cargo shows.
@@ -186,14 +140,17 @@ fn fail(message: &str) -> ! {
 fn var(name: &str) -> Option<&'static str> {
     match env::var(name) {
         Ok(value) => Some(value.leak()),
-        Err(_) => None,
+        Err(err) => {
+            let _ = ManuallyDrop::new(err);
+            None
+        }
     }
 }
 
 /// A variable that cargo always sets for build scripts.
 fn cargo_var(name: &str) -> &'static str {
     let Some(value) = var(name) else {
-        fail(&toolchain::concat(&[
+        fail(toolchain::concat(&[
             name,
             " is not set: run this build script through cargo",
         ]));
@@ -207,14 +164,14 @@ fn target_cfg(name: &str) -> &'static str {
 }
 
 /// What a tool printed, as text.
-fn text(bytes: &[u8]) -> String {
-    String::from_utf8_lossy(bytes).into_owned()
+fn text(bytes: &[u8]) -> &'static str {
+    String::from_utf8_lossy(bytes).into_owned().leak()
 }
 
 /// Writes a file that the tools read, or ends the build.
 fn write_file(path: &str, contents: &str) {
-    if fs::write(path, contents).is_err() {
-        fail(&toolchain::concat(&["cannot write ", path]));
+    if ManuallyDrop::new(fs::write(path, contents)).is_err() {
+        fail(toolchain::concat(&["cannot write ", path]));
     }
 }
 
@@ -225,12 +182,12 @@ fn write_unity(root: &str, out_dir: &str) {
     let src = toolchain::concat(&[root, "/src/"]);
     // The paths below `src` found so far, directories with a `/` at the
     // end, in path order: a directory's entries sort after it, so one pass
-    // reads every directory and meets the sources in path order. Leaked,
-    // as the script's other strings.
-    let mut paths = Vec::new();
+    // reads every directory and meets the sources in path order.
+    let mut paths = ManuallyDrop::new(Vec::new());
     paths.push("");
-    let mut unit =
-        String::from("// Generated by build.rs: engine sources as one translation unit.\n");
+    let mut unit = ManuallyDrop::new(String::from(
+        "// Generated by build.rs: engine sources as one translation unit.\n",
+    ));
     let mut sources = 0;
     let mut index = 0;
     while index < paths.len() {
@@ -243,17 +200,22 @@ fn write_unity(root: &str, out_dir: &str) {
             sources += 1;
             continue;
         }
-        let path = toolchain::concat(&[&src, dir]);
-        let unreadable = toolchain::concat(&["cannot read the engine's sources in ", &path]);
-        let Ok(entries) = fs::read_dir(&path) else {
-            fail(&unreadable);
+        let path = toolchain::concat(&[src, dir]);
+        let unreadable = toolchain::concat(&["cannot read the engine's sources in ", path]);
+        let mut entries = ManuallyDrop::new(fs::read_dir(path));
+        let Ok(entries) = &mut *entries else {
+            fail(unreadable);
         };
-        for entry in entries {
-            let Ok(entry) = entry else {
-                fail(&unreadable);
+        loop {
+            let entry = ManuallyDrop::new(entries.next());
+            let entry = match &*entry {
+                Some(Ok(entry)) => entry,
+                Some(Err(_)) => fail(unreadable),
+                None => break,
             };
-            let name = entry.file_name();
-            let (Some(name), Ok(kind)) = (name.to_str(), entry.file_type()) else {
+            let name = ManuallyDrop::new(entry.file_name());
+            let kind = ManuallyDrop::new(entry.file_type());
+            let (Some(name), Ok(kind)) = (name.to_str(), &*kind) else {
                 continue;
             };
             let name = if kind.is_dir() {
@@ -263,7 +225,6 @@ fn write_unity(root: &str, out_dir: &str) {
             } else {
                 continue;
             };
-            let name = name.leak();
             // By insertion: there are a few dozen.
             let mut at = index;
             while at < paths.len() && paths[at] < name {
@@ -273,41 +234,35 @@ fn write_unity(root: &str, out_dir: &str) {
         }
     }
     if sources == 0 {
-        fail(&toolchain::concat(&["no engine sources under ", &src]));
+        fail(toolchain::concat(&["no engine sources under ", src]));
     }
-    write_file(&toolchain::concat(&[out_dir, "/", toolchain::UNIT]), &unit);
+    write_file(toolchain::concat(&[out_dir, "/", toolchain::UNIT]), &unit);
 }
 
-/// Asks the compiler what it is: its kind and standard library, whether it
-/// speaks C++20, and the platform it builds for.
+/// Asks the compiler what it is: its kind, whether it speaks C++20, and the
+/// platform it builds for.
 fn probe_compiler(
     compiler: &Command,
-    user_flags: &[&str],
+    user_flags: &'static [&'static str],
     target: &Target,
     out_dir: &str,
-) -> (Family, Option<StdLib>) {
+) -> Family {
     let source = "toolchain_probe.cpp";
     write_file(
-        &toolchain::concat(&[out_dir, "/", source]),
+        toolchain::concat(&[out_dir, "/", source]),
         toolchain::PROBE_SOURCE,
     );
     // The first run tells the family, and with it the flag for C++20, which
-    // the second run puts in the slot in front of the user's flags.
-    let mut args = Vec::new();
-    args.push("");
-    args.extend_from_slice(user_flags);
-    args.push("-E");
-    args.push(source);
-    let output = run_tool(compiler, "CXX", &args[1..], target, out_dir);
-    let answer = text(&output.stdout);
-    let Some(probe) = toolchain::parse_probe(&answer) else {
+    // the second run puts in front of the user's flags.
+    let args = join(user_flags, &["-E", source]);
+    let answer = run_tool(compiler, "CXX", args, target, out_dir);
+    let Some(probe) = toolchain::parse_probe(answer) else {
         let problem = "is not a C++ compiler that causeway knows (g++, clang, MSVC or clang-cl)";
         fail_tool(compiler, "CXX", target, &problem, "");
     };
-    let std_flag = toolchain::std_flag(probe.family);
-    args[0] = std_flag;
-    let answer = ask(compiler, &args, out_dir);
-    let supported = match toolchain::parse_probe(&answer) {
+    let std_flag = toolchain::std_flag(&probe.family);
+    let answer = ask(compiler, join(&[std_flag], args), out_dir);
+    let supported = match toolchain::parse_probe(answer) {
         Some(in_cxx20) => toolchain::supports_cxx20(&in_cxx20),
         None => false,
     };
@@ -323,7 +278,7 @@ fn probe_compiler(
     if let Some(mismatch) = toolchain::check_target(&probe, target) {
         fail_tool(compiler, "CXX", target, &mismatch, "");
     }
-    (probe.family, probe.stdlib)
+    probe.family
 }
 
 /// A tool named by a relative path is the package's, where cargo runs this
@@ -331,96 +286,100 @@ fn probe_compiler(
 fn in_package(mut tool: Command, root: &str) -> Command {
     let bytes = tool.program.as_bytes();
     if Path::new(tool.program).is_relative() && (bytes.contains(&b'/') || bytes.contains(&b'\\')) {
-        tool.program = toolchain::concat(&[root, "/", tool.program]).leak();
+        tool.program = toolchain::concat(&[root, "/", tool.program]);
     }
     tool
 }
 
 /// Starts a tool in `OUT_DIR` with `args` after its own, and waits for it.
 /// The script's one way to run a program.
-fn execute(tool: &Command, args: &[&str], out_dir: &str) -> io::Result<Output> {
-    // Never dropped: the script ends soon after, and the drop code of a
-    // command (its environment map and pipes) would add a tenth to this
-    // script's compile.
+fn execute(tool: &Command, args: &[&str], out_dir: &str) -> ManuallyDrop<io::Result<Output>> {
     let mut command = ManuallyDrop::new(process::Command::new(tool.program));
-    for arg in &tool.args {
+    for arg in tool.args {
         command.arg(*arg);
     }
     for arg in args {
         command.arg(*arg);
     }
-    command.current_dir(out_dir).output()
+    ManuallyDrop::new(command.current_dir(out_dir).output())
 }
 
-/// Runs a tool in `OUT_DIR`; a tool that cannot be started or fails ends
-/// the build with a message that says which command ran and what it
-/// printed.
+/// Runs a tool in `OUT_DIR` and returns what it printed; a tool that cannot
+/// be started or fails ends the build with a message that says which
+/// command ran and what it printed.
 fn run_tool(
     tool: &Command,
     var: &'static str,
     args: &[&str],
     target: &Target,
     out_dir: &str,
-) -> Output {
-    let output = match execute(tool, args, out_dir) {
+) -> &'static str {
+    let ran = execute(tool, args, out_dir);
+    let output = match &*ran {
         Ok(output) => output,
         Err(err) => {
             // A compiler that cannot be started is most often not installed.
             let hint = if var == "CXX" { INSTALL_HINT } else { "" };
-            let command = command_line(tool, args);
-            let details = toolchain::concat(&[hint, "\n  command: ", &command]);
+            let details = toolchain::concat(&[hint, "\n  command: ", command_line(tool, args)]);
             fail_tool(
                 tool,
                 var,
                 target,
                 &format_args!("could not be run: {err}"),
-                &details,
+                details,
             );
         }
     };
     if !output.status.success() {
         let details = toolchain::concat(&[
             "\n  command: ",
-            &command_line(tool, args),
+            command_line(tool, args),
             "\n  in: ",
             out_dir,
             "\n",
-            &text(&output.stdout),
-            &text(&output.stderr),
+            text(&output.stdout),
+            text(&output.stderr),
         ]);
         fail_tool(
             tool,
             var,
             target,
             &format_args!("failed ({})", output.status),
-            &details,
+            details,
         );
     }
-    output
+    text(&output.stdout)
 }
 
 /// What a tool printed when it succeeded; nothing when it could not be run
 /// or failed.
-fn ask(tool: &Command, args: &[&str], out_dir: &str) -> String {
-    match execute(tool, args, out_dir) {
+fn ask(tool: &Command, args: &[&str], out_dir: &str) -> &'static str {
+    match &*execute(tool, args, out_dir) {
         Ok(output) if output.status.success() => text(&output.stdout),
-        _ => String::new(),
+        _ => "",
     }
 }
 
+/// The two lists one after the other.
+fn join(first: &[&'static str], second: &[&'static str]) -> &'static [&'static str] {
+    let mut list = ManuallyDrop::new(Vec::new());
+    list.extend_from_slice(first);
+    list.extend_from_slice(second);
+    ManuallyDrop::into_inner(list).leak()
+}
+
 /// The command as one line of text, for messages.
-fn command_line(tool: &Command, args: &[&str]) -> String {
-    let mut parts = Vec::new();
-    parts.push(tool.program);
-    for arg in &tool.args {
-        parts.push(" ");
-        parts.push(arg);
+fn command_line(tool: &Command, args: &[&str]) -> &'static str {
+    let mut line = ManuallyDrop::new(String::from(tool.program));
+    for arg in tool.args {
+        line.push(' ');
+        line.push_str(arg);
     }
     for arg in args {
-        parts.push(" ");
-        parts.push(arg);
+        line.push(' ');
+        line.push_str(arg);
     }
-    toolchain::concat(&parts)
+    ManuallyDrop::into_inner(line).leak()
 }
 
 /// Ends the build on a tool that cannot build the engine: what is wrong

@@ -10,15 +10,18 @@
 //!
 //! Tools are looked up as cargo's C and C++ build helpers do: `CXX_<target>`,
 //! `CXX_<target_with_underscores>`, `HOST_CXX` (`TARGET_CXX` when the build
-//! script's target is not the host), then `CXX`; the same for `AR` and
-//! `CXXSTDLIB`. A proc macro is built for the host, so for the derive
-//! `TARGET` is the host and `HOST_CXX` applies.
+//! script's target is not the host), then `CXX`; the same for `AR`. A proc
+//! macro is built for the host, so for the derive `TARGET` is the host and
+//! `HOST_CXX` applies.
 //!
 //! The build script's own compile is paid on every clean build, so this file
 //! keeps to plain loops over strings and bytes, and to `concat` for text:
 //! iterator chains, closures and `format!` would each be compiled again for
-//! every type they meet.
+//! every type they meet. Every string and list it makes is leaked, as the
+//! build script's other values: it makes a few dozen, once, and a value
+//! without drop code costs rustc no cleanup path at each call after it.
 
+use std::mem::ManuallyDrop;
 use std::path::Path;
 
 /// The engine's static library, as the linker looks for it.
@@ -28,10 +31,9 @@ pub const LIBRARY: &str = "causeway_engine";
 pub const UNIT: &str = "causeway_unity.cpp";
 
 /// A preprocessor-only probe: each line the compiler keeps names one fact
-/// about the compiler, its standard library or the platform it builds for.
-/// Words are quoted, since some (`linux`) are predefined macros.
-pub const PROBE_SOURCE: &str = r#"#include <cstddef>
-causeway_probe_cplusplus __cplusplus
+/// about the compiler or the platform it builds for. Words are quoted, since
+/// some (`linux`) are predefined macros.
+pub const PROBE_SOURCE: &str = r#"causeway_probe_cplusplus __cplusplus
 #if defined(_MSVC_LANG)
 causeway_probe_msvc_lang _MSVC_LANG
 #endif
@@ -43,13 +45,6 @@ causeway_probe_family "msvc"
 causeway_probe_family "clang"
 #elif defined(__GNUC__)
 causeway_probe_family "gnu"
-#endif
-#if defined(_LIBCPP_VERSION)
-causeway_probe_stdlib "libcxx"
-#elif defined(__GLIBCXX__)
-causeway_probe_stdlib "libstdcxx"
-#elif defined(_MSVC_STL_VERSION)
-causeway_probe_stdlib "msvc_stl"
 #endif
 #if defined(_WIN32)
 causeway_probe_os "windows"
@@ -111,10 +106,10 @@ pub struct Target {
     pub features: &'static str,
 }
 
-/// The kind of compiler, as its predefined macros tell. (Each derive that
-/// the build script does not need is left to the tests: a trait
-/// implementation costs its compile a check against all of the trait's.)
-#[derive(Clone, Copy)]
+/// The kind of compiler, as its predefined macros tell. It is passed by
+/// reference: a derive, even of `Copy`, costs the build script's compile a
+/// check against every implementation of the trait. (The tests derive what
+/// they need.)
 #[cfg_attr(test, derive(Debug, PartialEq, Eq))]
 pub enum Family {
     Gnu,
@@ -124,24 +119,25 @@ pub enum Family {
 }
 
 impl Family {
-    fn msvc_style(self) -> bool {
+    fn msvc_style(&self) -> bool {
         matches!(self, Family::Msvc | Family::ClangCl)
     }
-}
 
-/// The C++ standard library the compiler uses.
-#[cfg_attr(test, derive(Clone, Copy, Debug, PartialEq))]
-pub enum StdLib {
-    Libstdcxx,
-    Libcxx,
-    MsvcStl,
+    /// The family's entry in `FLAGS`.
+    fn flags(&self) -> &'static FamilyFlags {
+        match self {
+            Family::Gnu => &FLAGS[0],
+            Family::Clang => &FLAGS[1],
+            Family::Msvc => &FLAGS[2],
+            Family::ClangCl => &FLAGS[3],
+        }
+    }
 }
 
 /// What the probe found out, in the words of the probe's output.
 #[cfg_attr(test, derive(Debug, PartialEq))]
 pub struct Probe<'a> {
     pub family: Family,
-    pub stdlib: Option<StdLib>,
     pub os: Option<&'a str>,
     pub arch: Option<&'a str>,
     pub pointer_bytes: Option<usize>,
@@ -155,17 +151,17 @@ pub struct Probe<'a> {
 #[cfg_attr(test, derive(Debug, PartialEq))]
 pub struct Command {
     pub program: &'static str,
-    pub args: Vec<&'static str>,
+    pub args: &'static [&'static str],
 }
 
 /// The strings one after another: what `format!` does for this script's
 /// messages, without the compile of its machinery.
-pub fn concat(parts: &[&str]) -> String {
-    let mut text = String::new();
+pub fn concat(parts: &[&str]) -> &'static str {
+    let mut text = ManuallyDrop::new(String::new());
     for part in parts {
         text.push_str(part);
     }
-    text
+    ManuallyDrop::into_inner(text).leak()
 }
 
 /// The ASCII whitespace that separates the words of a variable's value.
@@ -173,9 +169,9 @@ const WHITESPACE: &[u8] = b" \t\n\x0c\r";
 
 /// The pieces of `text` between any of the ASCII `separators`, without
 /// empty ones.
-fn split<'a>(text: &'a str, separators: &[u8]) -> Vec<&'a str> {
+fn split<'a>(text: &'a str, separators: &[u8]) -> &'a [&'a str] {
     let bytes = text.as_bytes();
-    let mut pieces = Vec::new();
+    let mut pieces = ManuallyDrop::new(Vec::new());
     let mut start = 0;
     let mut at = 0;
     while at <= bytes.len() {
@@ -187,15 +183,13 @@ fn split<'a>(text: &'a str, separators: &[u8]) -> Vec<&'a str> {
         }
         at += 1;
     }
-    pieces
+    ManuallyDrop::into_inner(pieces).leak()
 }
 
 /// The environment as the lookups see it: a variable's value, if it is set.
 pub type Env<'a> = &'a dyn Fn(&str) -> Option<&'static str>;
 
 /// The variables under which `tool` is looked up, most specific first.
-/// Their names are leaked, as the build script's other strings: it looks
-/// up a handful of tools once each.
 pub fn lookup_vars(tool: &'static str, target: &Target) -> [&'static str; 4] {
     let scope = if target.triple == target.host {
         "HOST"
@@ -204,7 +198,8 @@ pub fn lookup_vars(tool: &'static str, target: &Target) -> [&'static str; 4] {
     };
     let exact = concat(&[tool, "_", target.triple]);
     // `-` is ASCII, so its bytes can be replaced one by one.
-    let mut underscored = concat(&[tool, "_", target.triple]).into_bytes();
+    let mut underscored = ManuallyDrop::new(Vec::new());
+    underscored.extend_from_slice(exact.as_bytes());
     let mut at = 0;
     while at < underscored.len() {
         if underscored[at] == b'-' {
@@ -213,9 +208,9 @@ pub fn lookup_vars(tool: &'static str, target: &Target) -> [&'static str; 4] {
         at += 1;
     }
     [
-        exact.leak(),
+        exact,
         String::from_utf8_lossy(&underscored).into_owned().leak(),
-        concat(&[scope, "_", tool]).leak(),
+        concat(&[scope, "_", tool]),
         tool,
     ]
 }
@@ -232,17 +227,17 @@ pub fn lookup(tool: &'static str, target: &Target, env: Env) -> Option<&'static 
 
 /// The user's extra flags from every flag variable that is set, least
 /// specific first, so that the most specific ones come last and win.
-pub fn gather_flags(target: &Target, env: Env) -> Vec<&'static str> {
-    let mut flags = Vec::new();
+pub fn gather_flags(target: &Target, env: Env) -> &'static [&'static str] {
+    let mut flags = ManuallyDrop::new(Vec::new());
     let vars = lookup_vars("CXXFLAGS", target);
     let mut index = vars.len();
     while index > 0 {
         index -= 1;
         if let Some(value) = env(vars[index]) {
-            flags.extend_from_slice(&split(value, WHITESPACE));
+            flags.extend_from_slice(split(value, WHITESPACE));
         }
     }
-    flags
+    ManuallyDrop::into_inner(flags).leak()
 }
 
 /// The looked-up `tool`, or `default` when no variable names a program.
@@ -252,19 +247,20 @@ pub fn gather_flags(target: &Target, env: Env) -> Vec<&'static str> {
 fn tool(tool: &'static str, target: &Target, env: Env, default: &'static str) -> Command {
     let value = lookup(tool, target, env).unwrap_or("");
     let whole = value.trim_ascii();
-    let mut words = split(whole, WHITESPACE);
+    let words = split(whole, WHITESPACE);
     if whole.as_bytes().contains(&b' ') && Path::new(whole).is_file() {
-        words = Vec::new();
-        words.push(whole);
-    } else if words.is_empty() {
-        words.push(default);
+        return Command {
+            program: whole,
+            args: &[],
+        };
     }
-    let mut command = Command {
-        program: words[0],
-        args: Vec::new(),
-    };
-    command.args.extend_from_slice(&words[1..]);
-    command
+    match words {
+        [program, args @ ..] => Command { program, args },
+        [] => Command {
+            program: default,
+            args: &[],
+        },
+    }
 }
 
 /// The compiler: the looked-up `CXX`, or the platform's default.
@@ -278,7 +274,7 @@ pub fn compiler(target: &Target, env: Env) -> Command {
 }
 
 /// The archiver: the looked-up `AR`, or the one that goes with the compiler.
-pub fn archiver(family: Family, target: &Target, env: Env) -> Command {
+pub fn archiver(family: &Family, target: &Target, env: Env) -> Command {
     let default = match family {
         Family::Gnu | Family::Clang => "ar",
         Family::Msvc => "lib.exe",
@@ -293,7 +289,6 @@ pub fn parse_probe(output: &str) -> Option<Probe<'_>> {
     let mut known = false;
     let mut probe = Probe {
         family: Family::Gnu,
-        stdlib: None,
         os: None,
         arch: None,
         pointer_bytes: None,
@@ -301,7 +296,7 @@ pub fn parse_probe(output: &str) -> Option<Probe<'_>> {
     };
     // `_MSVC_LANG`, where MSVC keeps `__cplusplus` at its C++98 value.
     let mut msvc_lang = 0;
-    for line in &split(output, b"\n") {
+    for line in split(output, b"\n") {
         // Quotes end words too: `causeway_probe_os "linux"` is two words.
         let words = split(line, b" \t\r\"");
         let [key, value, ..] = words[..] else {
@@ -321,14 +316,6 @@ pub fn parse_probe(output: &str) -> Option<Probe<'_>> {
                     _ => (Family::Gnu, false),
                 };
             }
-            "causeway_probe_stdlib" => {
-                probe.stdlib = match value {
-                    "libstdcxx" => Some(StdLib::Libstdcxx),
-                    "libcxx" => Some(StdLib::Libcxx),
-                    "msvc_stl" => Some(StdLib::MsvcStl),
-                    _ => None,
-                };
-            }
             "causeway_probe_os" => probe.os = Some(value),
             "causeway_probe_arch" => probe.arch = Some(value),
             "causeway_probe_pointer_bytes" if number > 0 => probe.pointer_bytes = Some(number),
@@ -345,7 +332,7 @@ pub fn parse_probe(output: &str) -> Option<Probe<'_>> {
 }
 
 /// The flag that selects C++20.
-pub fn std_flag(family: Family) -> &'static str {
+pub fn std_flag(family: &Family) -> &'static str {
     if family.msvc_style() {
         "/std:c++20"
     } else {
@@ -361,7 +348,7 @@ pub fn supports_cxx20(probe: &Probe) -> bool {
 /// Refuses a compiler that makes code for another platform than the target:
 /// its objects would link into a derive that the compiler cannot load. The
 /// mismatch, if there is one.
-pub fn check_target(probe: &Probe, target: &Target) -> Option<String> {
+pub fn check_target(probe: &Probe, target: &Target) -> Option<&'static str> {
     if let Some(os) = probe.os {
         let matches = if os == "apple" {
             target.vendor == "apple"
@@ -383,24 +370,29 @@ pub fn check_target(probe: &Probe, target: &Target) -> Option<String> {
             return Some(mismatch(arch, target.arch, target));
         }
     }
-    if let Some(bytes) = probe.pointer_bytes {
-        let bits = format!("{}", bytes * 8);
-        if !target.pointer_width.is_empty() && bits.as_str() != target.pointer_width {
-            return Some(concat(&[
-                "builds ",
-                &bits,
-                "-bit code, but the derive is built for ",
-                target.pointer_width,
-                "-bit ",
-                target.triple,
-            ]));
-        }
+    // A width that no target has is not checked.
+    let bits = match probe.pointer_bytes {
+        Some(2) => "16",
+        Some(4) => "32",
+        Some(8) => "64",
+        Some(16) => "128",
+        _ => "",
+    };
+    if !bits.is_empty() && !target.pointer_width.is_empty() && bits != target.pointer_width {
+        return Some(concat(&[
+            "builds ",
+            bits,
+            "-bit code, but the derive is built for ",
+            target.pointer_width,
+            "-bit ",
+            target.triple,
+        ]));
     }
     None
 }
 
 /// The compiler builds for `found` where the target wants `wanted`.
-fn mismatch(found: &str, wanted: &str, target: &Target) -> String {
+fn mismatch(found: &str, wanted: &str, target: &Target) -> &'static str {
     concat(&[
         "builds for ",
         found,
@@ -412,19 +404,14 @@ fn mismatch(found: &str, wanted: &str, target: &Target) -> String {
     ])
 }
 
-/// Whether the engine is compiled with C++ exceptions. The engine reports
-/// every failure through its result type; with exceptions off it can need
-/// nothing of the C++ runtime. The one switch: each family's table entry
-/// below holds the flags for both answers.
-pub const EXCEPTIONS: bool = false;
-
 /// The engine's flags for one compiler family.
 pub struct FamilyFlags {
     /// The optimisation level.
     pub optimise: &'static str,
-    /// With `EXCEPTIONS` off, and with it on.
+    /// The engine uses no exceptions: it reports every failure through its
+    /// result type. Without them it needs nothing of the C++ runtime, so the
+    /// derive links none.
     pub no_exceptions: &'static [&'static str],
-    pub exceptions: &'static [&'static str],
     /// The engine uses no RTTI.
     pub no_rtti: &'static str,
     /// Flags after the user's, which no user flag may undo: rustc links
@@ -452,28 +439,24 @@ pub const FLAGS: [FamilyFlags; 4] = [
     FamilyFlags {
         optimise: "-Og",
         no_exceptions: &["-fno-exceptions"],
-        exceptions: &[],
         no_rtti: "-fno-rtti",
         last: &["-fno-lto"],
     },
     FamilyFlags {
         optimise: "-Oz",
         no_exceptions: &["-fno-exceptions"],
-        exceptions: &[],
         no_rtti: "-fno-rtti",
         last: &["-fno-lto"],
     },
     FamilyFlags {
         optimise: "/O1",
         no_exceptions: &["/EHs-c-", "/D_HAS_EXCEPTIONS=0"],
-        exceptions: &["/EHsc"],
         no_rtti: "/GR-",
         last: &["/GL-"],
     },
     FamilyFlags {
         optimise: "/O1",
         no_exceptions: &["/EHs-c-", "/D_HAS_EXCEPTIONS=0"],
-        exceptions: &["/EHsc"],
         no_rtti: "/GR-",
         last: &["-fno-lto"],
     },
@@ -483,14 +466,14 @@ pub const FLAGS: [FamilyFlags; 4] = [
 /// directories below the package `root`, the user's flags (which win), then
 /// the flags that no user flag may undo.
 pub fn compile_flags(
-    family: Family,
+    family: &Family,
     target: &Target,
     root: &str,
     user_flags: &[&'static str],
-) -> Vec<&'static str> {
-    let table = &FLAGS[family as usize];
+) -> &'static [&'static str] {
+    let table = family.flags();
     let msvc = family.msvc_style();
-    let mut flags = Vec::new();
+    let mut flags = ManuallyDrop::new(Vec::new());
     if msvc {
         flags.push("/nologo");
     }
@@ -498,7 +481,7 @@ pub fn compile_flags(
     if msvc {
         // Rust's C runtime: static with the `crt-static` target feature.
         let mut crt = "/MD";
-        for feature in &split(target.features, b",") {
+        for feature in split(target.features, b",") {
             if *feature == "crt-static" {
                 crt = "/MT";
             }
@@ -509,26 +492,20 @@ pub fn compile_flags(
         flags.push("-fPIC");
     }
     flags.push(table.optimise);
-    flags.extend_from_slice(if EXCEPTIONS {
-        table.exceptions
-    } else {
-        table.no_exceptions
-    });
+    flags.extend_from_slice(table.no_exceptions);
     flags.push(table.no_rtti);
-    // Like the environment's values, the include flags live as long as the
-    // build script.
     let include = if msvc { "/I" } else { "-I" };
-    flags.push(concat(&[include, root, "/src"]).leak());
-    flags.push(concat(&[include, root, "/include"]).leak());
+    flags.push(concat(&[include, root, "/src"]));
+    flags.push(concat(&[include, root, "/include"]));
     flags.extend_from_slice(user_flags);
     flags.extend_from_slice(table.last);
-    flags
+    ManuallyDrop::into_inner(flags).leak()
 }
 
 /// Compiles the unity unit, after every other flag. The compiler runs in the
 /// output directory, so the command line names no path of the build's own
 /// and a compiler cache hits whatever the target directory.
-pub fn compile_args(family: Family) -> &'static [&'static str] {
+pub fn compile_args(family: &Family) -> &'static [&'static str] {
     if family.msvc_style() {
         return &["/c", UNIT, "/Focauseway_unity.obj"];
     }
@@ -545,69 +522,11 @@ pub fn library_file(target: &Target) -> &'static str {
 }
 
 /// The archiver's arguments that put the unit's object into a new library.
-pub fn archive_args(family: Family, library: &'static str) -> [&'static str; 3] {
+pub fn archive_args(family: &Family, library: &'static str) -> [&'static str; 3] {
     if family.msvc_style() {
-        // Leaked, as the build script's other strings.
-        return [
-            "/NOLOGO",
-            concat(&["/OUT:", library]).leak(),
-            "causeway_unity.obj",
-        ];
+        return ["/NOLOGO", concat(&["/OUT:", library]), "causeway_unity.obj"];
     }
     ["crs", library, "causeway_unity.o"]
-}
-
-/// How the derive links the C++ runtime.
-#[cfg_attr(test, derive(Debug, PartialEq))]
-pub enum Runtime {
-    /// Nothing to link: MSVC's runtime comes with `/MD` or `/MT`, or
-    /// `CXXSTDLIB` is empty.
-    None,
-    /// These static archives when the compiler has every one of them (so
-    /// that the derive needs no C++ runtime when it is loaded), else this
-    /// shared library.
-    PreferStatic {
-        archives: &'static [&'static str],
-        shared: &'static str,
-    },
-    /// The shared library that `CXXSTDLIB` names.
-    Shared(&'static str),
-}
-
-/// The C++ runtime to link: `CXXSTDLIB` when set (empty links nothing),
-/// else the library the probe found, else the target's usual one.
-pub fn runtime(
-    stdlib: Option<StdLib>,
-    target: &Target,
-    cxxstdlib: Option<&'static str>,
-) -> Runtime {
-    if let Some(name) = cxxstdlib {
-        let name = name.trim_ascii();
-        return if name.is_empty() {
-            Runtime::None
-        } else {
-            Runtime::Shared(name)
-        };
-    }
-    // A compiler that the probe could not read: the target's usual library.
-    let os = target.os;
-    let stdlib = match stdlib {
-        Some(stdlib) => stdlib,
-        None if target.env == "msvc" => StdLib::MsvcStl,
-        None if target.vendor == "apple" || os == "freebsd" || os == "openbsd" => StdLib::Libcxx,
-        None => StdLib::Libstdcxx,
-    };
-    match stdlib {
-        StdLib::MsvcStl => Runtime::None,
-        StdLib::Libstdcxx => Runtime::PreferStatic {
-            archives: &["libstdc++.a"],
-            shared: "stdc++",
-        },
-        StdLib::Libcxx => Runtime::PreferStatic {
-            archives: &["libc++.a", "libc++abi.a"],
-            shared: "c++",
-        },
-    }
 }
 
 #[cfg(test)]

@@ -96,7 +96,7 @@ fn tools_are_looked_up_most_specific_first() {
         let found = compiler(&target(case.host, &[]), &env);
         let expected = Command {
             program: case.compiler.0,
-            args: case.compiler.1.to_vec(),
+            args: case.compiler.1,
         };
         assert_eq!(found, expected, "{:?}", case.vars);
     }
@@ -147,13 +147,12 @@ fn flags_gather_least_specific_first() {
 fn probe_output_is_read() {
     let gnu =
         "# 1 \"probe.cpp\"\ncauseway_probe_cplusplus 201703L\ncauseway_probe_family \"gnu\"\n\
-               causeway_probe_stdlib \"libstdcxx\"\ncauseway_probe_os \"linux\"\n\
+               causeway_probe_os \"linux\"\n\
                causeway_probe_pointer_bytes 8\n";
     assert_eq!(
         parse_probe(gnu),
         Some(Probe {
             family: Family::Gnu,
-            stdlib: Some(StdLib::Libstdcxx),
             os: Some("linux"),
             arch: None,
             pointer_bytes: Some(8),
@@ -163,7 +162,7 @@ fn probe_output_is_read() {
     // cl keeps `__cplusplus` at 199711L; `_MSVC_LANG` tells the version.
     let msvc = "#line 2 \"probe.cpp\"\ncauseway_probe_cplusplus 199711L\n\
                 causeway_probe_msvc_lang 202002L\ncauseway_probe_family \"msvc\"\n\
-                causeway_probe_stdlib \"msvc_stl\"\ncauseway_probe_os \"windows\"\n\
+                causeway_probe_os \"windows\"\n\
                 causeway_probe_pointer_bytes 8\n";
     let probe = parse_probe(msvc).expect("msvc probe");
     assert_eq!(probe.family, Family::Msvc);
@@ -183,7 +182,6 @@ fn platform_probe(
 ) -> Probe<'static> {
     Probe {
         family: Family::Gnu,
-        stdlib: None,
         os,
         arch,
         pointer_bytes,
@@ -280,6 +278,7 @@ const LINE_CASES: &[LineCase] = &[
             "-std=c++20",
             "-fPIC",
             "-Og",
+            "-fno-exceptions",
             "-fno-rtti",
             "-I/r/src",
             "-I/r/include",
@@ -299,6 +298,7 @@ const LINE_CASES: &[LineCase] = &[
             "-std=c++20",
             "-fPIC",
             "-Oz",
+            "-fno-exceptions",
             "-fno-rtti",
             "-I/r/src",
             "-I/r/include",
@@ -317,6 +317,7 @@ const LINE_CASES: &[LineCase] = &[
         flags: &[
             "-std=c++20",
             "-Og",
+            "-fno-exceptions",
             "-fno-rtti",
             "-I/r/src",
             "-I/r/include",
@@ -337,7 +338,8 @@ const LINE_CASES: &[LineCase] = &[
             "/std:c++20",
             "/MD",
             "/O1",
-            "/EHsc",
+            "/EHs-c-",
+            "/D_HAS_EXCEPTIONS=0",
             "/GR-",
             "/I/r/src",
             "/I/r/include",
@@ -358,7 +360,8 @@ const LINE_CASES: &[LineCase] = &[
             "/std:c++20",
             "/MT",
             "/O1",
-            "/EHsc",
+            "/EHs-c-",
+            "/D_HAS_EXCEPTIONS=0",
             "/GR-",
             "/I/r/src",
             "/I/r/include",
@@ -379,7 +382,8 @@ const LINE_CASES: &[LineCase] = &[
             "/std:c++20",
             "/MD",
             "/O1",
-            "/EHsc",
+            "/EHs-c-",
+            "/D_HAS_EXCEPTIONS=0",
             "/GR-",
             "/I/r/src",
             "/I/r/include",
@@ -396,7 +400,7 @@ const LINE_CASES: &[LineCase] = &[
 fn command_lines_per_compiler_and_target() {
     let no_env = env_of(&[]);
     for case in LINE_CASES {
-        let (name, family) = (case.name, case.family);
+        let (name, family) = (case.name, &case.family);
         let target = target(case.triple, case.features);
         let user = if family.msvc_style() {
             ["/GL", "/DX"]
@@ -420,101 +424,7 @@ fn command_lines_per_compiler_and_target() {
     }
     let env = env_of(&[("AR", "llvm-ar")]);
     let linux = target("x86_64-unknown-linux-gnu", &[]);
-    assert_eq!(archiver(Family::Gnu, &linux, &env).program, "llvm-ar");
-}
-
-/// The exception switch picks each family's flags for the other answer.
-#[test]
-fn exceptions_are_one_switch() {
-    for (family, off, on) in [
-        (Family::Gnu, &["-fno-exceptions"][..], &[][..]),
-        (Family::Clang, &["-fno-exceptions"], &[]),
-        (
-            Family::Msvc,
-            &["/EHs-c-", "/D_HAS_EXCEPTIONS=0"],
-            &["/EHsc"],
-        ),
-        (
-            Family::ClangCl,
-            &["/EHs-c-", "/D_HAS_EXCEPTIONS=0"],
-            &["/EHsc"],
-        ),
-    ] {
-        let table = &FLAGS[family as usize];
-        assert_eq!(
-            (table.no_exceptions, table.exceptions),
-            (off, on),
-            "{family:?}"
-        );
-        let windows = target("x86_64-pc-windows-msvc", &[]);
-        let flags = compile_flags(family, &windows, "/r", &[]);
-        let expected = if EXCEPTIONS { on } else { off };
-        for flag in expected {
-            assert!(flags.iter().any(|arg| arg == flag), "{family:?}: {flags:?}");
-        }
-    }
-}
-
-#[test]
-fn cxx_runtime_follows_the_library_the_compiler_uses() {
-    let linux = target("x86_64-unknown-linux-gnu", &[]);
-    let libstdcxx = || Runtime::PreferStatic {
-        archives: &["libstdc++.a"],
-        shared: "stdc++",
-    };
-    let libcxx = || Runtime::PreferStatic {
-        archives: &["libc++.a", "libc++abi.a"],
-        shared: "c++",
-    };
-    let cases = [
-        (
-            Some(StdLib::Libstdcxx),
-            "x86_64-unknown-linux-gnu",
-            None,
-            libstdcxx(),
-        ),
-        (
-            Some(StdLib::Libcxx),
-            "x86_64-unknown-linux-gnu",
-            None,
-            libcxx(),
-        ),
-        (
-            Some(StdLib::MsvcStl),
-            "x86_64-pc-windows-msvc",
-            None,
-            Runtime::None,
-        ),
-        // The probe did not say: the target's usual library.
-        (None, "x86_64-unknown-linux-gnu", None, libstdcxx()),
-        (None, "aarch64-apple-darwin", None, libcxx()),
-        (None, "x86_64-unknown-freebsd", None, libcxx()),
-        (None, "x86_64-pc-windows-msvc", None, Runtime::None),
-        // CXXSTDLIB overrides; empty links nothing.
-        (
-            Some(StdLib::Libstdcxx),
-            "x86_64-unknown-linux-gnu",
-            Some("c++"),
-            Runtime::Shared("c++"),
-        ),
-        (
-            Some(StdLib::Libstdcxx),
-            "x86_64-unknown-linux-gnu",
-            Some(""),
-            Runtime::None,
-        ),
-    ];
-    for (stdlib, triple, cxxstdlib, expected) in cases {
-        assert_eq!(
-            runtime(stdlib, &target(triple, &[]), cxxstdlib),
-            expected,
-            "{stdlib:?} {triple} {cxxstdlib:?}"
-        );
-    }
-    assert_eq!(
-        lookup("CXXSTDLIB", &linux, &env_of(&[("HOST_CXXSTDLIB", "")])),
-        Some("")
-    );
+    assert_eq!(archiver(&Family::Gnu, &linux, &env).program, "llvm-ar");
 }
 
 /// The probe, preprocessed by the compilers on this machine. The C++ test
@@ -524,7 +434,6 @@ fn real_compilers_answer_the_probe() {
     struct Case {
         command: &'static [&'static str],
         family: Family,
-        stdlib: StdLib,
         os: &'static str,
         required: bool,
     }
@@ -532,28 +441,24 @@ fn real_compilers_answer_the_probe() {
         Case {
             command: &["c++"],
             family: Family::Gnu,
-            stdlib: StdLib::Libstdcxx,
             os: "linux",
             required: true,
         },
         Case {
             command: &["clang++"],
             family: Family::Clang,
-            stdlib: StdLib::Libstdcxx,
             os: "linux",
             required: false,
         },
         Case {
             command: &["clang++", "-stdlib=libc++"],
             family: Family::Clang,
-            stdlib: StdLib::Libcxx,
             os: "linux",
             required: false,
         },
         Case {
             command: &["x86_64-w64-mingw32-g++-posix"],
             family: Family::Gnu,
-            stdlib: StdLib::Libstdcxx,
             os: "windows",
             required: false,
         },
@@ -576,7 +481,6 @@ fn real_compilers_answer_the_probe() {
         let answer = String::from_utf8_lossy(&output.stdout);
         let probe = parse_probe(&answer).expect("probe answer");
         assert_eq!(probe.family, case.family, "{:?}", case.command);
-        assert_eq!(probe.stdlib, Some(case.stdlib), "{:?}", case.command);
         assert_eq!(probe.os, Some(case.os), "{:?}", case.command);
         assert_eq!(probe.arch, Some("x86_64"), "{:?}", case.command);
         assert_eq!(probe.pointer_bytes, Some(8), "{:?}", case.command);

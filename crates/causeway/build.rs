@@ -10,18 +10,22 @@
 //! decides for the whole build.
 //!
 //! Every user's cold build compiles this script, so it is written to
-//! compile cheaply: each argument goes in as a `&str`, by one `arg` call.
+//! compile cheaply: plain loops, each argument a `&str` given by one `arg`
+//! call, and no drop code (the values are leaked or kept in a
+//! `ManuallyDrop`; the script runs once), which for std's command and error
+//! types would be most of its compile.
 
 use std::env::{self, VarError};
+use std::mem::ManuallyDrop;
 use std::process::{Command, Stdio};
 
-const PROBE: &str = "provide_probe.rs";
-
 fn main() {
-    println!("cargo::rerun-if-changed=build.rs");
-    println!("cargo::rerun-if-changed={PROBE}");
-    println!("cargo::rerun-if-env-changed=RUSTC_BOOTSTRAP");
-    println!("cargo::rustc-check-cfg=cfg(causeway_provide)");
+    println!(
+        "cargo::rerun-if-changed=build.rs\n\
+         cargo::rerun-if-changed=provide_probe.rs\n\
+         cargo::rerun-if-env-changed=RUSTC_BOOTSTRAP\n\
+         cargo::rustc-check-cfg=cfg(causeway_provide)"
+    );
     if provide_compiles() == Some(true) {
         println!("cargo::rustc-cfg=causeway_provide");
     }
@@ -29,11 +33,14 @@ fn main() {
 
 /// A variable that cargo sets for build scripts, empty when it is unset;
 /// none when it is not Unicode, which the probe does not pass on.
-fn var(name: &str) -> Option<String> {
+fn var(name: &str) -> Option<&'static str> {
     match env::var(name) {
-        Ok(value) => Some(value),
-        Err(VarError::NotPresent) => Some(String::new()),
-        Err(VarError::NotUnicode(_)) => None,
+        Ok(value) => Some(value.leak()),
+        Err(VarError::NotPresent) => Some(""),
+        Err(VarError::NotUnicode(value)) => {
+            let _ = ManuallyDrop::new(value);
+            None
+        }
     }
 }
 
@@ -45,18 +52,22 @@ fn var(name: &str) -> Option<String> {
 fn provide_compiles() -> Option<bool> {
     let mut rustc = var("RUSTC")?;
     if rustc.is_empty() {
-        rustc.push_str("rustc");
+        rustc = "rustc";
     }
-    let (wrapper, workspace_wrapper) = (var("RUSTC_WRAPPER")?, var("RUSTC_WORKSPACE_WRAPPER")?);
-    let programs = [wrapper.as_str(), workspace_wrapper.as_str(), rustc.as_str()];
-    let first = programs
-        .iter()
-        .position(|program| !program.is_empty())
-        .unwrap_or(2);
-    let mut command = Command::new(programs[first]);
+    let programs = [
+        var("RUSTC_WRAPPER")?,
+        var("RUSTC_WORKSPACE_WRAPPER")?,
+        rustc,
+    ];
+    // The first program that is set runs the others.
+    let mut first = 0;
+    while programs[first].is_empty() {
+        first += 1;
+    }
+    let mut command = ManuallyDrop::new(Command::new(programs[first]));
     for program in &programs[first + 1..] {
         if !program.is_empty() {
-            command.arg(program);
+            command.arg(*program);
         }
     }
     command
@@ -66,15 +77,29 @@ fn provide_compiles() -> Option<bool> {
         .arg("--cap-lints=allow")
         .arg("--crate-name=causeway_provide_probe")
         .arg("--target")
-        .arg(var("TARGET")?.as_str())
+        .arg(var("TARGET")?)
         .arg("--out-dir")
-        .arg(var("OUT_DIR")?.as_str());
-    for flag in var("CARGO_ENCODED_RUSTFLAGS")?.split('\x1f') {
-        if !flag.is_empty() {
-            command.arg(flag);
+        .arg(var("OUT_DIR")?);
+    // The flags are separated by the ASCII unit separator.
+    let flags = var("CARGO_ENCODED_RUSTFLAGS")?;
+    let bytes = flags.as_bytes();
+    let mut start = 0;
+    let mut at = 0;
+    while at <= bytes.len() {
+        if at == bytes.len() || bytes[at] == 0x1f {
+            if at > start {
+                command.arg(&flags[start..at]);
+            }
+            start = at + 1;
         }
+        at += 1;
     }
-    command.arg((var("CARGO_MANIFEST_DIR")? + "/" + PROBE).as_str());
-    command.stdout(Stdio::null()).stderr(Stdio::null());
-    Some(command.status().is_ok_and(|status| status.success()))
+    let mut probe = ManuallyDrop::new(String::from(var("CARGO_MANIFEST_DIR")?));
+    probe.push_str("/provide_probe.rs");
+    command
+        .arg(probe.as_str())
+        .stdout(Stdio::null())
+        .stderr(Stdio::null());
+    let status = ManuallyDrop::new(command.status());
+    Some(matches!(&*status, Ok(status) if status.success()))
 }

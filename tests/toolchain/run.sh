@@ -14,6 +14,8 @@
 #    whatever the flags is refused with one message, never rustc's E0463.
 # 5. A failed build shows its message within the first 10 lines that cargo
 #    prints for the build script.
+# 6. The engine's library needs nothing of the C++ runtime, which the derive
+#    does not link, with g++, clang and clang with libc++.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -96,6 +98,25 @@ for compiler in g++ clang++; do
         expect_build "$compiler with CXXFLAGS=$flags" CXX=$compiler "CXXFLAGS=$flags"
     done
 done
+# No undefined symbol of the C++ runtime: every mangled name (operator new
+# and delete, std::, type information), the ABI's support but for the C
+# library's __cxa_atexit and the like, the personality routine and the
+# unwinder.
+runtime_symbols=' U (_Z|__cxa_|__gxx_personality|_Unwind_|__dynamic_cast)'
+libc_symbols=' U __cxa_(atexit|finalize|thread_atexit_impl)$'
+for compiler in g++ clang++ "clang++ -stdlib=libc++"; do
+    expect_build "$compiler" "CXX=$compiler"
+    archive=$(ls -t "$target_dir"/debug/build/causeway-derive-*/out/libcauseway_engine.a | head -n 1)
+    needed=$(nm -u "$archive" | grep -E -- "$runtime_symbols" | grep -vE -- "$libc_symbols" || true)
+    if [[ -n $needed ]]; then
+        echo "FAIL: $compiler: the engine needs the C++ runtime:"
+        echo "$needed"
+        failures=$((failures + 1))
+    else
+        echo "ok: $compiler: the engine needs nothing of the C++ runtime"
+    fi
+done
+
 # A compiler that makes LTO objects whatever the flags before its own: the
 # library check refuses the archive, naming the flags it was compiled with.
 scratch=$(mktemp -d)
