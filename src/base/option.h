@@ -18,7 +18,7 @@ public:
     constexpr Option() {}
     constexpr Option(NoneType /*none*/) {}
     Option(const T& value) : full_(true) { new (&value_) T(value); }
-    Option(T&& value) : full_(true) { new (&value_) T(causeway::move(value)); }
+    Option(T&& value) : full_(true) { new (&value_) T(MOVE(value)); }
     Option(const Option& other) : full_(other.full_) {
         if (full_) {
             new (&value_) T(other.value_);
@@ -26,7 +26,7 @@ public:
     }
     Option(Option&& other) noexcept : full_(other.full_) {
         if (full_) {
-            new (&value_) T(causeway::move(other.value_));
+            new (&value_) T(MOVE(other.value_));
         }
     }
     auto operator=(const Option& other) -> Option& {
@@ -43,7 +43,7 @@ public:
         if (this != &other) {
             reset();
             if (other.full_) {
-                new (&value_) T(causeway::move(other.value_));
+                new (&value_) T(MOVE(other.value_));
                 full_ = true;
             }
         }
@@ -64,16 +64,14 @@ public:
     // The value; the Option must hold one.
     auto operator*() const& -> const T& { return value_; }
     auto operator*() & -> T& { return value_; }
-    auto operator*() && -> T&& { return causeway::move(value_); }
+    auto operator*() && -> T&& { return MOVE(value_); }
     auto operator->() const -> const T* { return &value_; }
     auto operator->() -> T* { return &value_; }
     auto value() const& -> const T& { return value_; }
     auto value() & -> T& { return value_; }
-    auto value() && -> T&& { return causeway::move(value_); }
+    auto value() && -> T&& { return MOVE(value_); }
     auto value_or(const T& fallback) const& -> T { return full_ ? value_ : fallback; }
-    auto value_or(T&& fallback) && -> T {
-        return full_ ? causeway::move(value_) : causeway::move(fallback);
-    }
+    auto value_or(T&& fallback) && -> T { return full_ ? MOVE(value_) : MOVE(fallback); }
 
     void reset() {
         if (full_) {
@@ -84,7 +82,7 @@ public:
     template <class... Args>
     auto emplace(Args&&... args) -> T& {
         reset();
-        new (&value_) T(causeway::forward<Args>(args)...);
+        new (&value_) T(static_cast<Args&&>(args)...);
         full_ = true;
         return value_;
     }

@@ -69,7 +69,7 @@ public:
         void* memory = allocate(sizeof(Node));
         Rc out;
         out.node_ =
-            new (memory) Node{{.refs = 1, .free = &free}, Value(causeway::forward<Args>(args)...)};
+            new (memory) Node{{.refs = 1, .free = &free}, Value(static_cast<Args&&>(args)...)};
         return out;
     }
 
@@ -112,7 +112,7 @@ private:
 
 template <class T, class... Args>
 auto make_rc(Args&&... args) -> Rc<T> {
-    return Rc<T>::make(causeway::forward<Args>(args)...);
+    return Rc<T>::make(static_cast<Args&&>(args)...);
 }
 
 }  // namespace causeway

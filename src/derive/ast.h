@@ -72,13 +72,13 @@ struct Enum {
 // The item a derive reads: a struct or an enum, as a tagged choice.
 class StructOrEnum {
 public:
-    StructOrEnum(Struct&& item) : is_struct_(true) { new (&struct_) Struct(move(item)); }
-    StructOrEnum(Enum&& item) : is_struct_(false) { new (&enum_) Enum(move(item)); }
+    StructOrEnum(Struct&& item) : is_struct_(true) { new (&struct_) Struct(MOVE(item)); }
+    StructOrEnum(Enum&& item) : is_struct_(false) { new (&enum_) Enum(MOVE(item)); }
     StructOrEnum(StructOrEnum&& other) noexcept : is_struct_(other.is_struct_) {
         if (is_struct_) {
-            new (&struct_) Struct(move(other.struct_));
+            new (&struct_) Struct(MOVE(other.struct_));
         } else {
-            new (&enum_) Enum(move(other.enum_));
+            new (&enum_) Enum(MOVE(other.enum_));
         }
     }
     StructOrEnum(const StructOrEnum&) = delete;

@@ -345,10 +345,10 @@ private:
         if (stack.empty() || stack.back().delimiter != *delimiter_closed_by(close)) {
             return fail("does not lex: unexpected `" + String(1, close) + "`");
         }
-        Frame frame = move(stack.back());
+        Frame frame = MOVE(stack.back());
         stack.pop_back();
         TokenStream* target = stack.empty() ? &out : &stack.back().tokens;
-        target->push_back(make_group(frame.delimiter, move(frame.tokens), span_));
+        target->push_back(make_group(frame.delimiter, MOVE(frame.tokens), span_));
         return target;
     }
 
@@ -428,7 +428,7 @@ private:
         const Binding& binding = bindings_[index];
         if (!binding.is_sequence()) {
             if (binding.movable != nullptr && uses_[index] == 1 && repetitions == 0) {
-                out.extend(move(*binding.movable));
+                out.extend(MOVE(*binding.movable));
                 return Unit{};
             }
             binding.write(binding.value, out);
@@ -439,7 +439,7 @@ private:
             return fail("sequence `$" + binding.name + "` used outside a repetition");
         }
         if (binding.movable_sequence != nullptr && uses_[index] == 1 && repetitions == 1) {
-            out.extend(move((*binding.movable_sequence)[element]));
+            out.extend(MOVE((*binding.movable_sequence)[element]));
             return Unit{};
         }
         out.extend((*binding.sequence)[element]);

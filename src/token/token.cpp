@@ -19,7 +19,7 @@ Text::Text(String&& text) {
     if (text.empty()) {
         return;
     }
-    owner_ = make_rc<const String>(move(text));
+    owner_ = make_rc<const String>(MOVE(text));
     data_ = owner_->data();
     size_ = owner_->size();
 }
@@ -68,10 +68,10 @@ void TokenStream::extend(TokenStream&& other) {
         return;
     }
     if (trees_.empty() && trees_.capacity() <= other.trees_.capacity()) {
-        trees_ = move(other.trees_);
+        trees_ = MOVE(other.trees_);
         return;
     }
-    trees_.append(move(other.trees_));
+    trees_.append(MOVE(other.trees_));
 }
 
 // An empty constant stands in for the contents of a group that has none: its
@@ -152,7 +152,7 @@ auto make_ident(Str text, Span span) -> Ident {
 }
 
 auto make_group(Delimiter delimiter, TokenStream contents, Span span) -> Group {
-    return make_group(delimiter, move(contents), span, span, span);
+    return make_group(delimiter, MOVE(contents), span, span, span);
 }
 
 auto make_group(Delimiter delimiter, TokenStream contents, Span span, Span open, Span close)
@@ -161,7 +161,7 @@ auto make_group(Delimiter delimiter, TokenStream contents, Span span, Span open,
     return Group{
         .delimiter = delimiter,
         .stream =
-            contents.empty() ? Rc<const TokenStream>() : make_rc<const TokenStream>(move(contents)),
+            contents.empty() ? Rc<const TokenStream>() : make_rc<const TokenStream>(MOVE(contents)),
         .span = span,
         .span_open = open,
         .span_close = close,
@@ -226,7 +226,7 @@ auto make_string_literal(Str value, Span span) -> Literal {
     }
     text.append(value.substr(run));
     text += '"';
-    return Literal{.text = move(text), .span = span};
+    return Literal{.text = MOVE(text), .span = span};
 }
 
 auto make_integer_literal(std::uint64_t value, Span span) -> Literal {
