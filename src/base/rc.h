@@ -80,6 +80,19 @@ public:
     // How many owners the node has (0 for none): for tests of sharing.
     auto owners() const -> std::size_t { return node_ == nullptr ? 0 : node_->refs; }
 
+    // The node given up with its count, for an owner that counts it in
+    // place (with rc_release), one call fewer on each of its copies.
+    auto into_header() && -> RcHeader* {
+        RcHeader* header = node_;
+        node_ = nullptr;
+        return header;
+    }
+    // Another count of the node, for such an owner.
+    auto share_header() const -> RcHeader* {
+        acquire();
+        return node_;
+    }
+
 private:
     template <class U>
     friend class Rc;
@@ -109,6 +122,14 @@ private:
 
     RcHeader* node_ = nullptr;
 };
+
+// Drops a count that an owner keeps in place (from into_header or
+// share_header); `node` may be null.
+inline void rc_release(RcHeader* node) {
+    if (node != nullptr && --node->refs == 0) {
+        node->free(node);
+    }
+}
 
 template <class T, class... Args>
 auto make_rc(Args&&... args) -> Rc<T> {

@@ -10,18 +10,20 @@ Text::Text(Str text) {
     if (text.empty()) {
         return;
     }
-    owner_ = make_rc<const String>(text);
-    data_ = owner_->data();
-    size_ = owner_->size();
+    own(make_rc<const String>(text));
 }
 
 Text::Text(String&& text) {
     if (text.empty()) {
         return;
     }
-    owner_ = make_rc<const String>(MOVE(text));
-    data_ = owner_->data();
-    size_ = owner_->size();
+    own(make_rc<const String>(MOVE(text)));
+}
+
+void Text::own(Rc<const String> string) {
+    data_ = string->data();
+    size_ = string->size();
+    owner_ = MOVE(string).into_header();
 }
 
 auto Text::borrowed(Str text) -> Text {
@@ -37,7 +39,7 @@ auto Text::borrowed(Str text) -> Text {
 auto Text::shared(const Rc<const String>& owner, Str part) -> Text {
     Text out = borrowed(part);
     if (!part.empty()) {
-        out.owner_ = owner;
+        out.owner_ = owner.share_header();
     }
     return out;
 }
