@@ -45,12 +45,6 @@ inline constexpr bool kSameType<T, T> = true;
 // static_cast<T&&>.)
 #define MOVE(...) static_cast<::causeway::RemoveReference<decltype((__VA_ARGS__))>&&>(__VA_ARGS__)
 
-// Ends the life of `value`, whatever its type's name.
-template <class T>
-void destroy(T& value) {
-    value.~T();
-}
-
 // The empty value of a function that returns nothing but may fail.
 struct Unit {};
 

@@ -14,10 +14,12 @@ template <class T, class E>
 class [[nodiscard]] Expected {
 public:
     // By reference: a returned local is moved once, straight into place.
-    Expected(const T& value) : ok_(true) { new (&value_) T(value); }
-    Expected(T&& value) : ok_(true) { new (&value_) T(MOVE(value)); }
-    Expected(const E& error) : ok_(false) { new (&error_) E(error); }
-    Expected(E&& error) : ok_(false) { new (&error_) E(MOVE(error)); }
+    // Members are initialised, not placed: an unoptimised build would call
+    // the placement operator new.
+    Expected(const T& value) : value_(value), ok_(true) {}
+    Expected(T&& value) : value_(MOVE(value)), ok_(true) {}
+    Expected(const E& error) : error_(error), ok_(false) {}
+    Expected(E&& error) : error_(MOVE(error)), ok_(false) {}
     template <class F>
     requires(kSameType<F, Fault> && !kSameType<E, Fault>) Expected(F&& fault) : ok_(false) {
         new (&error_) E(E::from_fault(MOVE(fault)));
@@ -34,9 +36,9 @@ public:
     auto operator=(Expected&&) -> Expected& = delete;
     ~Expected() {
         if (ok_) {
-            destroy(value_);
+            value_.~T();
         } else {
-            destroy(error_);
+            error_.~E();
         }
     }
 

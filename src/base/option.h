@@ -17,8 +17,8 @@ class Option {
 public:
     constexpr Option() {}
     constexpr Option(NoneType /*none*/) {}
-    Option(const T& value) : full_(true) { new (&value_) T(value); }
-    Option(T&& value) : full_(true) { new (&value_) T(MOVE(value)); }
+    Option(const T& value) : value_(value), full_(true) {}
+    Option(T&& value) : value_(MOVE(value)), full_(true) {}
     Option(const Option& other) : full_(other.full_) {
         if (full_) {
             new (&value_) T(other.value_);
@@ -55,7 +55,7 @@ public:
     }
     constexpr ~Option() {
         if (full_) {
-            destroy(value_);
+            value_.~T();
         }
     }
 
@@ -75,7 +75,7 @@ public:
 
     void reset() {
         if (full_) {
-            destroy(value_);
+            value_.~T();
             full_ = false;
         }
     }

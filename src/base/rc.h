@@ -116,7 +116,7 @@ private:
     auto node() const -> Node* { return static_cast<Node*>(node_); }
     static void free(RcHeader* header) {
         Node* node = static_cast<Node*>(header);
-        destroy(node->value);
+        node->value.~Value();
         deallocate(node);
     }
 
