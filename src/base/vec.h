@@ -21,6 +21,14 @@ auto grow_buffer(void* data, std::size_t size, std::size_t& capacity, std::size_
                  std::size_t element, Growth growth,
                  void (*relocate)(void* to, void* from, std::size_t count)) -> void*;
 
+// Whether a moved-from T owns nothing, so that relocation may end its life
+// without running its destructor, which would do nothing: a type says so
+// with `static constexpr bool kMovedFromOwnsNothing = true;`.
+template <class T>
+inline constexpr bool kMovedFromOwnsNothing = requires {
+    requires T::kMovedFromOwnsNothing;
+};
+
 // Elements in one heap buffer, in order. Copies are deep. Pointers into the
 // buffer stay valid until it grows. An empty Vec owns no memory, and its
 // destruction is a constant expression, so that an empty one may be a
@@ -163,7 +171,9 @@ private:
         T* source = static_cast<T*>(from);
         for (std::size_t i = 0; i < count; ++i) {
             new (target + i) T(static_cast<T&&>(source[i]));
-            source[i].~T();
+            if constexpr (!kMovedFromOwnsNothing<T>) {
+                source[i].~T();
+            }
         }
     }
     void grow(std::size_t more) {

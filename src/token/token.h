@@ -372,6 +372,10 @@ public:
     }
     // The kinds are destroyed here, not in a function of their own: every
     // tree of every stream comes through.
+    // A moved-from tree holds no count of any node: a Vec that relocates
+    // trees need not destroy the old ones.
+    static constexpr bool kMovedFromOwnsNothing = true;
+
     ~TokenTree() {
         switch (kind_) {
             case Kind::Group:
