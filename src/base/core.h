@@ -1,4 +1,4 @@
-// What every base type needs: moving, forwarding and the raw storage of the
+// What every base type needs: moving and the raw storage of the
 // engine's containers. The engine includes no standard header but the C
 // library's, <new> and <initializer_list>, so these small pieces are its own.
 #pragma once
@@ -39,25 +39,11 @@ inline constexpr bool kSameType = false;
 template <class T>
 inline constexpr bool kSameType<T, T> = true;
 
-// std::move and std::forward, which <utility> would bring.
-template <class T>
-constexpr auto move(T&& value) noexcept -> RemoveReference<T>&& {
-    return static_cast<RemoveReference<T>&&>(value);
-}
-template <class T>
-constexpr auto forward(RemoveReference<T>& value) noexcept -> T&& {
-    return static_cast<T&&>(value);
-}
-template <class T>
-constexpr auto forward(RemoveReference<T>&& value) noexcept -> T&& {
-    return static_cast<T&&>(value);
-}
-
-// Ends the life of `value`, whatever its type's name.
-template <class T>
-void destroy(T& value) {
-    value.~T();
-}
+// std::move as a cast, which <utility> would bring as a function: an
+// unoptimised build calls a function at every move. decltype((x)) keeps the
+// operand's const, as std::move does. (std::forward is written out as
+// static_cast<T&&>.)
+#define MOVE(...) static_cast<::causeway::RemoveReference<decltype((__VA_ARGS__))>&&>(__VA_ARGS__)
 
 // The empty value of a function that returns nothing but may fail.
 struct Unit {};

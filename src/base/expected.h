@@ -14,19 +14,21 @@ template <class T, class E>
 class [[nodiscard]] Expected {
 public:
     // By reference: a returned local is moved once, straight into place.
-    Expected(const T& value) : ok_(true) { new (&value_) T(value); }
-    Expected(T&& value) : ok_(true) { new (&value_) T(causeway::move(value)); }
-    Expected(const E& error) : ok_(false) { new (&error_) E(error); }
-    Expected(E&& error) : ok_(false) { new (&error_) E(causeway::move(error)); }
+    // Members are initialised, not placed: an unoptimised build would call
+    // the placement operator new.
+    Expected(const T& value) : value_(value), ok_(true) {}
+    Expected(T&& value) : value_(MOVE(value)), ok_(true) {}
+    Expected(const E& error) : error_(error), ok_(false) {}
+    Expected(E&& error) : error_(MOVE(error)), ok_(false) {}
     template <class F>
     requires(kSameType<F, Fault> && !kSameType<E, Fault>) Expected(F&& fault) : ok_(false) {
-        new (&error_) E(E::from_fault(causeway::move(fault)));
+        new (&error_) E(E::from_fault(MOVE(fault)));
     }
     Expected(Expected&& other) : ok_(other.ok_) {
         if (ok_) {
-            new (&value_) T(causeway::move(other.value_));
+            new (&value_) T(MOVE(other.value_));
         } else {
-            new (&error_) E(causeway::move(other.error_));
+            new (&error_) E(MOVE(other.error_));
         }
     }
     Expected(const Expected&) = delete;
@@ -34,9 +36,9 @@ public:
     auto operator=(Expected&&) -> Expected& = delete;
     ~Expected() {
         if (ok_) {
-            destroy(value_);
+            value_.~T();
         } else {
-            destroy(error_);
+            error_.~E();
         }
     }
 
@@ -54,7 +56,7 @@ public:
     }
     auto value() && -> T&& {
         ASSERT(ok_);
-        return causeway::move(value_);
+        return MOVE(value_);
     }
     auto error() const& -> const E& {
         ASSERT(!ok_);
@@ -62,7 +64,7 @@ public:
     }
     auto error() && -> E&& {
         ASSERT(!ok_);
-        return causeway::move(error_);
+        return MOVE(error_);
     }
 
 private:
@@ -78,19 +80,19 @@ private:
 #define CAUSEWAY_CONCAT_INNER(a, b) a##b
 #define CAUSEWAY_CONCAT(a, b) CAUSEWAY_CONCAT_INNER(a, b)
 
-#define TRY(expr)                                                 \
-    do {                                                          \
-        auto&& causeway_try_result = (expr);                      \
-        if (!causeway_try_result.ok()) {                          \
-            return ::causeway::move(causeway_try_result).error(); \
-        }                                                         \
+#define TRY(expr)                                     \
+    do {                                              \
+        auto&& causeway_try_result = (expr);          \
+        if (!causeway_try_result.ok()) {              \
+            return MOVE(causeway_try_result).error(); \
+        }                                             \
     } while (false)
 
-#define TRY_ASSIGN_IMPL(tmp, lhs, expr)       \
-    auto tmp = (expr);                        \
-    if (!tmp.ok()) {                          \
-        return ::causeway::move(tmp).error(); \
-    }                                         \
-    lhs = ::causeway::move(tmp).value()
+#define TRY_ASSIGN_IMPL(tmp, lhs, expr) \
+    auto tmp = (expr);                  \
+    if (!tmp.ok()) {                    \
+        return MOVE(tmp).error();       \
+    }                                   \
+    lhs = MOVE(tmp).value()
 
 #define TRY_ASSIGN(lhs, expr) TRY_ASSIGN_IMPL(CAUSEWAY_CONCAT(causeway_try_, __LINE__), lhs, expr)

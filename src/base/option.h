@@ -17,8 +17,8 @@ class Option {
 public:
     constexpr Option() {}
     constexpr Option(NoneType /*none*/) {}
-    Option(const T& value) : full_(true) { new (&value_) T(value); }
-    Option(T&& value) : full_(true) { new (&value_) T(causeway::move(value)); }
+    Option(const T& value) : value_(value), full_(true) {}
+    Option(T&& value) : value_(MOVE(value)), full_(true) {}
     Option(const Option& other) : full_(other.full_) {
         if (full_) {
             new (&value_) T(other.value_);
@@ -26,7 +26,7 @@ public:
     }
     Option(Option&& other) noexcept : full_(other.full_) {
         if (full_) {
-            new (&value_) T(causeway::move(other.value_));
+            new (&value_) T(MOVE(other.value_));
         }
     }
     auto operator=(const Option& other) -> Option& {
@@ -43,7 +43,7 @@ public:
         if (this != &other) {
             reset();
             if (other.full_) {
-                new (&value_) T(causeway::move(other.value_));
+                new (&value_) T(MOVE(other.value_));
                 full_ = true;
             }
         }
@@ -55,7 +55,7 @@ public:
     }
     constexpr ~Option() {
         if (full_) {
-            destroy(value_);
+            value_.~T();
         }
     }
 
@@ -64,27 +64,25 @@ public:
     // The value; the Option must hold one.
     auto operator*() const& -> const T& { return value_; }
     auto operator*() & -> T& { return value_; }
-    auto operator*() && -> T&& { return causeway::move(value_); }
+    auto operator*() && -> T&& { return MOVE(value_); }
     auto operator->() const -> const T* { return &value_; }
     auto operator->() -> T* { return &value_; }
     auto value() const& -> const T& { return value_; }
     auto value() & -> T& { return value_; }
-    auto value() && -> T&& { return causeway::move(value_); }
+    auto value() && -> T&& { return MOVE(value_); }
     auto value_or(const T& fallback) const& -> T { return full_ ? value_ : fallback; }
-    auto value_or(T&& fallback) && -> T {
-        return full_ ? causeway::move(value_) : causeway::move(fallback);
-    }
+    auto value_or(T&& fallback) && -> T { return full_ ? MOVE(value_) : MOVE(fallback); }
 
     void reset() {
         if (full_) {
-            destroy(value_);
+            value_.~T();
             full_ = false;
         }
     }
     template <class... Args>
     auto emplace(Args&&... args) -> T& {
         reset();
-        new (&value_) T(causeway::forward<Args>(args)...);
+        new (&value_) T(static_cast<Args&&>(args)...);
         full_ = true;
         return value_;
     }

@@ -69,7 +69,7 @@ public:
         void* memory = allocate(sizeof(Node));
         Rc out;
         out.node_ =
-            new (memory) Node{{.refs = 1, .free = &free}, Value(causeway::forward<Args>(args)...)};
+            new (memory) Node{{.refs = 1, .free = &free}, Value(static_cast<Args&&>(args)...)};
         return out;
     }
 
@@ -79,6 +79,19 @@ public:
     explicit operator bool() const { return node_ != nullptr; }
     // How many owners the node has (0 for none): for tests of sharing.
     auto owners() const -> std::size_t { return node_ == nullptr ? 0 : node_->refs; }
+
+    // The node given up with its count, for an owner that counts it in
+    // place (with rc_release), one call fewer on each of its copies.
+    auto into_header() && -> RcHeader* {
+        RcHeader* header = node_;
+        node_ = nullptr;
+        return header;
+    }
+    // Another count of the node, for such an owner.
+    auto share_header() const -> RcHeader* {
+        acquire();
+        return node_;
+    }
 
 private:
     template <class U>
@@ -103,16 +116,24 @@ private:
     auto node() const -> Node* { return static_cast<Node*>(node_); }
     static void free(RcHeader* header) {
         Node* node = static_cast<Node*>(header);
-        destroy(node->value);
+        node->value.~Value();
         deallocate(node);
     }
 
     RcHeader* node_ = nullptr;
 };
 
+// Drops a count that an owner keeps in place (from into_header or
+// share_header); `node` may be null.
+inline void rc_release(RcHeader* node) {
+    if (node != nullptr && --node->refs == 0) {
+        node->free(node);
+    }
+}
+
 template <class T, class... Args>
 auto make_rc(Args&&... args) -> Rc<T> {
-    return Rc<T>::make(causeway::forward<Args>(args)...);
+    return Rc<T>::make(static_cast<Args&&>(args)...);
 }
 
 }  // namespace causeway

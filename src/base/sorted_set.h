@@ -46,7 +46,7 @@ public:
         if (at < values_.size() && !(value < values_[at])) {
             return false;
         }
-        values_.insert(at, causeway::move(value));
+        values_.insert(at, MOVE(value));
         return true;
     }
     // Whether a value equal to `key` is there; `key` compares with the
@@ -95,7 +95,7 @@ public:
         if (at < entries_.size() && !(key < entries_[at].key)) {
             return Inserted{.value = entries_[at].value, .added = false};
         }
-        entries_.insert(at, Entry{.key = causeway::move(key), .value = causeway::move(value)});
+        entries_.insert(at, Entry{.key = MOVE(key), .value = MOVE(value)});
         return Inserted{.value = entries_[at].value, .added = true};
     }
 

@@ -85,19 +85,24 @@ void String::resize(std::size_t size) {
 }
 
 // `text` may view this string's own characters: the old buffer goes only
-// once they are copied.
+// once they are copied. Hot (every token text of an output comes through):
+// the size is read once, as an unoptimised build calls the accessor at each
+// use, and the old buffer is freed only when there is one.
 void String::append(Str text) {
-    if (text.empty()) {
+    const std::size_t size = text.size();
+    if (size == 0) {
         return;
     }
     char* old = nullptr;
-    if (text.size() > capacity_ - size_ || data_ == nullptr) {
-        old = grow(text.size());
+    if (size > capacity_ - size_ || data_ == nullptr) {
+        old = grow(size);
     }
-    std::memmove(data_ + size_, text.data(), text.size());
-    size_ += text.size();
+    std::memmove(data_ + size_, text.data(), size);
+    size_ += size;
     data_[size_] = '\0';
-    deallocate(old);
+    if (old != nullptr) {
+        deallocate(old);
+    }
 }
 
 void String::append(std::size_t count, char c) {

@@ -111,13 +111,13 @@ template <class Left>
 requires kSameType<Left, String>
 auto operator+(Left&& a, Str b) -> String {
     a.append(b);
-    return causeway::move(a);
+    return MOVE(a);
 }
 template <class Left>
 requires kSameType<Left, String>
 auto operator+(Left&& a, char c) -> String {
     a.push_back(c);
-    return causeway::move(a);
+    return MOVE(a);
 }
 
 // `value` in decimal digits.

@@ -21,6 +21,14 @@ auto grow_buffer(void* data, std::size_t size, std::size_t& capacity, std::size_
                  std::size_t element, Growth growth,
                  void (*relocate)(void* to, void* from, std::size_t count)) -> void*;
 
+// Whether a moved-from T owns nothing, so that relocation may end its life
+// without running its destructor, which would do nothing: a type says so
+// with `static constexpr bool kMovedFromOwnsNothing = true;`.
+template <class T>
+inline constexpr bool kMovedFromOwnsNothing = requires {
+    requires T::kMovedFromOwnsNothing;
+};
+
 // Elements in one heap buffer, in order. Copies are deep. Pointers into the
 // buffer stay valid until it grows. An empty Vec owns no memory, and its
 // destruction is a constant expression, so that an empty one may be a
@@ -51,7 +59,7 @@ public:
     auto operator=(const Vec& other) -> Vec& {
         if (this != &other) {
             Vec copy(other);
-            *this = causeway::move(copy);
+            *this = MOVE(copy);
         }
         return *this;
     }
@@ -104,9 +112,7 @@ public:
     }
     // Constructs an element at the end. The arguments may refer to an
     // element of this very Vec: when the buffer must grow, the new element
-    // is built before the old buffer goes. (Casts stand for forward and
-    // move here and in relocate: an unoptimised build would call them for
-    // every element.)
+    // is built before the old buffer goes.
     template <class... Args>
     auto emplace_back(Args&&... args) -> T& {
         if (size_ == capacity_) {
@@ -128,7 +134,7 @@ public:
         other.size_ = 0;
     }
     void push_back(const T& item) { emplace_back(item); }
-    void push_back(T&& item) { emplace_back(causeway::move(item)); }
+    void push_back(T&& item) { emplace_back(MOVE(item)); }
     void pop_back() {
         --size_;
         data_[size_].~T();
@@ -140,11 +146,11 @@ public:
     }
     // Puts `item` at `index`, moving the elements from there on one place up.
     void insert(std::size_t index, T&& item) {
-        emplace_back(causeway::move(item));
+        emplace_back(MOVE(item));
         for (std::size_t i = size_ - 1; i > index; --i) {
-            T moved(causeway::move(data_[i]));
-            data_[i] = causeway::move(data_[i - 1]);
-            data_[i - 1] = causeway::move(moved);
+            T moved(MOVE(data_[i]));
+            data_[i] = MOVE(data_[i - 1]);
+            data_[i - 1] = MOVE(moved);
         }
     }
 
@@ -165,7 +171,9 @@ private:
         T* source = static_cast<T*>(from);
         for (std::size_t i = 0; i < count; ++i) {
             new (target + i) T(static_cast<T&&>(source[i]));
-            source[i].~T();
+            if constexpr (!kMovedFromOwnsNothing<T>) {
+                source[i].~T();
+            }
         }
     }
     void grow(std::size_t more) {

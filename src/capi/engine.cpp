@@ -22,7 +22,7 @@ auto report_internal_error(Str detail, cw_output& out) -> cw_status {
     String message = "causeway: internal error in the derive (";
     message += detail;
     message += "); please report a bug with the item that triggered it";
-    if (!to_output(Error::new_at(Span::call_site(), move(message)).to_compile_error(), out).ok()) {
+    if (!to_output(Error::new_at(Span::call_site(), MOVE(message)).to_compile_error(), out).ok()) {
         out = kNoOutput;
     }
     return CW_INTERNAL;

@@ -86,7 +86,7 @@ auto direct_trees(const cw_token* tokens, std::size_t begin, std::size_t end) ->
 auto malformed(String message) -> RecordsError {
     return RecordsError{
         .kind = RecordsError::Kind::Malformed,
-        .message = move(message),
+        .message = MOVE(message),
         .span = {},
     };
 }

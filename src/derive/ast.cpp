@@ -35,8 +35,8 @@ auto Field::from_syn(std::size_t position, const syntax::Field& field, const Par
     }
     return Field{
         .parsed = &field,
-        .attrs = move(attrs),
-        .member = move(member),
+        .attrs = MOVE(attrs),
+        .member = MOVE(member),
         .ty = &field.ty,
         .mentions_type_param = scope.intersects(field.ty),
     };
@@ -48,7 +48,7 @@ auto Field::multiple_from_syn(const syntax::Fields& fields, const ParamsInScope&
     out.reserve(fields.fields.size());
     for (std::size_t i = 0; i < fields.fields.size(); ++i) {
         TRY_ASSIGN(Field field, Field::from_syn(i, fields.fields[i], scope, span));
-        out.push_back(move(field));
+        out.push_back(MOVE(field));
     }
     return out;
 }
@@ -60,9 +60,9 @@ auto Variant::from_syn(const syntax::Variant& variant, const ParamsInScope& scop
     TRY_ASSIGN(Vec<Field> fields, Field::multiple_from_syn(variant.fields, scope, member_span));
     return Variant{
         .parsed = &variant,
-        .attrs = move(attrs),
+        .attrs = MOVE(attrs),
         .ident = variant.ident,
-        .fields = move(fields),
+        .fields = MOVE(fields),
     };
 }
 
@@ -75,10 +75,10 @@ auto Struct::from_syn(const syntax::DeriveInput& input) -> Result<Struct> {
         expand_shorthand(*attrs.display, fields);
     }
     return Struct{
-        .attrs = move(attrs),
+        .attrs = MOVE(attrs),
         .ident = input.ident,
         .generics = &input.generics,
-        .fields = move(fields),
+        .fields = MOVE(fields),
     };
 }
 
@@ -98,13 +98,13 @@ auto Enum::from_syn(const syntax::DeriveInput& input) -> Result<Enum> {
         } else if (!variant.attrs.transparent) {
             variant.attrs.transparent = attrs.transparent;
         }
-        variants.push_back(move(variant));
+        variants.push_back(MOVE(variant));
     }
     return Enum{
-        .attrs = move(attrs),
+        .attrs = MOVE(attrs),
         .ident = input.ident,
         .generics = &input.generics,
-        .variants = move(variants),
+        .variants = MOVE(variants),
     };
 }
 
@@ -112,11 +112,11 @@ auto Input::from_syn(const syntax::DeriveInput& input) -> Result<Input> {
     switch (input.data) {
         case syntax::DeriveInput::Data::Struct: {
             TRY_ASSIGN(Struct item, Struct::from_syn(input));
-            return Input{.item = move(item)};
+            return Input{.item = MOVE(item)};
         }
         case syntax::DeriveInput::Data::Enum: {
             TRY_ASSIGN(Enum item, Enum::from_syn(input));
-            return Input{.item = move(item)};
+            return Input{.item = MOVE(item)};
         }
         case syntax::DeriveInput::Data::Union:
             break;

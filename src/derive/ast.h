@@ -72,13 +72,13 @@ struct Enum {
 // The item a derive reads: a struct or an enum, as a tagged choice.
 class StructOrEnum {
 public:
-    StructOrEnum(Struct&& item) : is_struct_(true) { new (&struct_) Struct(move(item)); }
-    StructOrEnum(Enum&& item) : is_struct_(false) { new (&enum_) Enum(move(item)); }
+    StructOrEnum(Struct&& item) : is_struct_(true), struct_(MOVE(item)) {}
+    StructOrEnum(Enum&& item) : is_struct_(false), enum_(MOVE(item)) {}
     StructOrEnum(StructOrEnum&& other) noexcept : is_struct_(other.is_struct_) {
         if (is_struct_) {
-            new (&struct_) Struct(move(other.struct_));
+            new (&struct_) Struct(MOVE(other.struct_));
         } else {
-            new (&enum_) Enum(move(other.enum_));
+            new (&enum_) Enum(MOVE(other.enum_));
         }
     }
     StructOrEnum(const StructOrEnum&) = delete;
@@ -86,9 +86,9 @@ public:
     auto operator=(StructOrEnum&&) -> StructOrEnum& = delete;
     ~StructOrEnum() {
         if (is_struct_) {
-            destroy(struct_);
+            struct_.~Struct();
         } else {
-            destroy(enum_);
+            enum_.~Enum();
         }
     }
 

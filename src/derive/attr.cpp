@@ -229,7 +229,7 @@ auto rewrite_dot_shorthand(ParseStream& input, bool expr_start) -> Result<TokenS
             continue;
         }
         TRY_ASSIGN(TokenTree tree, top.input.parse_token_tree());
-        out.push(move(tree));
+        out.push(MOVE(tree));
     }
 }
 
@@ -261,8 +261,8 @@ auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> 
         const bool uses_format_macro = !args.empty();
         Display display{
             .attribute = &attribute,
-            .fmt = move(fmt),
-            .args = move(args),
+            .fmt = MOVE(fmt),
+            .args = MOVE(args),
             .uses_format_macro = uses_format_macro,
             .calls_as_display = false,
             .field_traits = {},
@@ -270,7 +270,7 @@ auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> 
         if (attrs.display) {
             return Error::new_spanned(attribute, "only one #[error(...)] attribute is allowed");
         }
-        attrs.display = move(display);
+        attrs.display = MOVE(display);
         return input.expect_empty();
     }
     if (lookahead.peek(kTransparent)) {

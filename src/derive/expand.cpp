@@ -12,9 +12,9 @@ auto try_expand(const syntax::DeriveInput& input) -> Result<TokenStream> {
     TRY_ASSIGN(Input model, Input::from_syn(input));
     TRY(validate(model));
     if (Struct* item = model.item.as_struct()) {
-        return impl_struct(move(*item));
+        return impl_struct(MOVE(*item));
     }
-    return impl_enum(move(*model.item.as_enum()));
+    return impl_enum(MOVE(*model.item.as_enum()));
 }
 
 }  // namespace
@@ -22,19 +22,19 @@ auto try_expand(const syntax::DeriveInput& input) -> Result<TokenStream> {
 auto derive(const syntax::DeriveInput& input) -> Expected<Expansion, Fault> {
     auto expanded = try_expand(input);
     if (expanded.ok()) {
-        return Expansion{.tokens = move(expanded).value(), .refused = false, .error = None};
+        return Expansion{.tokens = MOVE(expanded).value(), .refused = false, .error = None};
     }
     if (expanded.error().internal) {
-        return Fault{.message = move(expanded).error().message};
+        return Fault{.message = MOVE(expanded).error().message};
     }
     auto placeholder = fallback(input, expanded.error());
     if (!placeholder.ok()) {
-        return Fault{.message = move(placeholder).error().message};
+        return Fault{.message = MOVE(placeholder).error().message};
     }
     return Expansion{
-        .tokens = move(placeholder).value(),
+        .tokens = MOVE(placeholder).value(),
         .refused = true,
-        .error = move(expanded).error(),
+        .error = MOVE(expanded).error(),
     };
 }
 
@@ -70,9 +70,9 @@ auto fallback(const syntax::DeriveInput& input, const Error& error) -> Result<To
                                 {"IMPL_GENERICS", header.impl_generics},
                                 {"NAME", input.ident},
                                 {"TY_GENERICS", header.ty_generics},
-                                {"ITEM_PREDICATES", move(item_predicates)},
+                                {"ITEM_PREDICATES", MOVE(item_predicates)},
                                 {"DISPLAY_IMPL", display_impl(header, InferredBounds(),
-                                                              TokenStream(), move(unreachable))},
+                                                              TokenStream(), MOVE(unreachable))},
                             });
 }
 

@@ -37,7 +37,7 @@ auto source_arm(const Ident& name, const Variant& variant) -> Result<TokenStream
                                           {"NAME", name},
                                           {"VARIANT", variant.ident},
                                           {"MEMBER", only.member},
-                                          {"FORWARD", move(forward)},
+                                          {"FORWARD", MOVE(forward)},
                                       });
     }
     if (const Field* source = source_field(variant.fields)) {
@@ -51,7 +51,7 @@ auto source_arm(const Ident& name, const Variant& variant) -> Result<TokenStream
                          {"NAME", name},
                          {"VARIANT", variant.ident},
                          {"SRC", source->member},
-                         {"AS_DYN_ERROR", as_dyn_error(unoptional_type(*source->ty), move(field),
+                         {"AS_DYN_ERROR", as_dyn_error(unoptional_type(*source->ty), MOVE(field),
                                                        source_span(*source))},
                      });
     }
@@ -160,7 +160,7 @@ auto display_arm(const Ident& name, const Variant& variant) -> Result<TokenStrea
                            {"NAME", name},
                            {"VARIANT", variant.ident},
                            {"PAT", fields_pat(variant.fields)},
-                           {"BODY", move(body)},
+                           {"BODY", MOVE(body)},
                        });
 }
 
@@ -181,7 +181,7 @@ auto match_self(Vec<TokenStream> arms) -> Result<TokenStream> {
             $($ARMS)*
         }
     )rust");
-    return quote(kMatch, {{"ARMS", move(arms)}});
+    return quote(kMatch, {{"ARMS", MOVE(arms)}});
 }
 
 // The bounds of the error impl: those of the fields `source` reads, in
@@ -201,19 +201,19 @@ auto enum_source_method(const Enum& input) -> Result<Option<TokenStream>> {
     TokenStream checks;
     for (const Variant& variant : input.variants) {
         TRY_ASSIGN(TokenStream check, backtrace_check(variant));
-        checks.extend(move(check));
+        checks.extend(MOVE(check));
     }
     if (!has_source(input)) {
-        return source_method(move(checks), None);
+        return source_method(MOVE(checks), None);
     }
     Vec<TokenStream> arms;
     arms.reserve(input.variants.size());
     for (const Variant& variant : input.variants) {
         TRY_ASSIGN(TokenStream arm, source_arm(input.ident, variant));
-        arms.push_back(move(arm));
+        arms.push_back(MOVE(arm));
     }
-    TRY_ASSIGN(TokenStream body, match_self(move(arms)));
-    return source_method(move(checks), move(body));
+    TRY_ASSIGN(TokenStream body, match_self(MOVE(arms)));
+    return source_method(MOVE(checks), MOVE(body));
 }
 
 // `fn provide` as a match over the variants, only where some variant has a
@@ -227,11 +227,11 @@ auto enum_provide_method(const Enum& input) -> Result<Option<TokenStream>> {
     arms.reserve(input.variants.size());
     for (const Variant& variant : input.variants) {
         TRY_ASSIGN(TokenStream arm, provide_arm(input.ident, variant, request));
-        arms.push_back(move(arm));
+        arms.push_back(MOVE(arm));
     }
-    TRY_ASSIGN(TokenStream body, match_self(move(arms)));
-    TRY_ASSIGN(TokenStream method, provide_method(request, move(body)));
-    return Option<TokenStream>(move(method));
+    TRY_ASSIGN(TokenStream body, match_self(MOVE(arms)));
+    TRY_ASSIGN(TokenStream method, provide_method(request, MOVE(body)));
+    return Option<TokenStream>(MOVE(method));
 }
 
 // The Display impl with one arm per variant, bounded by the traits of the
@@ -249,7 +249,7 @@ auto enum_display_impl(const Enum& input, const ImplHeader& header) -> Result<To
             uses_as_display || (variant.attrs.display && variant.attrs.display->calls_as_display);
         TRY(insert_display_bounds(bounds, variant.fields, display_traits(variant)));
         TRY_ASSIGN(TokenStream arm, display_arm(input.ident, variant));
-        arms.push_back(move(arm));
+        arms.push_back(MOVE(arm));
     }
     // `match *self {}` on an enum without variants: matching the reference
     // itself would not be exhaustive.
@@ -268,10 +268,10 @@ auto enum_display_impl(const Enum& input, const ImplHeader& header) -> Result<To
     TRY_ASSIGN(TokenStream body,
                quote(kBody, {
                                 {"USE_AS_DISPLAY", use_as_display(uses_as_display)},
-                                {"DEREF", move(deref)},
-                                {"DISPLAY_ARMS", move(arms)},
+                                {"DEREF", MOVE(deref)},
+                                {"DISPLAY_ARMS", MOVE(arms)},
                             }));
-    return display_impl(header, bounds, TokenStream(), move(body));
+    return display_impl(header, bounds, TokenStream(), MOVE(body));
 }
 
 // One From impl per converting variant.
@@ -285,7 +285,7 @@ auto enum_from_impls(const Enum& input, const ImplHeader& header) -> Result<Vec<
             TRY_ASSIGN(
                 TokenStream from_tokens,
                 from_impl(header, constructor, *from, distinct_backtrace_field(variant.fields)));
-            from_impls.push_back(move(from_tokens));
+            from_impls.push_back(MOVE(from_tokens));
         }
     }
     return from_impls;
@@ -306,9 +306,9 @@ auto impl_enum(Enum input) -> Result<TokenStream> {
     )rust");
     return quote(kImpls,
                  {
-                     {"ERROR_IMPL", error_impl(header, move(error_bounds), source, provide)},
+                     {"ERROR_IMPL", error_impl(header, MOVE(error_bounds), source, provide)},
                      {"DISPLAY_IMPL", enum_display_impl(input, header)},
-                     {"FROM_IMPLS", move(from_impls)},
+                     {"FROM_IMPLS", MOVE(from_impls)},
                  });
 }
 

@@ -59,7 +59,7 @@ auto error_impl(const ImplHeader& header, InferredBounds bounds,
     )rust");
     return quote(kErrorImpl,
                  {
-                     {"LINTS", move(lints)},
+                     {"LINTS", MOVE(lints)},
                      {"IMPL_GENERICS", header.impl_generics},
                      {"NAME", header.name},
                      {"TY_GENERICS", header.ty_generics},
@@ -89,7 +89,7 @@ auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
                      {"TY_GENERICS", header.ty_generics},
                      {"DISPLAY_WHERE_CLAUSE", bounds.augment_where_clause(header.generics)},
                      {"FMT_ATTRS", fmt_attrs},
-                     {"DISPLAY_BODY", move(body)},
+                     {"DISPLAY_BODY", MOVE(body)},
                  });
 }
 
@@ -108,8 +108,8 @@ auto source_method(TokenStream checks, Option<TokenStream> body) -> Result<Optio
         }
     )rust");
     TRY_ASSIGN(TokenStream method,
-               quote(kSourceMethod, {{"CHECKS", move(checks)}, {"SOURCE_BODY", move(*body)}}));
-    return Option<TokenStream>(move(method));
+               quote(kSourceMethod, {{"CHECKS", MOVE(checks)}, {"SOURCE_BODY", MOVE(*body)}}));
+    return Option<TokenStream>(MOVE(method));
 }
 
 auto as_dyn_error(const TokenStream& source_type, TokenStream field, Span span)
@@ -117,7 +117,7 @@ auto as_dyn_error(const TokenStream& source_type, TokenStream field, Span span)
     static const Template kAsDynError(R"rust(
         <$TYPE as causeway::__private::ErrorSource<'_, _>>::as_dyn_error($FIELD)
     )rust");
-    return quote_spanned(span, kAsDynError, {{"TYPE", source_type}, {"FIELD", move(field)}});
+    return quote_spanned(span, kAsDynError, {{"TYPE", source_type}, {"FIELD", MOVE(field)}});
 }
 
 auto provide_method(const TokenStream& request, TokenStream body) -> Result<TokenStream> {
@@ -131,7 +131,7 @@ auto provide_method(const TokenStream& request, TokenStream body) -> Result<Toke
             }
         }
     )rust");
-    return quote(kProvideMethod, {{"REQUEST", request}, {"PROVIDE_BODY", move(body)}});
+    return quote(kProvideMethod, {{"REQUEST", request}, {"PROVIDE_BODY", MOVE(body)}});
 }
 
 namespace {
@@ -146,7 +146,7 @@ auto insert_item_source_bounds(InferredBounds& bounds, const Item& item) -> Stat
         if (only.mentions_type_param) {
             static const Template kError(R"rust(::core::error::Error)rust");
             TRY_ASSIGN(TokenStream bound, quote(kError, {}));
-            bounds.insert(into_tokens(*only.ty), move(bound));
+            bounds.insert(into_tokens(*only.ty), MOVE(bound));
         }
         return Unit{};
     }
@@ -154,7 +154,7 @@ auto insert_item_source_bounds(InferredBounds& bounds, const Item& item) -> Stat
     if (source != nullptr && source->mentions_type_param) {
         static const Template kErrorStatic(R"rust(::core::error::Error + 'static)rust");
         TRY_ASSIGN(TokenStream bound, quote(kErrorStatic, {}));
-        bounds.insert(unoptional_type(*source->ty), move(bound));
+        bounds.insert(unoptional_type(*source->ty), MOVE(bound));
     }
     return Unit{};
 }
@@ -239,7 +239,7 @@ auto offered_backtrace(const Field& field, TokenStream reference) -> Result<Toke
     }
     static const Template kAsBacktrace(R"rust($ITEMS as_backtrace($REFERENCE))rust");
     return quote(kAsBacktrace,
-                 {{"ITEMS", backtrace_field_items(field)}, {"REFERENCE", move(reference)}});
+                 {{"ITEMS", backtrace_field_items(field)}, {"REFERENCE", MOVE(reference)}});
 }
 
 }  // namespace
@@ -264,7 +264,7 @@ auto backtrace_provide(const Field& field, const TokenStream& backtrace, const T
         TRY_ASSIGN(TokenStream inner, quote(kInner, {}));
         return quote(kOptionBacktrace, {{"BACKTRACE", backtrace},
                                         {"REQUEST", request},
-                                        {"OFFERED", offered_backtrace(field, move(inner))}});
+                                        {"OFFERED", offered_backtrace(field, MOVE(inner))}});
     }
     static const Template kBacktrace(R"rust(
         causeway::__private::provide_ref::<std::backtrace::Backtrace>($REQUEST, $OFFERED);
@@ -287,7 +287,7 @@ auto source_provide(const Field& source, const TokenStream& place, const TokenSt
         TRY_ASSIGN(TokenStream inner, quote_spanned(member, kInner, {}));
         return quote_spanned(member, kOptionSource,
                              {{"PLACE", place},
-                              {"AS_DYN_ERROR", as_dyn_error(source_type, move(inner), member)},
+                              {"AS_DYN_ERROR", as_dyn_error(source_type, MOVE(inner), member)},
                               {"REQUEST", request}});
     }
     static const Template kSource(R"rust(
@@ -350,10 +350,10 @@ auto fields_pat(const Vec<Field>& fields) -> Result<TokenStream> {
     }
     if (named) {
         static const Template kNamed(R"rust({ $MEMBERS })rust");
-        return quote(kNamed, {{"MEMBERS", move(list)}});
+        return quote(kNamed, {{"MEMBERS", MOVE(list)}});
     }
     static const Template kPositional(R"rust(( $VARS ))rust");
-    return quote(kPositional, {{"VARS", move(list)}});
+    return quote(kPositional, {{"VARS", MOVE(list)}});
 }
 
 auto from_initializer(const Field& from_field, const Field* backtrace_field)
@@ -383,7 +383,7 @@ auto from_initializer(const Field& from_field, const Field* backtrace_field)
         TRY_ASSIGN(backtrace, quote(kCapture, {{"BT_MEMBER", backtrace_field->member}}));
     }
     static const Template kInitializer(R"rust({ $SOURCE $BACKTRACE })rust");
-    return quote(kInitializer, {{"SOURCE", move(source)}, {"BACKTRACE", move(backtrace)}});
+    return quote(kInitializer, {{"SOURCE", MOVE(source)}, {"BACKTRACE", MOVE(backtrace)}});
 }
 
 auto transparent_field_traits() -> FieldTraits {

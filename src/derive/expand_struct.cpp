@@ -39,7 +39,7 @@ auto struct_provide_body(const Field* source, const Field& backtrace, const Toke
         $SELF_PROVIDE
     )rust");
     return quote(kBody,
-                 {{"SOURCE_PROVIDE", move(forwarded)}, {"SELF_PROVIDE", move(own_backtrace)}});
+                 {{"SOURCE_PROVIDE", MOVE(forwarded)}, {"SELF_PROVIDE", MOVE(own_backtrace)}});
 }
 
 // The bounds of the error impl: those of the field `source` reads.
@@ -66,8 +66,8 @@ auto struct_source_body(const Struct& input) -> Result<Option<TokenStream>> {
         TRY_ASSIGN(TokenStream body,
                    quote_spanned(transparent, kTransparentSource,
                                  {{"AS_DYN_ERROR",
-                                   as_dyn_error(only.ty->tokens, move(field), transparent)}}));
-        return Option<TokenStream>(move(body));
+                                   as_dyn_error(only.ty->tokens, MOVE(field), transparent)}}));
+        return Option<TokenStream>(MOVE(body));
     }
     const Field* source = source_field(input.fields);
     if (source == nullptr) {
@@ -89,8 +89,8 @@ auto struct_source_body(const Struct& input) -> Result<Option<TokenStream>> {
     )rust");
     TRY_ASSIGN(
         TokenStream body,
-        quote(kSome, {{"SOURCE", as_dyn_error(unoptional_type(*source->ty), move(field), span)}}));
-    return Option<TokenStream>(move(body));
+        quote(kSome, {{"SOURCE", as_dyn_error(unoptional_type(*source->ty), MOVE(field), span)}}));
+    return Option<TokenStream>(MOVE(body));
 }
 
 // `fn source`, with the backtrace check: the `provide` method makes it too,
@@ -98,7 +98,7 @@ auto struct_source_body(const Struct& input) -> Result<Option<TokenStream>> {
 auto struct_source_method(const Struct& input) -> Result<Option<TokenStream>> {
     TRY_ASSIGN(TokenStream checks, backtrace_check(input));
     TRY_ASSIGN(Option<TokenStream> body, struct_source_body(input));
-    return source_method(move(checks), move(body));
+    return source_method(MOVE(checks), MOVE(body));
 }
 
 // `fn provide`, only where the struct has a backtrace.
@@ -110,8 +110,8 @@ auto struct_provide_method(const Struct& input) -> Result<Option<TokenStream>> {
     const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
     TRY_ASSIGN(TokenStream body,
                struct_provide_body(source_field(input.fields), *backtrace, request));
-    TRY_ASSIGN(TokenStream method, provide_method(request, move(body)));
-    return Option<TokenStream>(move(method));
+    TRY_ASSIGN(TokenStream method, provide_method(request, MOVE(body)));
+    return Option<TokenStream>(MOVE(method));
 }
 
 // The body of `fmt`: the transparent field's own display, or the format
@@ -151,8 +151,8 @@ auto struct_display_impl(const Struct& input, const ImplHeader& header)
     static const Template kFmtAttrs(R"rust(#[allow(clippy::used_underscore_binding)])rust");
     TRY_ASSIGN(const TokenStream fmt_attrs, quote(kFmtAttrs, {}));
     TRY_ASSIGN(TokenStream body, struct_display_body(input));
-    TRY_ASSIGN(TokenStream display, display_impl(header, bounds, fmt_attrs, move(body)));
-    return Option<TokenStream>(move(display));
+    TRY_ASSIGN(TokenStream display, display_impl(header, bounds, fmt_attrs, MOVE(body)));
+    return Option<TokenStream>(MOVE(display));
 }
 
 }  // namespace
@@ -162,13 +162,13 @@ auto impl_struct(Struct input) -> Result<TokenStream> {
     TRY_ASSIGN(InferredBounds error_bounds, struct_error_bounds(input));
     TRY_ASSIGN(const Option<TokenStream> source, struct_source_method(input));
     TRY_ASSIGN(const Option<TokenStream> provide, struct_provide_method(input));
-    TRY_ASSIGN(TokenStream out, error_impl(header, move(error_bounds), source, provide));
+    TRY_ASSIGN(TokenStream out, error_impl(header, MOVE(error_bounds), source, provide));
     TRY_ASSIGN(const Option<TokenStream> display, struct_display_impl(input, header));
     to_tokens(display, out);
     if (const Field* from = from_field(input.fields)) {
         TRY_ASSIGN(TokenStream from_tokens, from_impl(header, into_tokens(input.ident), *from,
                                                       distinct_backtrace_field(input.fields)));
-        out.extend(move(from_tokens));
+        out.extend(MOVE(from_tokens));
     }
     return out;
 }

@@ -114,12 +114,12 @@ auto explicit_named_args(ParseStream& input) -> FmtArguments {
     ParseStream ahead = input.fork();
     if (auto exact = try_explicit_named_args(ahead); exact.ok()) {
         input.advance_to(ahead);
-        return move(exact).value();
+        return MOVE(exact).value();
     }
     ahead = input.fork();
     if (auto tokens = fallback_explicit_named_args(ahead); tokens.ok()) {
         input.advance_to(ahead);
-        return move(tokens).value();
+        return MOVE(tokens).value();
     }
     input.parse_rest();
     return FmtArguments{};
@@ -247,7 +247,7 @@ auto read_placeholder_name(Str& rest, MemberPositions& positions) -> Option<Name
         const Option<std::size_t> position = positions.find(*index);
         if (!position) {
             // Not a field: the placeholder refers to the user's own arguments.
-            return NamedLocal{.local = {}, .position = None, .kept = move(digits)};
+            return NamedLocal{.local = {}, .position = None, .kept = MOVE(digits)};
         }
         return NamedLocal{.local = "_" + decimal(*index), .position = position, .kept = {}};
     }
@@ -255,10 +255,10 @@ auto read_placeholder_name(Str& rest, MemberPositions& positions) -> Option<Name
         String ident = take_ident(rest);
         if (!is_usable_ident(ident)) {
             // Left as written for the formatting macro to report.
-            return NamedLocal{.local = {}, .position = None, .kept = move(ident)};
+            return NamedLocal{.local = {}, .position = None, .kept = MOVE(ident)};
         }
         const Option<std::size_t> position = positions.find(Str(ident));
-        return NamedLocal{.local = move(ident), .position = position, .kept = {}};
+        return NamedLocal{.local = MOVE(ident), .position = position, .kept = {}};
     }
     return NamedLocal{};
 }
@@ -295,7 +295,7 @@ auto scan_placeholders(Str rest, MemberPositions& positions) -> Option<Shorthand
             shorthand.text.append(name->kept);
             continue;
         }
-        String local = move(name->local);
+        String local = MOVE(name->local);
         const Option<std::size_t> position = name->position;
         if (position) {
             const std::size_t close = rest.find('}');
@@ -306,10 +306,10 @@ auto scan_placeholders(Str rest, MemberPositions& positions) -> Option<Shorthand
                 FieldTrait{.position = *position, .trait = trait_for_spec(rest.substr(0, close))});
         }
         const bool raw = local.starts_with("r#");
-        String arg_name = raw ? "r_" + local.substr(2) : move(local);
+        String arg_name = raw ? "r_" + local.substr(2) : MOVE(local);
         shorthand.text.append(arg_name);
         shorthand.placeholders.push_back(Placeholder{
-            .arg_name = move(arg_name),
+            .arg_name = MOVE(arg_name),
             .raw = raw,
             .as_display = position && rest.starts_with('}'),
         });
@@ -355,7 +355,7 @@ auto append_named_args(TokenStream& args, const Vec<Placeholder>& placeholders, 
         }
         trailing_comma = false;
     }
-    args = move(new_args);
+    args = MOVE(new_args);
     return as_display;
 }
 
@@ -379,7 +379,7 @@ void expand_shorthand(Display& display, const Vec<Field>& fields) {
     const Span span = display.fmt.span;
     display.calls_as_display = append_named_args(display.args, shorthand->placeholders, span);
     display.fmt = make_string_literal(shorthand->text, span);
-    display.field_traits = move(shorthand->field_traits);
+    display.field_traits = MOVE(shorthand->field_traits);
 }
 
 }  // namespace causeway::derive

@@ -48,7 +48,7 @@ void InferredBounds::insert(TokenStream ty, TokenStream bound) {
     const auto inserted = bounds_by_type_.insert(type_key(ty), Bounds());
     Bounds& bounds = inserted.value;
     if (inserted.added) {
-        types_in_order_.push_back(move(ty));
+        types_in_order_.push_back(MOVE(ty));
     }
     // A bound of several parts (`::core::error::Error + 'static`) adds the
     // parts the type lacks, so that `Error` and `Error + 'static` together
@@ -63,17 +63,17 @@ void InferredBounds::insert(TokenStream ty, TokenStream bound) {
             bounds.tokens.push_back(
                 Punct{.ch = '+', .spacing = Spacing::Alone, .span = Span::call_site()});
         }
-        bounds.tokens.extend(move(part));
+        bounds.tokens.extend(MOVE(part));
     };
     for (const TokenTree& tree : bound) {
         if (tree.is_punct('+')) {
-            add_part(move(part));
+            add_part(MOVE(part));
             part = TokenStream();
             continue;
         }
         part.push_back(tree);
     }
-    add_part(move(part));
+    add_part(MOVE(part));
 }
 
 auto InferredBounds::augment_where_clause(const syntax::Generics& generics) const
@@ -86,7 +86,7 @@ auto InferredBounds::augment_where_clause(const syntax::Generics& generics) cons
         const Bounds* bounds = bounds_by_type_.find(type_key(ty));
         CHECK(bounds != nullptr);
         predicate.extend(bounds->tokens);
-        syntax::push_predicate(where_clause, move(predicate));
+        syntax::push_predicate(where_clause, MOVE(predicate));
     }
     return where_clause;
 }

@@ -54,7 +54,7 @@ public:
     // The tokens view `copy`, one copy of the source that they share, or
     // with none the source itself, which must outlive them.
     Lexer(Str source, Rc<const String> copy, SourceMap* map, std::size_t offset)
-        : copy_(move(copy)), src_(copy_ ? copy_->view() : source), map_(map), pos_(offset) {}
+        : copy_(MOVE(copy)), src_(copy_ ? copy_->view() : source), map_(map), pos_(offset) {}
 
     // Lexes to the end of the source.
     auto run() -> Expected<TokenStream, LexError>;
@@ -71,9 +71,9 @@ private:
         return map_ ? map_->add(begin, end) : Span::call_site();
     }
     auto fail(std::size_t offset, String message) const -> LexError {
-        return LexError{.message = move(message), .offset = offset};
+        return LexError{.message = MOVE(message), .offset = offset};
     }
-    void push(TokenTree tree) { built_.push(move(tree)); }
+    void push(TokenTree tree) { built_.push(MOVE(tree)); }
 
     auto is_ident_start(std::size_t pos) const -> bool;
     auto is_ident_continue(std::size_t pos) const -> bool;
@@ -375,7 +375,7 @@ void Lexer::push_doc(std::size_t begin, std::size_t end, bool inner, Str text) {
     body.push_back(make_ident("doc", doc_span));
     body.push_back(Punct{.ch = '=', .spacing = Spacing::Alone, .span = doc_span});
     body.push_back(Literal{.text = "\"" + escape_debug(text) + "\"", .span = doc_span});
-    push(make_group(Delimiter::Bracket, move(body), doc_span, doc_span, doc_span));
+    push(make_group(Delimiter::Bracket, MOVE(body), doc_span, doc_span, doc_span));
 }
 
 // The lexer itself keeps groups on the heap, but the trees it builds are

@@ -48,7 +48,7 @@ auto quoted_string_value(Str text) -> Option<String> {
     if (!value.ok()) {
         return None;
     }
-    return move(value).value();
+    return MOVE(value).value();
 }
 
 // The value of `r#"..."#`: the first terminator must end the text.
@@ -62,7 +62,7 @@ auto raw_string_value(Str text) -> Option<String> {
     if (!value.ok()) {
         return None;
     }
-    return move(value).value();
+    return MOVE(value).value();
 }
 
 }  // namespace
@@ -207,7 +207,7 @@ auto integer_parts(Str text) -> Option<IntegerParts> {
     if (digits.empty()) {
         digits = "0";
     }
-    return IntegerParts{.digits = move(digits), .suffix = String(suffix)};
+    return IntegerParts{.digits = MOVE(digits), .suffix = String(suffix)};
 }
 
 auto parse_u32(Str digits) -> Option<std::uint32_t> {

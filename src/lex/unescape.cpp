@@ -68,7 +68,7 @@ auto display_char(Str text, std::size_t pos) -> String {
 }
 
 auto fault(String message, std::size_t offset) -> EscapeFault {
-    return EscapeFault{.message = move(message), .offset = offset};
+    return EscapeFault{.message = MOVE(message), .offset = offset};
 }
 
 auto nul_fault(std::size_t offset) -> EscapeFault {

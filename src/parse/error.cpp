@@ -11,7 +11,7 @@ auto Error::to_compile_error() const -> TokenStream {
     append_punct(out, "!", start);
     TokenStream message_tokens;
     message_tokens.push_back(make_string_literal(message, end));
-    out.push_back(make_group(Delimiter::Brace, move(message_tokens), end));
+    out.push_back(make_group(Delimiter::Brace, MOVE(message_tokens), end));
     return out;
 }
 

@@ -20,7 +20,7 @@ struct Error {
 
     // An error at one token.
     static auto new_at(Span span, String message) -> Error {
-        return Error{.message = move(message), .start = span, .end = span};
+        return Error{.message = MOVE(message), .start = span, .end = span};
     }
     // An error covering `node` from its first to its last token: a node's
     // range of spans, a token stream, or anything that writes itself as
@@ -28,24 +28,24 @@ struct Error {
     template <class Node>
     static auto new_spanned(const Node& node, String message) -> Error {
         if constexpr (kSameType<Node, SpanRange>) {
-            return Error{.message = move(message), .start = node.first, .end = node.last};
+            return Error{.message = MOVE(message), .start = node.first, .end = node.last};
         } else if constexpr (kSameType<Node, TokenStream>) {
             return Error{
-                .message = move(message),
+                .message = MOVE(message),
                 .start = first_span(node),
                 .end = last_span(node),
             };
         } else {
             TokenStream tokens;
             to_tokens(node, tokens);
-            return new_spanned(tokens, move(message));
+            return new_spanned(tokens, MOVE(message));
         }
     }
     // A failure of the engine itself.
     static auto internal_error(String message) -> Error {
-        return Error{.message = move(message), .start = {}, .end = {}, .internal = true};
+        return Error{.message = MOVE(message), .start = {}, .end = {}, .internal = true};
     }
-    static auto from_fault(Fault&& fault) -> Error { return internal_error(move(fault.message)); }
+    static auto from_fault(Fault&& fault) -> Error { return internal_error(MOVE(fault.message)); }
 
     // `::core::compile_error! { "message" }`: the path at the start span, the
     // braces and the literal at the end span, so that the compiler underlines

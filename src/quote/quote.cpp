@@ -227,7 +227,8 @@ private:
         return Str(chars_ + begin, pos - begin);
     }
 
-    // Counts how often the template names each binding in [begin, end).
+    // Counts how often the template names each binding in [begin, end), and
+    // remembers the first placeholders met for dollar.
     auto count_uses(std::size_t begin, std::size_t end) -> Status {
         const Str text = this->text();
         for (std::size_t pos = text.find('$', begin); pos < end; pos = text.find('$', pos + 1)) {
@@ -240,6 +241,13 @@ private:
                 return fail("no binding for `$" + name + "`");
             }
             ++uses_[index];
+            if (remembered_count_ < kMaxRemembered) {
+                remembered_[remembered_count_] = Placeholder{
+                    .dollar = pos,
+                    .index = index,
+                    .end = static_cast<std::size_t>(name.data() + name.size() - chars_)};
+                ++remembered_count_;
+            }
         }
         return Unit{};
     }
@@ -345,10 +353,10 @@ private:
         if (stack.empty() || stack.back().delimiter != *delimiter_closed_by(close)) {
             return fail("does not lex: unexpected `" + String(1, close) + "`");
         }
-        Frame frame = move(stack.back());
+        Frame frame = MOVE(stack.back());
         stack.pop_back();
         TokenStream* target = stack.empty() ? &out : &stack.back().tokens;
-        target->push_back(make_group(frame.delimiter, move(frame.tokens), span_));
+        target->push_back(make_group(frame.delimiter, MOVE(frame.tokens), span_));
         return target;
     }
 
@@ -383,6 +391,13 @@ private:
     // `$NAME` or a repetition at `dollar`; returns where the template goes on.
     auto dollar(std::size_t dollar, std::size_t repetitions, TokenStream& out)
         -> Result<std::size_t> {
+        if (next_remembered_ < remembered_count_ &&
+            remembered_[next_remembered_].dollar == dollar) {
+            const Placeholder& placeholder = remembered_[next_remembered_];
+            ++next_remembered_;
+            TRY(interpolate(placeholder.index, repetitions, out));
+            return placeholder.end;
+        }
         const Str name = placeholder_at(dollar);
         if (!name.empty()) {
             TRY(interpolate(find(name), repetitions, out));
@@ -428,7 +443,7 @@ private:
         const Binding& binding = bindings_[index];
         if (!binding.is_sequence()) {
             if (binding.movable != nullptr && uses_[index] == 1 && repetitions == 0) {
-                out.extend(move(*binding.movable));
+                out.extend(MOVE(*binding.movable));
                 return Unit{};
             }
             binding.write(binding.value, out);
@@ -439,7 +454,7 @@ private:
             return fail("sequence `$" + binding.name + "` used outside a repetition");
         }
         if (binding.movable_sequence != nullptr && uses_[index] == 1 && repetitions == 1) {
-            out.extend(move((*binding.movable_sequence)[element]));
+            out.extend(MOVE((*binding.movable_sequence)[element]));
             return Unit{};
         }
         out.extend((*binding.sequence)[element]);
@@ -512,6 +527,19 @@ private:
     // sequence that the enclosing repetitions select.
     std::size_t uses_[kMaxBindings];
     std::size_t element_[kMaxBindings];
+    // The first placeholders of the template, in its order: where each `$`
+    // is, the binding it names and where its name ends. Outside repetitions
+    // expand meets them in this order, so the next one is all it checks;
+    // any other `$` has its name read again.
+    struct Placeholder {
+        std::size_t dollar;
+        std::size_t index;
+        std::size_t end;
+    };
+    static constexpr std::size_t kMaxRemembered = 16;
+    Placeholder remembered_[kMaxRemembered];
+    std::size_t remembered_count_ = 0;
+    std::size_t next_remembered_ = 0;
 };
 
 }  // namespace

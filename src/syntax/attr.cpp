@@ -30,7 +30,7 @@ auto parse_outer_attribute(ParseStream& input) -> Result<Attribute> {
     TRY_ASSIGN(Path path, parse_mod_style_path(body));
     Attribute attr{
         .tokens = {},
-        .path = move(path),
+        .path = MOVE(path),
         .style = Attribute::Style::Path,
         .list = nullptr,
         .list_content = None,
@@ -66,7 +66,7 @@ auto parse_outer_attributes(ParseStream& input) -> Result<Vec<Attribute>> {
     Vec<Attribute> attrs;
     while (input.peek(token::kPound)) {
         TRY_ASSIGN(Attribute attr, parse_outer_attribute(input));
-        attrs.push_back(move(attr));
+        attrs.push_back(MOVE(attr));
     }
     return attrs;
 }

@@ -40,10 +40,10 @@ auto parse_field(ParseStream& input, bool named) -> Result<Field> {
     }
     TRY_ASSIGN(Type ty, parse_type(input));
     return Field{
-        .attrs = move(attrs),
-        .vis = move(vis),
-        .ident = move(ident),
-        .ty = move(ty),
+        .attrs = MOVE(attrs),
+        .vis = MOVE(vis),
+        .ident = MOVE(ident),
+        .ty = MOVE(ty),
         .spans = spans_between(begin, input.cursor()),
     };
 }
@@ -54,7 +54,7 @@ auto parse_fields(ParseStream& input, bool named) -> Result<Fields> {
     Fields fields{.kind = named ? Fields::Kind::Named : Fields::Kind::Unnamed, .fields = {}};
     while (!input.is_empty()) {
         TRY_ASSIGN(Field field, parse_field(input, named));
-        fields.fields.push_back(move(field));
+        fields.fields.push_back(MOVE(field));
         if (input.is_empty()) {
             break;
         }
@@ -82,13 +82,13 @@ auto parse_variant(ParseStream& input) -> Result<Variant> {
     Option<TokenStream> discriminant;
     if (input.take_if(token::kEq)) {
         TRY_ASSIGN(OpaqueExpr expr, parse_expr(input));
-        discriminant = move(expr.tokens);
+        discriminant = MOVE(expr.tokens);
     }
     return Variant{
-        .attrs = move(attrs),
-        .ident = move(ident),
-        .fields = move(fields),
-        .discriminant = move(discriminant),
+        .attrs = MOVE(attrs),
+        .ident = MOVE(ident),
+        .fields = MOVE(fields),
+        .discriminant = MOVE(discriminant),
         .spans = spans_between(begin, input.cursor()),
     };
 }
@@ -130,7 +130,7 @@ auto parse_variants(ParseStream& input) -> Result<Vec<Variant>> {
     Vec<Variant> variants;
     while (!input.is_empty()) {
         TRY_ASSIGN(Variant variant, parse_variant(input));
-        variants.push_back(move(variant));
+        variants.push_back(MOVE(variant));
         if (input.is_empty()) {
             break;
         }

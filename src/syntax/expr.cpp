@@ -33,7 +33,7 @@ auto turbofish_at(Cursor cursor) -> Option<Cursor> {
 //     QualifiedPathInExpression | PathInExpression
 auto parse_expr_path(ParseStream& input) -> Result<Path> {
     TRY_ASSIGN(detail::QPath qpath, detail::parse_qpath_at(input, true, 0));
-    return move(qpath.path);
+    return MOVE(qpath.path);
 }
 
 auto peek_binary_op(Cursor cursor) -> Option<Cursor> {

@@ -164,7 +164,7 @@ void push_predicate(WhereClause& where_clause, TokenStream predicate) {
     if (!where_clause.predicates.empty() && !where_clause.predicates.back().comma) {
         where_clause.predicates.back().comma = call_site_comma();
     }
-    where_clause.predicates.push_back(WherePredicate{.tokens = move(predicate), .comma = None});
+    where_clause.predicates.push_back(WherePredicate{.tokens = MOVE(predicate), .comma = None});
 }
 
 auto Generics::has_type_params() const -> bool {
@@ -210,7 +210,7 @@ auto parse_generics(ParseStream& input) -> Result<Generics> {
     TRY_ASSIGN(generics.lt, detail::take_punct(input));
     while (!input.peek(token::kGt)) {
         TRY_ASSIGN(GenericParam param, parse_generic_param(input));
-        generics.params.push_back(move(param));
+        generics.params.push_back(MOVE(param));
         TRY_ASSIGN(generics.params.back().comma, detail::angle_list_separator(input));
         if (!generics.params.back().comma) {
             break;
@@ -231,13 +231,13 @@ auto parse_where_clause(ParseStream& input) -> Result<Option<WhereClause>> {
     while (!input.is_empty() && !input.peek(token::kBrace) && !input.peek(token::kSemi) &&
            !input.peek(token::kEq)) {
         TRY_ASSIGN(WherePredicate predicate, parse_where_predicate(input));
-        where_clause.predicates.push_back(move(predicate));
+        where_clause.predicates.push_back(MOVE(predicate));
         if (!input.peek(token::kComma)) {
             break;
         }
         TRY_ASSIGN(where_clause.predicates.back().comma, detail::take_punct(input));
     }
-    return Option<WhereClause>(move(where_clause));
+    return Option<WhereClause>(MOVE(where_clause));
 }
 
 }  // namespace causeway::syntax

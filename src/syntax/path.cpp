@@ -75,7 +75,7 @@ auto make_argument(GenericArgument::Kind kind, Cursor begin, const ParseStream& 
     return GenericArgument{
         .kind = kind,
         .lifetime = None,
-        .ty = move(ty),
+        .ty = MOVE(ty),
         .tokens = tokens_between(begin, input.cursor()),
     };
 }
@@ -92,7 +92,7 @@ auto parse_binding(ParseStream& input, Cursor begin, std::size_t depth) -> Resul
         return make_argument(GenericArgument::Kind::AssocConst, begin, input, nullptr);
     }
     TRY_ASSIGN(Rc<Type> value, parse_type_at(input, true, depth + 1));
-    return make_argument(GenericArgument::Kind::AssocType, begin, input, move(value));
+    return make_argument(GenericArgument::Kind::AssocType, begin, input, MOVE(value));
 }
 
 // GenericArgument:
@@ -126,7 +126,7 @@ auto parse_generic_argument(ParseStream& input, std::size_t depth) -> Result<Gen
     if (binding_name && (input.peek(token::kEq) || detail::peek_lone_colon(input.cursor()))) {
         return parse_binding(input, begin, depth);
     }
-    return make_argument(GenericArgument::Kind::Type, begin, input, move(ty));
+    return make_argument(GenericArgument::Kind::Type, begin, input, MOVE(ty));
 }
 
 // ParenthesizedGenericArguments:
@@ -138,7 +138,7 @@ auto parse_parenthesized_args(ParseStream& input, std::size_t depth) -> Result<P
     ParseStream& content = group.content;
     while (!content.is_empty()) {
         TRY_ASSIGN(Rc<Type> ty, parse_type_at(content, true, depth + 1));
-        arguments.inputs.push_back(move(ty));
+        arguments.inputs.push_back(MOVE(ty));
         if (content.is_empty()) {
             break;
         }
@@ -146,7 +146,7 @@ auto parse_parenthesized_args(ParseStream& input, std::size_t depth) -> Result<P
     }
     if (input.take_if(token::kRArrow)) {
         TRY_ASSIGN(Rc<Type> output, parse_type_at(input, false, depth + 1));
-        arguments.output = move(output);
+        arguments.output = MOVE(output);
     }
     return arguments;
 }
@@ -157,7 +157,7 @@ auto parse_parenthesized_args(ParseStream& input, std::size_t depth) -> Result<P
 auto parse_path_segment(ParseStream& input, bool expr_style, std::size_t depth)
     -> Result<PathSegment> {
     TRY_ASSIGN(Ident ident, parse_segment_ident(input));
-    PathSegment segment{.ident = move(ident), .arguments = {}};
+    PathSegment segment{.ident = MOVE(ident), .arguments = {}};
     if (peek_args_open(input.cursor(), expr_style)) {
         TRY_ASSIGN(segment.arguments, detail::parse_angle_args_at(input, depth));
         return segment;
@@ -224,7 +224,7 @@ auto parse_path_segments(ParseStream& input, Path& path, bool expr_style, std::s
     while (true) {
         TRY_ASSIGN(PathSegment segment, parse_path_segment(input, expr_style, depth));
         const bool parenthesized = segment.arguments.kind == PathArguments::Kind::Parenthesized;
-        path.segments.push_back(move(segment));
+        path.segments.push_back(MOVE(segment));
         if (parenthesized) {
             return Unit{};
         }
@@ -261,7 +261,7 @@ auto parse_angle_args_at(ParseStream& input, std::size_t depth) -> Result<PathAr
     arguments.kind = PathArguments::Kind::AngleBracketed;
     while (!input.peek(token::kGt)) {
         TRY_ASSIGN(GenericArgument argument, parse_generic_argument(input, depth));
-        arguments.args.push_back(move(argument));
+        arguments.args.push_back(MOVE(argument));
         TRY_ASSIGN(const auto comma, detail::angle_list_separator(input));
         if (!comma) {
             break;
@@ -301,7 +301,7 @@ auto parse_mod_style_path(ParseStream& input) -> Result<Path> {
     }
     while (true) {
         TRY_ASSIGN(Ident ident, input.parse_any_ident());
-        path.segments.push_back(PathSegment{.ident = move(ident), .arguments = {}});
+        path.segments.push_back(PathSegment{.ident = MOVE(ident), .arguments = {}});
         const auto after = input.cursor().punct_seq("::");
         if (!after) {
             break;

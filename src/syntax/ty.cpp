@@ -69,10 +69,10 @@ auto parse_bound(ParseStream& input, std::size_t depth) -> Result<bool> {
         // deeper than the recursion may go.
         Vec<Delimited> groups;
         TRY_ASSIGN(Delimited outer, input.parse_group(token::kParen));
-        groups.push_back(move(outer));
+        groups.push_back(MOVE(outer));
         while (groups.back().content.peek(token::kParen)) {
             TRY_ASSIGN(Delimited inner, groups.back().content.parse_group(token::kParen));
-            groups.push_back(move(inner));
+            groups.push_back(MOVE(inner));
         }
         TRY_ASSIGN(const bool is_trait, parse_bound(groups.back().content, depth + groups.size()));
         for (std::size_t i = groups.size(); i > 0; --i) {
@@ -160,21 +160,21 @@ auto parse_paren_type(ParseStream& input, bool allow_plus, std::size_t depth) ->
             return make_type(Type::Kind::TraitObject, begin, input);
         }
         TypePtr ty = make_type(Type::Kind::Paren, begin, input);
-        ty->elems.push_back(move(first));
+        ty->elems.push_back(MOVE(first));
         return ty;
     }
     Vec<Rc<const Type>> elems;
-    elems.push_back(move(first));
+    elems.push_back(MOVE(first));
     while (!content.is_empty()) {
         TRY(content.parse(token::kComma));
         if (content.is_empty()) {
             break;
         }
         TRY_ASSIGN(TypePtr elem, parse_type_at(content, true, depth + 1));
-        elems.push_back(move(elem));
+        elems.push_back(MOVE(elem));
     }
     TypePtr ty = make_type(Type::Kind::Tuple, begin, input);
-    ty->elems = move(elems);
+    ty->elems = MOVE(elems);
     return ty;
 }
 
@@ -226,7 +226,7 @@ auto parse_path_type(ParseStream& input, bool allow_plus, std::size_t depth) -> 
         if (mod_style && !input.peek(token::kNe) && input.take_if(token::kBang)) {
             TRY(input.parse_one_of({&token::kParen, &token::kBracket, &token::kBrace}));
             TypePtr ty = make_type(Type::Kind::Macro, begin, input);
-            ty->path = move(qpath.path);
+            ty->path = MOVE(qpath.path);
             return ty;
         }
         if (allow_plus && input.peek(token::kAdd)) {
@@ -237,9 +237,9 @@ auto parse_path_type(ParseStream& input, bool allow_plus, std::size_t depth) -> 
     // The path covers the whole type: its tokens become the type's, not a copy.
     auto ty = make_rc<Type>();
     ty->kind = Type::Kind::Path;
-    ty->tokens = move(qpath.path.tokens);
-    ty->qself = move(qpath.qself);
-    ty->path = move(qpath.path);
+    ty->tokens = MOVE(qpath.path.tokens);
+    ty->qself = MOVE(qpath.qself);
+    ty->path = MOVE(qpath.path);
     return ty;
 }
 
@@ -256,8 +256,8 @@ auto parse_reference_type(ParseStream& input, std::size_t depth) -> Result<TypeP
     input.take_if(token::kKwMut);
     TRY_ASSIGN(TypePtr elem, parse_type_at(input, false, depth + 1));
     TypePtr ty = make_type(Type::Kind::Reference, begin, input);
-    ty->lifetime = move(lifetime);
-    ty->elems.push_back(move(elem));
+    ty->lifetime = MOVE(lifetime);
+    ty->elems.push_back(MOVE(elem));
     return ty;
 }
 
@@ -269,7 +269,7 @@ auto parse_ptr_type(ParseStream& input, std::size_t depth) -> Result<TypePtr> {
     TRY(input.parse_one_of({&token::kKwConst, &token::kKwMut}));
     TRY_ASSIGN(TypePtr elem, parse_type_at(input, false, depth + 1));
     TypePtr ty = make_type(Type::Kind::Ptr, begin, input);
-    ty->elems.push_back(move(elem));
+    ty->elems.push_back(MOVE(elem));
     return ty;
 }
 
@@ -290,7 +290,7 @@ auto parse_slice_type(ParseStream& input, std::size_t depth) -> Result<TypePtr> 
         kind = Type::Kind::Array;
     }
     TypePtr ty = make_type(kind, begin, input);
-    ty->elems.push_back(move(elem));
+    ty->elems.push_back(MOVE(elem));
     return ty;
 }
 
@@ -417,8 +417,8 @@ auto parse_qualified_path(ParseStream& input, bool expr_style, std::size_t depth
     TRY(parse_path_segments(input, path, expr_style, depth));
     path.tokens = tokens_between(begin, input.cursor());
     return QPath{
-        .qself = make_rc<const QSelf>(QSelf{.ty = move(self_ty), .position = position}),
-        .path = move(path),
+        .qself = make_rc<const QSelf>(QSelf{.ty = MOVE(self_ty), .position = position}),
+        .path = MOVE(path),
     };
 }
 
@@ -430,7 +430,7 @@ auto parse_qpath_at(ParseStream& input, bool expr_style, std::size_t depth) -> R
         return parse_qualified_path(input, expr_style, depth);
     }
     TRY_ASSIGN(Path path, parse_path_at(input, expr_style, depth));
-    return QPath{.qself = nullptr, .path = move(path)};
+    return QPath{.qself = nullptr, .path = MOVE(path)};
 }
 
 // TypeParamBounds:
@@ -611,12 +611,12 @@ auto parse_bound_lifetimes(ParseStream& input) -> Status {
 
 auto parse_type(ParseStream& input) -> Result<Type> {
     TRY_ASSIGN(Rc<Type> ty, detail::parse_type_at(input, true, 0));
-    return move(*ty);
+    return MOVE(*ty);
 }
 
 auto parse_type_no_plus(ParseStream& input) -> Result<Type> {
     TRY_ASSIGN(Rc<Type> ty, detail::parse_type_at(input, false, 0));
-    return move(*ty);
+    return MOVE(*ty);
 }
 
 // Every `<` is matched in one walk over all the tokens, groups entered

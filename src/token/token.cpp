@@ -10,18 +10,20 @@ Text::Text(Str text) {
     if (text.empty()) {
         return;
     }
-    owner_ = make_rc<const String>(text);
-    data_ = owner_->data();
-    size_ = owner_->size();
+    own(make_rc<const String>(text));
 }
 
 Text::Text(String&& text) {
     if (text.empty()) {
         return;
     }
-    owner_ = make_rc<const String>(move(text));
-    data_ = owner_->data();
-    size_ = owner_->size();
+    own(make_rc<const String>(MOVE(text)));
+}
+
+void Text::own(Rc<const String> string) {
+    data_ = string->data();
+    size_ = string->size();
+    owner_ = MOVE(string).into_header();
 }
 
 auto Text::borrowed(Str text) -> Text {
@@ -37,7 +39,7 @@ auto Text::borrowed(Str text) -> Text {
 auto Text::shared(const Rc<const String>& owner, Str part) -> Text {
     Text out = borrowed(part);
     if (!part.empty()) {
-        out.owner_ = owner;
+        out.owner_ = owner.share_header();
     }
     return out;
 }
@@ -68,10 +70,10 @@ void TokenStream::extend(TokenStream&& other) {
         return;
     }
     if (trees_.empty() && trees_.capacity() <= other.trees_.capacity()) {
-        trees_ = move(other.trees_);
+        trees_ = MOVE(other.trees_);
         return;
     }
-    trees_.append(move(other.trees_));
+    trees_.append(MOVE(other.trees_));
 }
 
 // An empty constant stands in for the contents of a group that has none: its
@@ -152,7 +154,7 @@ auto make_ident(Str text, Span span) -> Ident {
 }
 
 auto make_group(Delimiter delimiter, TokenStream contents, Span span) -> Group {
-    return make_group(delimiter, move(contents), span, span, span);
+    return make_group(delimiter, MOVE(contents), span, span, span);
 }
 
 auto make_group(Delimiter delimiter, TokenStream contents, Span span, Span open, Span close)
@@ -161,7 +163,7 @@ auto make_group(Delimiter delimiter, TokenStream contents, Span span, Span open,
     return Group{
         .delimiter = delimiter,
         .stream =
-            contents.empty() ? Rc<const TokenStream>() : make_rc<const TokenStream>(move(contents)),
+            contents.empty() ? Rc<const TokenStream>() : make_rc<const TokenStream>(MOVE(contents)),
         .span = span,
         .span_open = open,
         .span_close = close,
@@ -226,7 +228,7 @@ auto make_string_literal(Str value, Span span) -> Literal {
     }
     text.append(value.substr(run));
     text += '"';
-    return Literal{.text = move(text), .span = span};
+    return Literal{.text = MOVE(text), .span = span};
 }
 
 auto make_integer_literal(std::uint64_t value, Span span) -> Literal {

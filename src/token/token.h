@@ -50,6 +50,41 @@ struct Span {
 class Text {
 public:
     Text() = default;
+    // The count of the String is kept in place: a token's text is copied,
+    // moved and dropped on every path, so no call goes through an Rc.
+    Text(const Text& other) : data_(other.data_), size_(other.size_), owner_(other.owner_) {
+        if (owner_ != nullptr) {
+            ++owner_->refs;
+        }
+    }
+    Text(Text&& other) noexcept : data_(other.data_), size_(other.size_), owner_(other.owner_) {
+        other.owner_ = nullptr;
+    }
+    auto operator=(const Text& other) -> Text& {
+        if (other.owner_ != nullptr) {
+            ++other.owner_->refs;
+        }
+        rc_release(owner_);
+        data_ = other.data_;
+        size_ = other.size_;
+        owner_ = other.owner_;
+        return *this;
+    }
+    auto operator=(Text&& other) noexcept -> Text& {
+        if (this != &other) {
+            rc_release(owner_);
+            data_ = other.data_;
+            size_ = other.size_;
+            owner_ = other.owner_;
+            other.owner_ = nullptr;
+        }
+        return *this;
+    }
+    ~Text() {
+        if (owner_ != nullptr && --owner_->refs == 0) {
+            owner_->free(owner_);
+        }
+    }
     // A copy of `text` in a String of its own.
     Text(Str text);
     Text(const char* text) : Text(Str(text)) {}
@@ -90,9 +125,14 @@ public:
     }
 
 private:
+    // Views the characters of `string`, taking its count over.
+    void own(Rc<const String> string);
+
     const char* data_ = "";
     std::size_t size_ = 0;
-    Rc<const String> owner_;
+    // The node of the String that holds the characters, counted as an Rc
+    // counts it; null for borrowed text.
+    RcHeader* owner_ = nullptr;
 };
 
 enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
@@ -315,23 +355,42 @@ public:
     TokenTree(TokenTree&& other) noexcept : kind_(other.kind_) {
         construct_from(static_cast<TokenTree&&>(other));
     }
+    // A new tree in the place of this one.
     auto operator=(const TokenTree& other) -> TokenTree& {
         if (this != &other) {
-            destroy();
-            kind_ = other.kind_;
-            construct_from(other);
+            this->~TokenTree();
+            new (this) TokenTree(other);
         }
         return *this;
     }
     auto operator=(TokenTree&& other) noexcept -> TokenTree& {
         if (this != &other) {
-            destroy();
-            kind_ = other.kind_;
-            construct_from(static_cast<TokenTree&&>(other));
+            this->~TokenTree();
+            new (this) TokenTree(static_cast<TokenTree&&>(other));
         }
         return *this;
     }
-    ~TokenTree() { destroy(); }
+    // The kinds are destroyed here, not in a function of their own: every
+    // tree of every stream comes through.
+    // A moved-from tree holds no count of any node: a Vec that relocates
+    // trees need not destroy the old ones.
+    static constexpr bool kMovedFromOwnsNothing = true;
+
+    ~TokenTree() {
+        switch (kind_) {
+            case Kind::Group:
+                group_.~Group();
+                return;
+            case Kind::Ident:
+                ident_.~Ident();
+                return;
+            case Kind::Punct:
+                return;
+            case Kind::Literal:
+                literal_.~Literal();
+                return;
+        }
+    }
 
     auto is_group() const -> bool { return kind_ == Kind::Group; }
     auto is_ident() const -> bool { return kind_ == Kind::Ident; }
@@ -368,7 +427,6 @@ private:
     void check_kind(Kind kind) const;
     template <class Other>
     void construct_from(Other&& other);
-    void destroy();
 
     Kind kind_;
     union {
@@ -399,22 +457,6 @@ void TokenTree::construct_from(Other&& other) {
 
 inline void TokenTree::check_kind([[maybe_unused]] Kind kind) const {
     ASSERT(kind_ == kind);
-}
-
-inline void TokenTree::destroy() {
-    switch (kind_) {
-        case Kind::Group:
-            group_.~Group();
-            return;
-        case Kind::Ident:
-            ident_.~Ident();
-            return;
-        case Kind::Punct:
-            return;
-        case Kind::Literal:
-            literal_.~Literal();
-            return;
-    }
 }
 
 // Token builders. Every builder takes the span of the new token.

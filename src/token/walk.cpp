@@ -29,15 +29,15 @@ auto TreeWalk::next() -> Step {
 
 void StreamBuilder::close() {
     ASSERT(!groups_.empty());
-    Open done = move(groups_.back());
+    Open done = MOVE(groups_.back());
     groups_.pop_back();
     tokens().push_back(
-        make_group(done.delimiter, move(done.tokens), done.span, done.span_open, done.span_close));
+        make_group(done.delimiter, MOVE(done.tokens), done.span, done.span_open, done.span_close));
 }
 
 auto StreamBuilder::finish() -> TokenStream {
     ASSERT(groups_.empty());
-    return move(top_);
+    return MOVE(top_);
 }
 
 }  // namespace causeway

@@ -75,8 +75,8 @@ public:
     // Where the next tree goes: the innermost open group's trees, or the
     // top level's.
     auto tokens() -> TokenStream& { return groups_.empty() ? top_ : groups_.back().tokens; }
-    void push(TokenTree tree) { tokens().push_back(move(tree)); }
-    void open(Open group) { groups_.push_back(move(group)); }
+    void push(TokenTree tree) { tokens().push_back(MOVE(tree)); }
+    void open(Open group) { groups_.push_back(MOVE(group)); }
     // Closes the innermost open group (there is one) into its parent.
     void close();
     // The top level's trees, once every group is closed.

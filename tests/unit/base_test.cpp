@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ascii.h"
@@ -89,12 +90,12 @@ TEST(BaseVec, CopiesAreDeepAndMovesTakeTheBuffer) {
         EXPECT_EQ(values(items), (std::vector<int>{1, 2, 3}));
         EXPECT_EQ(values(copy), (std::vector<int>{10, 2, 3}));
         const Counted* buffer = items.data();
-        Vec<Counted> moved = causeway::move(items);
+        Vec<Counted> moved = std::move(items);
         EXPECT_EQ(moved.data(), buffer);
         EXPECT_TRUE(items.empty());
         copy = moved;
         EXPECT_EQ(values(copy), (std::vector<int>{1, 2, 3}));
-        copy = causeway::move(moved);
+        copy = std::move(moved);
         EXPECT_EQ(values(copy), (std::vector<int>{1, 2, 3}));
         EXPECT_EQ(Counted::live, 3);
     }
@@ -198,7 +199,7 @@ TEST(BaseString, AppendsConcatenatesAndOwns) {
     EXPECT_STREQ(text.c_str(), "");
     EXPECT_EQ("x" + copy + "y" + 'z', "x_abyz");
     EXPECT_EQ('<' + Str("T") + '>', "<T>");
-    String moved = causeway::move(copy);
+    String moved = std::move(copy);
     EXPECT_EQ(moved, "_ab");
     EXPECT_EQ(String(3, '-'), "---");
 }
@@ -219,7 +220,7 @@ TEST(BaseRc, CopiesShareOneNodeUntilTheLastOwnerGoes) {
         Rc<Counted> built = make_rc<Counted>(Counted(3));
         built->value = 4;
         EXPECT_EQ(Counted::live, 1);
-        const Rc<const Counted> shared = causeway::move(built);
+        const Rc<const Counted> shared = std::move(built);
         EXPECT_FALSE(built);
         EXPECT_EQ(shared.owners(), 1u);
         {
@@ -252,7 +253,7 @@ TEST(BaseOption, HoldsAValueOrNone) {
         Option<Counted> copy = full;
         copy->value = 2;
         EXPECT_EQ(full->value, 1);
-        empty = causeway::move(copy);
+        empty = std::move(copy);
         EXPECT_EQ(empty->value, 2);
         empty.emplace(5);
         EXPECT_EQ((*empty).value, 5);

@@ -121,6 +121,23 @@ TEST(Quote, Repetition) {
     }
 }
 
+TEST(Quote, PlaceholdersExpandWhereverTheyStand) {
+    // After repetitions that expand no element, and more of them than a
+    // template usually holds.
+    const TokenStream name = stream_of({ident("n", 1)});
+    const Vec<TokenStream> none;
+    const TokenStream after_empty =
+        value_of(quote(Template("[$($A),*] $NAME [$($A),*] $NAME"), {{"A", none}, {"NAME", name}}));
+    EXPECT_EQ(to_string(after_empty), "[] n [] n");
+    std::string many;
+    std::string expected;
+    for (int i = 0; i < 40; ++i) {
+        many += "$NAME ";
+        expected += i == 0 ? "n" : " n";
+    }
+    EXPECT_EQ(to_string(value_of(quote(Template(Str(many)), {{"NAME", name}}))), expected);
+}
+
 TEST(Quote, SingleBindingInsideRepetitionRepeatsAsIs) {
     static const Template kArms("$($VARIANT => $BODY,)*");
     const TokenStream body = stream_of({ident("unreachable", 9)});

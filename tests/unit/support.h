@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "base/expected.h"
 #include "base/option.h"
@@ -46,7 +47,7 @@ auto value_of(Expected<T, E>&& result) -> T {
         ADD_FAILURE() << "unexpected failure: " << result.error().message;
         return T();
     }
-    return causeway::move(result).value();
+    return std::move(result).value();
 }
 
 }  // namespace causeway
