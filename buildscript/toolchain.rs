@@ -197,19 +197,21 @@ pub fn lookup_vars(tool: &'static str, target: &Target) -> [&'static str; 4] {
         "TARGET"
     };
     let exact = concat(&[tool, "_", target.triple]);
-    // `-` is ASCII, so its bytes can be replaced one by one.
-    let mut underscored = ManuallyDrop::new(Vec::new());
-    underscored.extend_from_slice(exact.as_bytes());
+    let mut underscored = ManuallyDrop::new(String::new());
+    let mut start = 0;
     let mut at = 0;
-    while at < underscored.len() {
-        if underscored[at] == b'-' {
-            underscored[at] = b'_';
+    for &byte in exact.as_bytes() {
+        if byte == b'-' {
+            underscored.push_str(&exact[start..at]);
+            underscored.push('_');
+            start = at + 1;
         }
         at += 1;
     }
+    underscored.push_str(&exact[start..at]);
     [
         exact,
-        String::from_utf8_lossy(&underscored).into_owned().leak(),
+        ManuallyDrop::into_inner(underscored).leak(),
         concat(&[scope, "_", tool]),
         tool,
     ]
@@ -217,7 +219,8 @@ pub fn lookup_vars(tool: &'static str, target: &Target) -> [&'static str; 4] {
 
 /// The value of the first of `tool`'s variables that is set.
 pub fn lookup(tool: &'static str, target: &Target, env: Env) -> Option<&'static str> {
-    for var in &lookup_vars(tool, target) {
+    let vars: &[&str] = &lookup_vars(tool, target);
+    for var in vars {
         if let Some(value) = env(var) {
             return Some(value);
         }
@@ -245,7 +248,12 @@ pub fn gather_flags(target: &Target, env: Env) -> &'static [&'static str] {
 /// unless the value as a whole names a file: then that is the program,
 /// spaces and all (`C:\Program Files\...\cl.exe`).
 fn tool(tool: &'static str, target: &Target, env: Env, default: &'static str) -> Command {
-    let value = lookup(tool, target, env).unwrap_or("");
+    let Some(value) = lookup(tool, target, env) else {
+        return Command {
+            program: default,
+            args: &[],
+        };
+    };
     let whole = value.trim_ascii();
     let words = split(whole, WHITESPACE);
     if whole.as_bytes().contains(&b' ') && Path::new(whole).is_file() {
@@ -299,7 +307,7 @@ pub fn parse_probe(output: &str) -> Option<Probe<'_>> {
     for line in split(output, b"\n") {
         // Quotes end words too: `causeway_probe_os "linux"` is two words.
         let words = split(line, b" \t\r\"");
-        let [key, value, ..] = words[..] else {
+        let [key, value, ..] = *words else {
             continue;
         };
         // Integer macros may carry a suffix, as in `201703L`.
