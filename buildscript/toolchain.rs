@@ -157,11 +157,12 @@ pub struct Command {
 /// The strings one after another: what `format!` does for this script's
 /// messages, without the compile of its machinery.
 pub fn concat(parts: &[&str]) -> &'static str {
-    let mut text = ManuallyDrop::new(String::new());
+    let mut held = ManuallyDrop::new(String::new());
+    let text: &mut String = &mut held;
     for part in parts {
         text.push_str(part);
     }
-    ManuallyDrop::into_inner(text).leak()
+    ManuallyDrop::into_inner(held).leak()
 }
 
 /// The ASCII whitespace that separates the words of a variable's value.
@@ -171,7 +172,8 @@ const WHITESPACE: &[u8] = b" \t\n\x0c\r";
 /// empty ones.
 fn split<'a>(text: &'a str, separators: &[u8]) -> &'a [&'a str] {
     let bytes = text.as_bytes();
-    let mut pieces = ManuallyDrop::new(Vec::new());
+    let mut held = ManuallyDrop::new(Vec::new());
+    let pieces: &mut Vec<&str> = &mut held;
     let mut start = 0;
     let mut at = 0;
     while at <= bytes.len() {
@@ -183,7 +185,7 @@ fn split<'a>(text: &'a str, separators: &[u8]) -> &'a [&'a str] {
         }
         at += 1;
     }
-    ManuallyDrop::into_inner(pieces).leak()
+    ManuallyDrop::into_inner(held).leak()
 }
 
 /// The environment as the lookups see it: a variable's value, if it is set.
@@ -197,7 +199,8 @@ pub fn lookup_vars(tool: &'static str, target: &Target) -> [&'static str; 4] {
         "TARGET"
     };
     let exact = concat(&[tool, "_", target.triple]);
-    let mut underscored = ManuallyDrop::new(String::new());
+    let mut held = ManuallyDrop::new(String::new());
+    let underscored: &mut String = &mut held;
     let mut start = 0;
     let mut at = 0;
     for &byte in exact.as_bytes() {
@@ -211,7 +214,7 @@ pub fn lookup_vars(tool: &'static str, target: &Target) -> [&'static str; 4] {
     underscored.push_str(&exact[start..at]);
     [
         exact,
-        ManuallyDrop::into_inner(underscored).leak(),
+        ManuallyDrop::into_inner(held).leak(),
         concat(&[scope, "_", tool]),
         tool,
     ]
@@ -231,7 +234,8 @@ pub fn lookup(tool: &'static str, target: &Target, env: Env) -> Option<&'static 
 /// The user's extra flags from every flag variable that is set, least
 /// specific first, so that the most specific ones come last and win.
 pub fn gather_flags(target: &Target, env: Env) -> &'static [&'static str] {
-    let mut flags = ManuallyDrop::new(Vec::new());
+    let mut held = ManuallyDrop::new(Vec::new());
+    let flags: &mut Vec<&str> = &mut held;
     let vars = lookup_vars("CXXFLAGS", target);
     let mut index = vars.len();
     while index > 0 {
@@ -240,7 +244,7 @@ pub fn gather_flags(target: &Target, env: Env) -> &'static [&'static str] {
             flags.extend_from_slice(split(value, WHITESPACE));
         }
     }
-    ManuallyDrop::into_inner(flags).leak()
+    ManuallyDrop::into_inner(held).leak()
 }
 
 /// The looked-up `tool`, or `default` when no variable names a program.
@@ -481,7 +485,8 @@ pub fn compile_flags(
 ) -> &'static [&'static str] {
     let table = family.flags();
     let msvc = family.msvc_style();
-    let mut flags = ManuallyDrop::new(Vec::new());
+    let mut held = ManuallyDrop::new(Vec::new());
+    let flags: &mut Vec<&str> = &mut held;
     if msvc {
         flags.push("/nologo");
     }
@@ -507,7 +512,7 @@ pub fn compile_flags(
     flags.push(concat(&[include, root, "/include"]));
     flags.extend_from_slice(user_flags);
     flags.extend_from_slice(table.last);
-    ManuallyDrop::into_inner(flags).leak()
+    ManuallyDrop::into_inner(held).leak()
 }
 
 /// Compiles the unity unit, after every other flag. The compiler runs in the
