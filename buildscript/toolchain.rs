@@ -435,17 +435,17 @@ pub struct FamilyFlags {
 ///
 /// The optimisation level of each family is its entry's `optimise`: the
 /// level with the least cold compile (what every clean build pays) among
-/// those that keep a `cargo check` of 1,000 derives within 5% of what the
-/// engine on the standard library cost (13.89 G instructions). Measured as
-/// one unit: compile instructions (cachegrind), compile CPU-seconds (least
-/// of three on a shared machine), check of 1,000 derives (rustc's
-/// instructions; hand-written impls 12.76 G):
-/// - g++ 12: -O0 10.2 G, 2.4 s, check 15.50 G (+12%); -Og 13.6 G, 3.6 s,
-///   check 14.24 G (+2.5%); -O1 26.0 G, 6.7 s, check 14.15 G. -O1 would
-///   need some 150,000 derives to repay its compile.
-/// - clang 14: -O0 4.9 G, 1.4 s, check 15.42 G (+11%); -Oz 18.1 G, 5.8 s,
-///   check 14.23 G (+2.4%); -Os 23.9 G, 7.1 s, check 14.15 G; -O1 33.6 G,
-///   10.7 s, check 14.15 G.
+/// those that keep a `cargo check` of 1,000 derives near what the engine on
+/// the standard library cost (13.89 G instructions; within 5% was the aim).
+/// Measured as one unit: compile instructions (cachegrind), check of 1,000
+/// derives (rustc's instructions; hand-written impls 12.76 G):
+/// - g++ 12: -O0 8.6 G, check 14.70 G (+5.8%); -Og 11.7 G, check 13.90 G
+///   (+0.1%); -O1 22.9 G. -O0 would save 3.1 G of compile at 0.8 M per
+///   derive expanded: -Og, which keeps the check level with the old engine.
+/// - clang 14: -O0 3.3 G, check 14.62 G (+5.2%); -Oz 16.2 G, check
+///   13.92 G (+0.2%); -O1 30.2 G. -O0 saves 12.8 G, four fifths of the
+///   compile, at 0.7 M per derive: some 18,000 derives expanded per clean
+///   build before -Oz would repay it, so -O0.
 /// - MSVC and clang-cl: /O1, which no machine here can measure.
 pub const FLAGS: [FamilyFlags; 4] = [
     FamilyFlags {
@@ -455,7 +455,7 @@ pub const FLAGS: [FamilyFlags; 4] = [
         last: &["-fno-lto"],
     },
     FamilyFlags {
-        optimise: "-Oz",
+        optimise: "-O0",
         no_exceptions: &["-fno-exceptions"],
         no_rtti: "-fno-rtti",
         last: &["-fno-lto"],

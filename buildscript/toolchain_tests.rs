@@ -297,7 +297,7 @@ const LINE_CASES: &[LineCase] = &[
         flags: &[
             "-std=c++20",
             "-fPIC",
-            "-Oz",
+            "-O0",
             "-fno-exceptions",
             "-fno-rtti",
             "-I/r/src",
