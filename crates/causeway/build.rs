@@ -19,13 +19,23 @@ use std::env::{self, VarError};
 use std::mem::ManuallyDrop;
 use std::process::{Command, Stdio};
 
+/// The probe's file, beside the manifest: a literal, so that it joins the
+/// other texts at compile time.
+macro_rules! probe_file {
+    () => {
+        "provide_probe.rs"
+    };
+}
+
 fn main() {
-    println!(
-        "cargo::rerun-if-changed=build.rs\n\
-         cargo::rerun-if-changed=provide_probe.rs\n\
-         cargo::rerun-if-env-changed=RUSTC_BOOTSTRAP\n\
-         cargo::rustc-check-cfg=cfg(causeway_provide)"
-    );
+    println!(concat!(
+        "cargo::rerun-if-changed=build.rs\n",
+        "cargo::rerun-if-changed=",
+        probe_file!(),
+        "\n",
+        "cargo::rerun-if-env-changed=RUSTC_BOOTSTRAP\n",
+        "cargo::rustc-check-cfg=cfg(causeway_provide)"
+    ));
     if provide_compiles() == Some(true) {
         println!("cargo::rustc-cfg=causeway_provide");
     }
@@ -95,7 +105,7 @@ fn provide_compiles() -> Option<bool> {
         at += 1;
     }
     let mut probe = ManuallyDrop::new(String::from(var("CARGO_MANIFEST_DIR")?));
-    probe.push_str("/provide_probe.rs");
+    probe.push_str(concat!("/", probe_file!()));
     command
         .arg(probe.as_str())
         .stdout(Stdio::null())

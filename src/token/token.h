@@ -80,11 +80,7 @@ public:
         }
         return *this;
     }
-    ~Text() {
-        if (owner_ != nullptr && --owner_->refs == 0) {
-            owner_->free(owner_);
-        }
-    }
+    ~Text() { rc_release(owner_); }
     // A copy of `text` in a String of its own.
     Text(Str text);
     Text(const char* text) : Text(Str(text)) {}
