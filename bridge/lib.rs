@@ -447,8 +447,9 @@ fn punct(record: &CwToken, span: Span) -> Result<TokenTree, &'static str> {
 const PUNCT_CHARS: &[u8] = b"=<>!~+-*/%^&|@.,;:#$?'";
 
 /// Each ASCII code's punctuation character, or `'\0'` for the codes that
-/// `Punct::new` refuses.
-const PUNCT_BY_CODE: [char; 0x80] = {
+/// `Punct::new` refuses. A `static`, read in place: an unoptimised build
+/// copies a `const` array whole at every use.
+static PUNCT_BY_CODE: [char; 0x80] = {
     let mut table = ['\0'; 0x80];
     let mut at = 0;
     while at < PUNCT_CHARS.len() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 
 #include "base/core.h"
@@ -29,6 +30,23 @@ inline constexpr bool kMovedFromOwnsNothing = requires {
     requires T::kMovedFromOwnsNothing;
 };
 
+// Whether T copies as its bytes do and has nothing to destroy. A union's
+// copy constructor, copy assignment and destructor are deleted unless its
+// member's are trivial, so these ask that of T. Vec copies such elements by
+// assignment and moves them with memcpy: storage from allocate (malloc)
+// holds them without construction, and an unoptimised build copies them in
+// place where a placement new is a call.
+template <class T>
+union TrivialityProbe {
+    T value;
+};
+template <class T>
+inline constexpr bool kTriviallyCopyable = requires(TrivialityProbe<T>& probe) {
+    TrivialityProbe<T>(static_cast<const TrivialityProbe<T>&>(probe));
+    probe = static_cast<const TrivialityProbe<T>&>(probe);
+    probe.~TrivialityProbe();
+};
+
 // Elements in one heap buffer, in order. Copies are deep. Pointers into the
 // buffer stay valid until it grows. An empty Vec owns no memory, and its
 // destruction is a constant expression, so that an empty one may be a
@@ -46,8 +64,12 @@ public:
     }
     Vec(const Vec& other) {
         reserve(other.size_);
-        for (std::size_t i = 0; i < other.size_; ++i) {
-            new (data_ + i) T(other.data_[i]);
+        if constexpr (kTriviallyCopyable<T>) {
+            copy_bytes(data_, other.data_, other.size_);
+        } else {
+            for (std::size_t i = 0; i < other.size_; ++i) {
+                new (data_ + i) T(other.data_[i]);
+            }
         }
         size_ = other.size_;
     }
@@ -118,7 +140,13 @@ public:
         if (size_ == capacity_) {
             T item(static_cast<Args&&>(args)...);
             grow(1);
-            new (data_ + size_) T(static_cast<T&&>(item));
+            if constexpr (kTriviallyCopyable<T>) {
+                data_[size_] = item;
+            } else {
+                new (data_ + size_) T(static_cast<T&&>(item));
+            }
+        } else if constexpr (kTriviallyCopyable<T>) {
+            data_[size_] = T(static_cast<Args&&>(args)...);
         } else {
             new (data_ + size_) T(static_cast<Args&&>(args)...);
         }
@@ -137,9 +165,14 @@ public:
     void push_back(T&& item) { emplace_back(MOVE(item)); }
     void pop_back() {
         --size_;
-        data_[size_].~T();
+        if constexpr (!kTriviallyCopyable<T>) {
+            data_[size_].~T();
+        }
     }
     void clear() {
+        if constexpr (kTriviallyCopyable<T>) {
+            size_ = 0;
+        }
         while (size_ > 0) {
             pop_back();
         }
@@ -169,10 +202,14 @@ private:
     static void relocate(void* to, void* from, std::size_t count) {
         T* target = static_cast<T*>(to);
         T* source = static_cast<T*>(from);
-        for (std::size_t i = 0; i < count; ++i) {
-            new (target + i) T(static_cast<T&&>(source[i]));
-            if constexpr (!kMovedFromOwnsNothing<T>) {
-                source[i].~T();
+        if constexpr (kTriviallyCopyable<T>) {
+            copy_bytes(target, source, count);
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                new (target + i) T(static_cast<T&&>(source[i]));
+                if constexpr (!kMovedFromOwnsNothing<T>) {
+                    source[i].~T();
+                }
             }
         }
     }
@@ -180,9 +217,18 @@ private:
         data_ = static_cast<T*>(grow_buffer(data_, size_, capacity_, size_ + more, sizeof(T),
                                             Growth::Geometric, &relocate));
     }
+    // Copies `count` elements that copy as their bytes do (memcpy would be
+    // given null for an empty Vec).
+    static void copy_bytes(T* to, const T* from, std::size_t count) {
+        if (count > 0) {
+            std::memcpy(to, from, count * sizeof(T));
+        }
+    }
     void release() {
-        for (std::size_t i = 0; i < size_; ++i) {
-            data_[i].~T();
+        if constexpr (!kTriviallyCopyable<T>) {
+            for (std::size_t i = 0; i < size_; ++i) {
+                data_[i].~T();
+            }
         }
         deallocate(data_);
         data_ = nullptr;

@@ -223,28 +223,29 @@ public:
         pool_.reserve(4096);
     }
 
-    // Appends a record; returns its index.
-    auto add(const cw_token& record) -> std::size_t {
-        const std::size_t index = records_.size();
-        records_.emplace_back(record);
-        return index;
+    // Appends a record of `kind` at `span`, its other fields zero, for the
+    // caller to fill in; it stays valid until the next one.
+    auto add(std::uint8_t kind, Span span) -> cw_token& {
+        cw_token& record = records_.emplace_back();
+        record.kind = kind;
+        record.span = span.id;
+        return record;
     }
 
-    // Appends `text` to the pool, where `record` refers to it. The pool's
-    // offsets are 32 bits.
-    auto add_text(cw_token& record, Str text) -> Expected<Unit, Fault> {
-        const std::size_t used = pool_.size();
-        const std::size_t size = text.size();
-        CHECK(used <= kMaxU32);
-        CHECK(size <= kMaxU32 - used);
-        record.offset = static_cast<std::uint32_t>(used);
-        record.len = static_cast<std::uint32_t>(size);
+    // Appends `text` to the pool, where `record` refers to it. Offsets and
+    // lengths that overflow their 32 bits are caught by fits().
+    void add_text(cw_token& record, Str text) {
+        record.offset = static_cast<std::uint32_t>(pool_.size());
+        record.len = static_cast<std::uint32_t>(text.size());
         pool_.append(text);
-        return Unit{};
     }
 
     auto count() const -> std::size_t { return records_.size(); }
     auto record(std::size_t index) -> cw_token& { return records_[index]; }
+
+    // Whether every offset and length fits in its 32 bits: none exceeds the
+    // pool's size or the count of records.
+    auto fits() const -> bool { return pool_.size() <= kMaxU32 && records_.size() <= kMaxU32; }
 
     // Hands the buffers over to `out`; an empty one stays, and goes with
     // the builder.
@@ -265,51 +266,42 @@ private:
 };
 
 // Flattens `tokens` into records in pre-order.
-auto to_records(const TokenStream& tokens, Builder& builder) -> Expected<Unit, Fault> {
+void to_records(const TokenStream& tokens, Builder& builder) {
     TreeWalk walk(tokens);
     while (true) {
         const TreeWalk::Step step = walk.next();
         if (step == TreeWalk::Step::Done) {
-            return Unit{};
+            return;
         }
         if (step == TreeWalk::Step::Close) {
             // The mark is the group record's index.
-            const std::size_t inside = builder.count() - walk.mark() - 1;
-            CHECK(inside <= kMaxU32);
-            builder.record(walk.mark()).len = static_cast<std::uint32_t>(inside);
+            builder.record(walk.mark()).len =
+                static_cast<std::uint32_t>(builder.count() - walk.mark() - 1);
             continue;
         }
         const TokenTree& tree = walk.tree();
-        cw_token record{};
         if (step == TreeWalk::Step::Open) {
             const Group& group = tree.group();
-            record.kind = CW_GROUP;
+            const std::size_t index = builder.count();
+            cw_token& record = builder.add(CW_GROUP, group.span);
             record.delimiter = static_cast<std::uint8_t>(group.delimiter);
-            record.span = group.span.id;
             record.span_open = group.span_open.id;
             record.span_close = group.span_close.id;
-            walk.set_mark(builder.add(record));
-            continue;
-        }
-        if (tree.is_ident()) {
+            walk.set_mark(index);
+        } else if (tree.is_ident()) {
             const Ident& ident = tree.ident();
-            record.kind = CW_IDENT;
-            record.span = ident.span.id;
+            cw_token& record = builder.add(CW_IDENT, ident.span);
             record.raw = ident.is_raw() ? 1 : 0;
-            TRY(builder.add_text(record, ident.unraw()));
+            builder.add_text(record, ident.unraw());
         } else if (tree.is_punct()) {
             const Punct& punct = tree.punct();
-            record.kind = CW_PUNCT;
-            record.span = punct.span.id;
+            cw_token& record = builder.add(CW_PUNCT, punct.span);
             record.ch = static_cast<unsigned char>(punct.ch);
             record.spacing = static_cast<std::uint8_t>(punct.spacing);
         } else {
             const Literal& literal = tree.literal();
-            record.kind = CW_LITERAL;
-            record.span = literal.span.id;
-            TRY(builder.add_text(record, literal.text));
+            builder.add_text(builder.add(CW_LITERAL, literal.span), literal.text);
         }
-        builder.add(record);
     }
 }
 
@@ -317,7 +309,8 @@ auto to_records(const TokenStream& tokens, Builder& builder) -> Expected<Unit, F
 
 auto to_output(const TokenStream& tokens, cw_output& out) -> Expected<Unit, Fault> {
     Builder builder;
-    TRY(to_records(tokens, builder));
+    to_records(tokens, builder);
+    CHECK(builder.fits());
     builder.publish(out);
     return Unit{};
 }
