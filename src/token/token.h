@@ -80,7 +80,12 @@ public:
         }
         return *this;
     }
-    ~Text() { rc_release(owner_); }
+    // Most text is borrowed: its destruction calls nothing.
+    ~Text() {
+        if (owner_ != nullptr) {
+            rc_release(owner_);
+        }
+    }
     // A copy of `text` in a String of its own.
     Text(Str text);
     Text(const char* text) : Text(Str(text)) {}
@@ -393,20 +398,23 @@ public:
     auto is_punct() const -> bool { return kind_ == Kind::Punct; }
     auto is_literal() const -> bool { return kind_ == Kind::Literal; }
 
+    // The kind's own members, of a tree of that kind. (The check is written
+    // out in each, not called: an unoptimised build would call an empty
+    // function at every use.)
     auto group() const -> const Group& {
-        check_kind(Kind::Group);
+        ASSERT(kind_ == Kind::Group);
         return group_;
     }
     auto ident() const -> const Ident& {
-        check_kind(Kind::Ident);
+        ASSERT(kind_ == Kind::Ident);
         return ident_;
     }
     auto punct() const -> const Punct& {
-        check_kind(Kind::Punct);
+        ASSERT(kind_ == Kind::Punct);
         return punct_;
     }
     auto literal() const -> const Literal& {
-        check_kind(Kind::Literal);
+        ASSERT(kind_ == Kind::Literal);
         return literal_;
     }
 
@@ -420,7 +428,6 @@ public:
 private:
     enum class Kind : std::uint8_t { Group, Ident, Punct, Literal };
 
-    void check_kind(Kind kind) const;
     template <class Other>
     void construct_from(Other&& other);
 
@@ -449,10 +456,6 @@ void TokenTree::construct_from(Other&& other) {
             new (&literal_) Literal(static_cast<Other&&>(other).literal_);
             return;
     }
-}
-
-inline void TokenTree::check_kind([[maybe_unused]] Kind kind) const {
-    ASSERT(kind_ == kind);
 }
 
 // Token builders. Every builder takes the span of the new token.
