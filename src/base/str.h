@@ -79,9 +79,11 @@ private:
 };
 
 // Sizes first: they settle most comparisons without reading a character.
+// (The size is read once: an unoptimised build calls the accessor at each
+// use.)
 inline auto operator==(Str a, Str b) -> bool {
-    return a.size() == b.size() &&
-           (a.size() == 0 || std::memcmp(a.data(), b.data(), a.size()) == 0);
+    const std::size_t size = a.size();
+    return size == b.size() && (size == 0 || std::memcmp(a.data(), b.data(), size) == 0);
 }
 inline auto operator<(Str a, Str b) -> bool {
     return a.compare(b) < 0;

@@ -169,17 +169,23 @@ private:
         return kChars.class_of[static_cast<unsigned char>(at(pos))];
     }
 
+    // The scanning loops keep the text's bounds in locals: an unoptimised
+    // build reads a member through `this` at every use.
     auto skip_space(std::size_t pos) const -> std::size_t {
-        while (pos < size_ &&
-               kChars.class_of[static_cast<unsigned char>(chars_[pos])] == CharClass::Space) {
+        const char* chars = chars_;
+        const std::size_t size = size_;
+        while (pos < size &&
+               kChars.class_of[static_cast<unsigned char>(chars[pos])] == CharClass::Space) {
             ++pos;
         }
         return pos;
     }
 
     auto word_end(std::size_t pos) const -> std::size_t {
-        while (pos < size_ &&
-               (kChars.traits[static_cast<unsigned char>(chars_[pos])] & kWordChar) != 0) {
+        const char* chars = chars_;
+        const std::size_t size = size_;
+        while (pos < size &&
+               (kChars.traits[static_cast<unsigned char>(chars[pos])] & kWordChar) != 0) {
             ++pos;
         }
         return pos;
@@ -211,9 +217,11 @@ private:
         // The traits every character of the word has, and those one has.
         std::uint8_t all = kNameChar;
         std::uint8_t any = 0;
+        const char* chars = chars_;
+        const std::size_t size = size_;
         std::size_t pos = begin;
-        while (pos < size_) {
-            const std::uint8_t traits = kChars.traits[static_cast<unsigned char>(chars_[pos])];
+        while (pos < size) {
+            const std::uint8_t traits = kChars.traits[static_cast<unsigned char>(chars[pos])];
             if ((traits & kWordChar) == 0) {
                 break;
             }
@@ -224,7 +232,7 @@ private:
         if ((all & kNameChar) == 0 || (any & kCapital) == 0) {
             return {};
         }
-        return Str(chars_ + begin, pos - begin);
+        return Str(chars + begin, pos - begin);
     }
 
     // Counts how often the template names each binding in [begin, end), and
