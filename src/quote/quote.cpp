@@ -301,7 +301,12 @@ private:
             const char c = text[pos];
             switch (kChars.class_of[static_cast<unsigned char>(c)]) {
                 case CharClass::Space:
-                    ++pos;
+                    // Indentation comes in runs: skipped here, not a
+                    // character per turn of the loop.
+                    do {
+                        ++pos;
+                    } while (pos < end && kChars.class_of[static_cast<unsigned char>(text[pos])] ==
+                                              CharClass::Space);
                     break;
                 case CharClass::Word: {
                     const std::size_t word = word_end(pos + 1);
