@@ -366,10 +366,12 @@ private:
         if (stack.empty() || stack.back().delimiter != *delimiter_closed_by(close)) {
             return fail("does not lex: unexpected `" + String(1, close) + "`");
         }
-        Frame frame = MOVE(stack.back());
+        // The group takes the frame's trees where they are.
+        Frame& frame = stack.back();
+        Group group = make_group(frame.delimiter, MOVE(frame.tokens), span_);
         stack.pop_back();
         TokenStream* target = stack.empty() ? &out : &stack.back().tokens;
-        target->push_back(make_group(frame.delimiter, MOVE(frame.tokens), span_));
+        target->push_back(MOVE(group));
         return target;
     }
 
