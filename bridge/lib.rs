@@ -307,8 +307,8 @@ impl<'a> Rebuilder<'a> {
                 let Some(done) = open.pop() else {
                     break;
                 };
-                let inside = trees.drain(done.first_tree..).collect();
-                let mut group = Group::new(done.delimiter, inside);
+                let inside = trees.split_off(done.first_tree);
+                let mut group = Group::new(done.delimiter, inside.into_iter().collect());
                 group.set_span(done.span);
                 trees.push(TokenTree::Group(group));
                 end = done.parent_end;
@@ -463,32 +463,18 @@ static PUNCT_BY_CODE: [char; 0x80] = {
 /// Whether `text` is an ASCII identifier: a letter or `_`, then letters,
 /// digits and `_`.
 fn is_ascii_ident(text: &[u8]) -> bool {
-    if text.is_empty() || text[0].is_ascii_digit() {
+    if text.is_empty() || !matches!(text[0], b'a'..=b'z' | b'A'..=b'Z' | b'_') {
         return false;
     }
-    let mut at = 0;
+    let mut at = 1;
     while at < text.len() {
-        if !IDENT_BYTES[text[at] as usize] {
+        if !matches!(text[at], b'a'..=b'z' | b'_' | b'A'..=b'Z' | b'0'..=b'9') {
             return false;
         }
         at += 1;
     }
     true
 }
-
-/// The bytes of an ASCII identifier: letters, digits and `_`. A table, as
-/// every byte of every new name is tested.
-static IDENT_BYTES: [bool; 256] = {
-    let mut table = [false; 256];
-    let mut code: u8 = 0;
-    loop {
-        table[code as usize] = code.is_ascii_alphanumeric() || code == b'_';
-        if code == u8::MAX {
-            break table;
-        }
-        code += 1;
-    }
-};
 
 /// Identifiers that `Ident::new_raw` refuses.
 const NOT_RAW: [&str; 5] = ["_", "crate", "self", "super", "Self"];
