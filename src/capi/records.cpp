@@ -216,11 +216,11 @@ constexpr std::size_t kMaxU32 = 0xffffffff;
 // published frees them.
 class Builder {
 public:
-    // Room for what a derive's output most likely holds: some hundreds of
-    // records, each identifier a few characters of the pool.
+    // Room for what a derive's output most likely holds: a thousand records
+    // or two, each identifier a few characters of the pool.
     Builder() {
-        records_.reserve(1024);
-        pool_.reserve(4096);
+        records_.reserve(2048);
+        pool_.reserve(8192);
     }
 
     // Appends a record of `kind` at `span`, its other fields zero, for the
@@ -291,8 +291,12 @@ void to_records(const TokenStream& tokens, Builder& builder) {
         } else if (tree.is_ident()) {
             const Ident& ident = tree.ident();
             cw_token& record = builder.add(CW_IDENT, ident.span);
-            record.raw = ident.is_raw() ? 1 : 0;
-            builder.add_text(record, ident.unraw());
+            Str text = ident.text.view();
+            if (ident.is_raw()) {
+                record.raw = 1;
+                text.remove_prefix(2);
+            }
+            builder.add_text(record, text);
         } else if (tree.is_punct()) {
             const Punct& punct = tree.punct();
             cw_token& record = builder.add(CW_PUNCT, punct.span);
