@@ -6,8 +6,10 @@ auto grow_buffer(void* data, std::size_t size, std::size_t& capacity, std::size_
                  std::size_t element, Growth growth,
                  void (*relocate)(void* to, void* from, std::size_t count)) -> void* {
     std::size_t grown = needed;
+    // A first buffer of sixteen: a derive builds many streams of a dozen or
+    // so trees, and each growth moves every element.
     if (growth == Growth::Geometric) {
-        grown = capacity < 4 ? 8 : 2 * capacity;
+        grown = capacity < 8 ? 16 : 2 * capacity;
         grown = grown < needed ? needed : grown;
     }
     void* fresh = allocate_array(grown, element);
