@@ -6,9 +6,12 @@
 
 namespace causeway {
 
-// The error side of an Expected and whether it holds one: these members
-// depend on E alone, so that every Expected<_, E> shares one copy of them
-// (an unoptimised build compiles each instantiation as a function of its own).
+// The error side of an Expected and whether it holds one. These members
+// depend on E alone, so that every Expected<_, E> shares one copy of them (an
+// unoptimised build compiles each instantiation as a function of its own).
+// The error is kept in raw storage, which the Expected constructs and
+// destroys: that leaves this base trivial to construct and to destroy, so
+// that making or dropping an Expected costs no call to it.
 template <class E>
 class ExpectedError {
 public:
@@ -17,36 +20,23 @@ public:
 
     auto ok() const -> bool { return ok_; }
     explicit operator bool() const { return ok_; }
-    // The error, or null when there is a value: what TRY tests and takes.
-    auto failure() -> E* { return ok_ ? nullptr : &error_; }
+    // The error, or null when there is a value: what TRY tests and takes,
+    // in one call.
+    auto failure() -> E* { return ok_ ? nullptr : std::launder(reinterpret_cast<E*>(error_)); }
 
     auto error() const& -> const E& {
         ASSERT(!ok_);
-        return error_;
+        return *std::launder(reinterpret_cast<const E*>(error_));
     }
     auto error() && -> E&& {
         ASSERT(!ok_);
-        return MOVE(error_);
+        return MOVE(*failure());
     }
 
 protected:
-    ExpectedError() : ok_(true) {}
-    explicit ExpectedError(const E& error) : error_(error), ok_(false) {}
-    explicit ExpectedError(E&& error) : error_(MOVE(error)), ok_(false) {}
-    ExpectedError(ExpectedError&& other) : ok_(other.ok_) {
-        if (!ok_) {
-            new (&error_) E(MOVE(other.error_));
-        }
-    }
-    ~ExpectedError() {
-        if (!ok_) {
-            error_.~E();
-        }
-    }
+    ExpectedError() = default;
 
-    union {
-        E error_;
-    };
+    alignas(E) unsigned char error_[sizeof(E)];
     bool ok_;
 };
 
@@ -56,28 +46,39 @@ protected:
 // `from_fault`, or to a Fault itself.
 template <class T, class E>
 class [[nodiscard]] Expected : public ExpectedError<E> {
-    using Base = ExpectedError<E>;
-
 public:
     // By reference: a returned local is moved once, straight into place.
-    // Members are initialised, not placed: an unoptimised build would call
+    // The value is initialised, not placed: an unoptimised build would call
     // the placement operator new.
-    Expected(const T& value) : value_(value) {}
-    Expected(T&& value) : value_(MOVE(value)) {}
-    Expected(const E& error) : Base(error) {}
-    Expected(E&& error) : Base(MOVE(error)) {}
+    Expected(const T& value) : value_(value) { this->ok_ = true; }
+    Expected(T&& value) : value_(MOVE(value)) { this->ok_ = true; }
+    Expected(const E& error) {
+        this->ok_ = false;
+        new (this->error_) E(error);
+    }
+    Expected(E&& error) {
+        this->ok_ = false;
+        new (this->error_) E(MOVE(error));
+    }
     template <class F>
-    requires(kSameType<F, Fault> && !kSameType<E, Fault>) Expected(F&& fault)
-        : Base(E::from_fault(MOVE(fault))) {}
-    Expected(Expected&& other) : Base(MOVE(other)) {
+    requires(kSameType<F, Fault> && !kSameType<E, Fault>) Expected(F&& fault) {
+        this->ok_ = false;
+        new (this->error_) E(E::from_fault(MOVE(fault)));
+    }
+    Expected(Expected&& other) {
+        this->ok_ = other.ok_;
         if (this->ok_) {
             new (&value_) T(MOVE(other.value_));
+        } else {
+            new (this->error_) E(MOVE(*other.failure()));
         }
     }
     auto operator=(Expected&&) -> Expected& = delete;
     ~Expected() {
         if (this->ok_) {
             value_.~T();
+        } else {
+            this->failure()->~E();
         }
     }
 
@@ -106,7 +107,6 @@ private:
 #define CAUSEWAY_CONCAT_INNER(a, b) a##b
 #define CAUSEWAY_CONCAT(a, b) CAUSEWAY_CONCAT_INNER(a, b)
 
-// The error path is one call: failure() both tests and gives the error.
 #define TRY(expr)                                                       \
     do {                                                                \
         auto&& causeway_try_result = (expr);                            \
