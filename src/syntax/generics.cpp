@@ -107,11 +107,22 @@ auto parse_where_predicate(ParseStream& input) -> Result<WherePredicate> {
     return WherePredicate{.tokens = tokens_between(begin, input.cursor()), .comma = None};
 }
 
+// A parameter as `impl<...>` declares it, or as the type's arguments name
+// it (its lifetime or its identifier).
+void write_param(const GenericParam& param, bool declaration, TokenStream& out) {
+    if (declaration) {
+        out.extend(param.declaration);
+    } else if (param.lifetime) {
+        to_tokens(*param.lifetime, out);
+    } else {
+        out.push_back(*param.ident);
+    }
+}
+
 // Writes `<` params `>`: lifetimes first, then the others, each with its
 // comma, and a call-site comma where a lifetime list without a trailing
 // comma meets the next parameter.
-template <class WriteParam>
-auto write_params(const Generics& generics, WriteParam write_param) -> TokenStream {
+auto write_params(const Generics& generics, bool declarations) -> TokenStream {
     TokenStream out;
     if (generics.params.empty()) {
         return out;
@@ -122,7 +133,7 @@ auto write_params(const Generics& generics, WriteParam write_param) -> TokenStre
         if (param.kind != GenericParam::Kind::Lifetime) {
             continue;
         }
-        write_param(param, out);
+        write_param(param, declarations, out);
         if (param.comma) {
             out.push_back(*param.comma);
         }
@@ -135,7 +146,7 @@ auto write_params(const Generics& generics, WriteParam write_param) -> TokenStre
         if (!separated) {
             out.push_back(call_site_comma());
         }
-        write_param(param, out);
+        write_param(param, declarations, out);
         if (param.comma) {
             out.push_back(*param.comma);
         }
@@ -177,19 +188,11 @@ auto Generics::has_type_params() const -> bool {
 }
 
 auto impl_generics(const Generics& generics) -> TokenStream {
-    return write_params(generics, [](const GenericParam& param, TokenStream& out) {
-        out.extend(param.declaration);
-    });
+    return write_params(generics, true);
 }
 
 auto ty_generics(const Generics& generics) -> TokenStream {
-    return write_params(generics, [](const GenericParam& param, TokenStream& out) {
-        if (param.lifetime) {
-            to_tokens(*param.lifetime, out);
-            return;
-        }
-        out.push_back(*param.ident);
-    });
+    return write_params(generics, false);
 }
 
 auto where_clause_tokens(const Generics& generics) -> TokenStream {
