@@ -11,29 +11,6 @@ auto call_site_comma() -> Punct {
     return Punct{.ch = ',', .spacing = Spacing::Alone, .span = Span::call_site()};
 }
 
-// ConstParamDefault:
-//     Literal | `-` Literal | Identifier | BlockExpression
-auto parse_const_default(ParseStream& input) -> Status {
-    const Cursor cursor = input.cursor();
-    if (const auto block = cursor.group(Delimiter::Brace)) {
-        input.advance(block->after);
-        return Unit{};
-    }
-    if (const auto minus = cursor.punct(); minus && minus->token->ch == '-') {
-        input.advance(minus->after);
-        TRY(input.parse_literal());
-        return Unit{};
-    }
-    if (input.take_if(token::kLiteral)) {
-        return Unit{};
-    }
-    if (const auto ident = cursor.ident()) {
-        input.advance(ident->after);
-        return Unit{};
-    }
-    return input.error("expected a constant: literal, identifier or block");
-}
-
 // GenericParam:
 //     OuterAttribute* ( Lifetime (`:` LifetimeBounds)?
 //                     | Identifier (`:` TypeParamBounds?)? (`=` Type)?
@@ -77,7 +54,7 @@ auto parse_generic_param(ParseStream& input) -> Result<GenericParam> {
         TRY(parse_type(input));
         param.declaration = tokens_between(begin, input.cursor());
         if (input.take_if(token::kEq)) {
-            TRY(parse_const_default(input));
+            TRY(detail::parse_const_value(input, true));
         }
         return param;
     }
