@@ -32,8 +32,6 @@ protected:
     constexpr OptionStorage() {}
     OptionStorage(const T& value) : value_(value), full_(true) {}
     OptionStorage(T&& value) : value_(MOVE(value)), full_(true) {}
-    OptionStorage(const OptionStorage&) = delete;
-    auto operator=(const OptionStorage&) -> OptionStorage& = delete;
     constexpr ~OptionStorage() {
         if (full_) {
             value_.~T();
@@ -52,8 +50,6 @@ protected:
     constexpr OptionStorage() {}
     OptionStorage(const T& value) : value_(value), full_(true) {}
     OptionStorage(T&& value) : value_(MOVE(value)), full_(true) {}
-    OptionStorage(const OptionStorage&) = delete;
-    auto operator=(const OptionStorage&) -> OptionStorage& = delete;
 
     union {
         T value_;
