@@ -2,7 +2,6 @@
 // and enum generators, and the helpers they share.
 #pragma once
 
-#include "base/option.h"
 #include "base/vec.h"
 #include "derive/ast.h"
 #include "derive/generics.h"
@@ -28,20 +27,19 @@ struct ImplHeader {
     ImplHeader(const Ident& name, const syntax::Generics& generics);
 };
 
-// The error impl. Its where clause is the item's, then `bounds`, then
-// `Self: Debug + Display` when the item has a type parameter. This impl and
-// the Display impl allow the repeat of an item's bound where `bounds` has
-// any.
-auto error_impl(const ImplHeader& header, InferredBounds bounds,
-                const Option<TokenStream>& source_method, const Option<TokenStream>& provide_method)
-    -> Result<TokenStream>;
+// The error impl with the given methods (either may be empty). Its where
+// clause is the item's, then `bounds`, then `Self: Debug + Display` when the
+// item has a type parameter. This impl and the Display impl allow the repeat
+// of an item's bound where `bounds` has any.
+auto error_impl(const ImplHeader& header, InferredBounds bounds, const TokenStream& source_method,
+                const TokenStream& provide_method) -> Result<TokenStream>;
 // The Display impl whose `fmt`, under `fmt_attrs`, runs `body`; its where
 // clause is the item's, then `bounds`.
 auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
                   const TokenStream& fmt_attrs, TokenStream body) -> Result<TokenStream>;
-// `fn source` running `checks`, then returning `body`, or `None` when there
-// is only `checks`; none when there is neither.
-auto source_method(TokenStream checks, Option<TokenStream> body) -> Result<Option<TokenStream>>;
+// `fn source` running `checks`, then returning `body`, or `None` when `body`
+// is empty; nothing when both are empty.
+auto source_method(TokenStream checks, TokenStream body) -> Result<TokenStream>;
 // `<TYPE as ErrorSource<'_, _>>::as_dyn_error(FIELD)`: FIELD, a reference
 // to a source field (out of its Option) or transparent field, as a dyn
 // error. The compiler checks that TYPE is an error at TYPE's own tokens;

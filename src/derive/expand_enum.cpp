@@ -3,7 +3,6 @@
 // variant that converts.
 
 #include "base/check.h"
-#include "base/option.h"
 #include "base/vec.h"
 #include "derive/expand.h"
 #include "derive/generics.h"
@@ -194,17 +193,18 @@ auto enum_error_bounds(const Enum& input) -> Result<InferredBounds> {
     return bounds;
 }
 
-// `fn source` as a match over the variants, none when no variant has a
-// source or is transparent; with the backtrace checks: the `provide` method
-// makes them too, but only where the compiler has the provide API.
-auto enum_source_method(const Enum& input) -> Result<Option<TokenStream>> {
+// `fn source` as a match over the variants, or only the backtrace checks
+// when no variant has a source or is transparent (see source_method). The
+// `provide` method makes the checks too, but only where the compiler has the
+// provide API.
+auto enum_source_method(const Enum& input) -> Result<TokenStream> {
     TokenStream checks;
     for (const Variant& variant : input.variants) {
         TRY_ASSIGN(TokenStream check, backtrace_check(variant));
         checks.extend(MOVE(check));
     }
     if (!has_source(input)) {
-        return source_method(MOVE(checks), None);
+        return source_method(MOVE(checks), TokenStream());
     }
     Vec<TokenStream> arms;
     arms.reserve(input.variants.size());
@@ -218,9 +218,9 @@ auto enum_source_method(const Enum& input) -> Result<Option<TokenStream>> {
 
 // `fn provide` as a match over the variants, only where some variant has a
 // backtrace.
-auto enum_provide_method(const Enum& input) -> Result<Option<TokenStream>> {
+auto enum_provide_method(const Enum& input) -> Result<TokenStream> {
     if (!has_backtrace(input)) {
-        return Option<TokenStream>();
+        return TokenStream();
     }
     const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
     Vec<TokenStream> arms;
@@ -230,8 +230,7 @@ auto enum_provide_method(const Enum& input) -> Result<Option<TokenStream>> {
         arms.push_back(MOVE(arm));
     }
     TRY_ASSIGN(TokenStream body, match_self(MOVE(arms)));
-    TRY_ASSIGN(TokenStream method, provide_method(request, MOVE(body)));
-    return Option<TokenStream>(MOVE(method));
+    return provide_method(request, MOVE(body));
 }
 
 // The Display impl with one arm per variant, bounded by the traits of the
@@ -296,8 +295,8 @@ auto enum_from_impls(const Enum& input, const ImplHeader& header) -> Result<Vec<
 auto impl_enum(Enum input) -> Result<TokenStream> {
     const ImplHeader header(input.ident, *input.generics);
     TRY_ASSIGN(InferredBounds error_bounds, enum_error_bounds(input));
-    TRY_ASSIGN(const Option<TokenStream> source, enum_source_method(input));
-    TRY_ASSIGN(const Option<TokenStream> provide, enum_provide_method(input));
+    TRY_ASSIGN(const TokenStream source, enum_source_method(input));
+    TRY_ASSIGN(const TokenStream provide, enum_provide_method(input));
     TRY_ASSIGN(Vec<TokenStream> from_impls, enum_from_impls(input, header));
     static const Template kImpls(R"rust(
         $ERROR_IMPL

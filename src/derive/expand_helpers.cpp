@@ -4,7 +4,6 @@
 // conversion, the AsDisplay import and the Option type tests.
 
 #include "base/check.h"
-#include "base/option.h"
 #include "base/string.h"
 #include "base/vec.h"
 #include "derive/expand.h"
@@ -28,20 +27,16 @@ namespace {
 // `Display` is core's; the generated bound must name core's, whatever the
 // item's means.)
 auto impl_lints(const InferredBounds& field_bounds) -> Result<TokenStream> {
-    if (field_bounds.empty()) {
-        static const Template kQualified(R"rust(#[allow(unused_qualifications)])rust");
-        return quote(kQualified, {});
-    }
+    static const Template kQualified(R"rust(#[allow(unused_qualifications)])rust");
     static const Template kBounded(
         R"rust(#[allow(unused_qualifications, clippy::trait_duplication_in_bounds)])rust");
-    return quote(kBounded, {});
+    return quote(field_bounds.empty() ? kQualified : kBounded, {});
 }
 
 }  // namespace
 
-auto error_impl(const ImplHeader& header, InferredBounds bounds,
-                const Option<TokenStream>& source_method, const Option<TokenStream>& provide_method)
-    -> Result<TokenStream> {
+auto error_impl(const ImplHeader& header, InferredBounds bounds, const TokenStream& source_method,
+                const TokenStream& provide_method) -> Result<TokenStream> {
     TRY_ASSIGN(TokenStream lints, impl_lints(bounds));
     if (header.generics.has_type_params()) {
         static const Template kSelf(R"rust(Self)rust");
@@ -93,10 +88,10 @@ auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
                  });
 }
 
-auto source_method(TokenStream checks, Option<TokenStream> body) -> Result<Option<TokenStream>> {
-    if (!body) {
+auto source_method(TokenStream checks, TokenStream body) -> Result<TokenStream> {
+    if (body.empty()) {
         if (checks.empty()) {
-            return Option<TokenStream>();
+            return TokenStream();
         }
         static const Template kNone(R"rust(::core::option::Option::None)rust");
         TRY_ASSIGN(body, quote(kNone, {}));
@@ -107,9 +102,7 @@ auto source_method(TokenStream checks, Option<TokenStream> body) -> Result<Optio
             $SOURCE_BODY
         }
     )rust");
-    TRY_ASSIGN(TokenStream method,
-               quote(kSourceMethod, {{"CHECKS", MOVE(checks)}, {"SOURCE_BODY", MOVE(*body)}}));
-    return Option<TokenStream>(MOVE(method));
+    return quote(kSourceMethod, {{"CHECKS", MOVE(checks)}, {"SOURCE_BODY", MOVE(body)}});
 }
 
 auto as_dyn_error(const TokenStream& source_type, TokenStream field, Span span)
@@ -358,29 +351,24 @@ auto fields_pat(const Vec<Field>& fields) -> Result<TokenStream> {
 
 auto from_initializer(const Field& from_field, const Field* backtrace_field)
     -> Result<TokenStream> {
-    TokenStream source;
-    if (type_is_option(*from_field.ty)) {
-        static const Template kSomeSource(R"rust(
-            $FROM_MEMBER: ::core::option::Option::Some(source),
-        )rust");
-        TRY_ASSIGN(source, quote(kSomeSource, {{"FROM_MEMBER", from_field.member}}));
-    } else {
-        static const Template kSource(R"rust(
-            $FROM_MEMBER: source,
-        )rust");
-        TRY_ASSIGN(source, quote(kSource, {{"FROM_MEMBER", from_field.member}}));
-    }
+    static const Template kSomeSource(R"rust(
+        $FROM_MEMBER: ::core::option::Option::Some(source),
+    )rust");
+    static const Template kSource(R"rust(
+        $FROM_MEMBER: source,
+    )rust");
+    TRY_ASSIGN(TokenStream source, quote(type_is_option(*from_field.ty) ? kSomeSource : kSource,
+                                         {{"FROM_MEMBER", from_field.member}}));
     TokenStream backtrace;
-    if (backtrace_field != nullptr && type_is_option(*backtrace_field->ty)) {
+    if (backtrace_field != nullptr) {
         static const Template kSomeCapture(R"rust(
             $BT_MEMBER: ::core::option::Option::Some(std::backtrace::Backtrace::capture()),
         )rust");
-        TRY_ASSIGN(backtrace, quote(kSomeCapture, {{"BT_MEMBER", backtrace_field->member}}));
-    } else if (backtrace_field != nullptr) {
         static const Template kCapture(R"rust(
             $BT_MEMBER: ::core::convert::From::from(std::backtrace::Backtrace::capture()),
         )rust");
-        TRY_ASSIGN(backtrace, quote(kCapture, {{"BT_MEMBER", backtrace_field->member}}));
+        TRY_ASSIGN(backtrace, quote(type_is_option(*backtrace_field->ty) ? kSomeCapture : kCapture,
+                                    {{"BT_MEMBER", backtrace_field->member}}));
     }
     static const Template kInitializer(R"rust({ $SOURCE $BACKTRACE })rust");
     return quote(kInitializer, {{"SOURCE", MOVE(source)}, {"BACKTRACE", MOVE(backtrace)}});
