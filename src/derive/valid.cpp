@@ -25,13 +25,6 @@ auto is_non_static(const Ident& lifetime) -> bool {
     return lifetime.text != "static";
 }
 
-// Whether two fields of one list are the same member.
-auto same_member(const Field& a, const Field& b) -> Result<bool> {
-    // Fields of one list are all named or all positional.
-    CHECK(a.member.is_named() == b.member.is_named());
-    return a.member == b.member;
-}
-
 // Whether the type holds a lifetime other than `'static`, behind a reference
 // or as a path argument, at any depth.
 auto contains_non_static_lifetime(const syntax::Type& ty) -> bool {
@@ -64,19 +57,20 @@ auto contains_non_static_lifetime(const syntax::Type& ty) -> bool {
 
 // Refuses field attributes on an item or variant, and both display forms at once.
 auto check_non_field_attrs(const Attrs& attrs) -> Status {
-    if (attrs.from != nullptr) {
-        return Error::new_spanned(
-            *attrs.from, "not expected here; the #[from] attribute belongs on a specific field");
-    }
-    if (attrs.source != nullptr) {
-        return Error::new_spanned(
-            *attrs.source,
-            "not expected here; the #[source] attribute belongs on a specific field");
-    }
-    if (attrs.backtrace != nullptr) {
-        return Error::new_spanned(
-            *attrs.backtrace,
-            "not expected here; the #[backtrace] attribute belongs on a specific field");
+    struct FieldOnly {
+        const syntax::Attribute* attribute;
+        const char* message;
+    };
+    const FieldOnly field_only[] = {
+        {attrs.from, "not expected here; the #[from] attribute belongs on a specific field"},
+        {attrs.source, "not expected here; the #[source] attribute belongs on a specific field"},
+        {attrs.backtrace,
+         "not expected here; the #[backtrace] attribute belongs on a specific field"},
+    };
+    for (const FieldOnly& attr : field_only) {
+        if (attr.attribute != nullptr) {
+            return Error::new_spanned(*attr.attribute, attr.message);
+        }
     }
     if (attrs.display && attrs.transparent) {
         return Error::new_spanned(*attrs.display->attribute,
@@ -138,19 +132,15 @@ auto check_from_field(const Vec<Field>& fields, const MarkedFields& marked) -> S
     if (from == nullptr) {
         return Unit{};
     }
-    if (marked.source != nullptr) {
-        TRY_ASSIGN(const bool same, same_member(*from, *marked.source));
-        if (!same) {
-            return Error::new_spanned(
-                *from->attrs.from,
-                "#[from] is only supported on the source field, not any other field");
-        }
+    if (marked.source != nullptr && !(from->member == marked.source->member)) {
+        return Error::new_spanned(
+            *from->attrs.from,
+            "#[from] is only supported on the source field, not any other field");
     }
     // A From conversion can fill in a backtrace beside the source, nothing else.
     std::size_t max_expected_fields = 1;
     if (marked.backtrace != nullptr) {
-        TRY_ASSIGN(const bool same, same_member(*marked.backtrace, *from));
-        max_expected_fields = same ? 1 : 2;
+        max_expected_fields = marked.backtrace->member == from->member ? 1 : 2;
     } else if (marked.has_backtrace) {
         max_expected_fields = 2;
     }
