@@ -46,10 +46,9 @@ auto source_method(TokenStream checks, TokenStream body) -> Result<TokenStream>;
 // the rest is at `span`.
 auto as_dyn_error(const TokenStream& source_type, TokenStream field, Span span)
     -> Result<TokenStream>;
-// Checks that the `#[backtrace]` field of the item that is not its source
-// is a backtrace; else nothing.
-auto backtrace_check(const Struct& item) -> Result<TokenStream>;
-auto backtrace_check(const Variant& item) -> Result<TokenStream>;
+// Checks that the `#[backtrace]` field among the fields of one struct or
+// variant that is not its source is a backtrace; else nothing.
+auto backtrace_check(const Vec<Field>& fields) -> Result<TokenStream>;
 // `fn provide` taking the request as `request` and running `body`, written
 // through the runtime's `provide!`, which leaves it out where the compiler
 // has no provide API.
@@ -69,8 +68,9 @@ auto from_impl(const ImplHeader& header, const TokenStream& constructor, const F
 // Inserts what `source` needs of the field it reads, for a type that
 // mentions a type parameter: a transparent item's only field is an Error, a
 // source field's type (out of its Option) an Error + 'static.
-auto insert_source_bounds(InferredBounds& bounds, const Struct& item) -> Status;
-auto insert_source_bounds(InferredBounds& bounds, const Variant& item) -> Status;
+// `attrs` and `fields` are one struct's or variant's.
+auto insert_source_bounds(InferredBounds& bounds, const Attrs& attrs, const Vec<Field>& fields)
+    -> Status;
 // Inserts the trait of each formatted field whose type mentions a type parameter.
 auto insert_display_bounds(InferredBounds& bounds, const Vec<Field>& fields,
                            const FieldTraits& traits) -> Status;

@@ -188,7 +188,7 @@ auto match_self(Vec<TokenStream> arms) -> Result<TokenStream> {
 auto enum_error_bounds(const Enum& input) -> Result<InferredBounds> {
     InferredBounds bounds;
     for (const Variant& variant : input.variants) {
-        TRY(insert_source_bounds(bounds, variant));
+        TRY(insert_source_bounds(bounds, variant.attrs, variant.fields));
     }
     return bounds;
 }
@@ -200,7 +200,7 @@ auto enum_error_bounds(const Enum& input) -> Result<InferredBounds> {
 auto enum_source_method(const Enum& input) -> Result<TokenStream> {
     TokenStream checks;
     for (const Variant& variant : input.variants) {
-        TRY_ASSIGN(TokenStream check, backtrace_check(variant));
+        TRY_ASSIGN(TokenStream check, backtrace_check(variant.fields));
         checks.extend(MOVE(check));
     }
     if (!has_source(input)) {

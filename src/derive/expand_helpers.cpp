@@ -127,39 +127,23 @@ auto provide_method(const TokenStream& request, TokenStream body) -> Result<Toke
     return quote(kProvideMethod, {{"REQUEST", request}, {"PROVIDE_BODY", MOVE(body)}});
 }
 
-namespace {
-
-// The one generic body of both insert_source_bounds: structs and variants
-// spell their attributes and fields alike.
-template <class Item>
-auto insert_item_source_bounds(InferredBounds& bounds, const Item& item) -> Status {
-    if (item.attrs.transparent) {
-        CHECK(item.fields.size() == 1);
-        const Field& only = item.fields.front();
-        if (only.mentions_type_param) {
-            static const Template kError(R"rust(::core::error::Error)rust");
-            TRY_ASSIGN(TokenStream bound, quote(kError, {}));
-            bounds.insert(into_tokens(*only.ty), MOVE(bound));
-        }
+auto insert_source_bounds(InferredBounds& bounds, const Attrs& attrs, const Vec<Field>& fields)
+    -> Status {
+    const Field* field = nullptr;
+    if (attrs.transparent) {
+        CHECK(fields.size() == 1);
+        field = &fields.front();
+    } else {
+        field = source_field(fields);
+    }
+    if (field == nullptr || !field->mentions_type_param) {
         return Unit{};
     }
-    const Field* source = source_field(item.fields);
-    if (source != nullptr && source->mentions_type_param) {
-        static const Template kErrorStatic(R"rust(::core::error::Error + 'static)rust");
-        TRY_ASSIGN(TokenStream bound, quote(kErrorStatic, {}));
-        bounds.insert(unoptional_type(*source->ty), MOVE(bound));
-    }
+    static const Template kError(R"rust(::core::error::Error)rust");
+    static const Template kErrorStatic(R"rust(::core::error::Error + 'static)rust");
+    TRY_ASSIGN(TokenStream bound, quote(attrs.transparent ? kError : kErrorStatic, {}));
+    bounds.insert(attrs.transparent ? field->ty->tokens : unoptional_type(*field->ty), MOVE(bound));
     return Unit{};
-}
-
-}  // namespace
-
-auto insert_source_bounds(InferredBounds& bounds, const Struct& item) -> Status {
-    return insert_item_source_bounds(bounds, item);
-}
-
-auto insert_source_bounds(InferredBounds& bounds, const Variant& item) -> Status {
-    return insert_item_source_bounds(bounds, item);
 }
 
 auto insert_display_bounds(InferredBounds& bounds, const Vec<Field>& fields,
@@ -188,13 +172,12 @@ namespace {
 // source field, whose request is forwarded to the source instead. A field
 // found by its type name alone is not checked, as it may be another crate's
 // `Backtrace`.
-template <class Item>
-auto checked_backtrace_field(const Item& item) -> const Field* {
-    const Field* backtrace = backtrace_field(item.fields);
+auto checked_backtrace_field(const Vec<Field>& fields) -> const Field* {
+    const Field* backtrace = backtrace_field(fields);
     if (backtrace == nullptr || backtrace->attrs.backtrace == nullptr) {
         return nullptr;
     }
-    const Field* source = source_field(item.fields);
+    const Field* source = source_field(fields);
     if (source != nullptr && source->member == backtrace->member) {
         return nullptr;
     }
@@ -212,16 +195,6 @@ auto backtrace_field_items(const Field& field) -> Result<TokenStream> {
     return quote(kItems, {{"TYPE", unoptional_type(*field.ty)}});
 }
 
-template <class Item>
-auto item_backtrace_check(const Item& item) -> Result<TokenStream> {
-    const Field* field = checked_backtrace_field(item);
-    if (field == nullptr) {
-        return TokenStream();
-    }
-    static const Template kCheck(R"rust($ITEMS is_backtrace();)rust");
-    return quote(kCheck, {{"ITEMS", backtrace_field_items(*field)}});
-}
-
 // What `provide_ref` is handed for `field`, given `reference`, an expression
 // for a reference to it (or to what its Option holds): a `#[backtrace]`
 // field goes through BacktraceField, and one found by its type name is
@@ -237,12 +210,13 @@ auto offered_backtrace(const Field& field, TokenStream reference) -> Result<Toke
 
 }  // namespace
 
-auto backtrace_check(const Struct& item) -> Result<TokenStream> {
-    return item_backtrace_check(item);
-}
-
-auto backtrace_check(const Variant& item) -> Result<TokenStream> {
-    return item_backtrace_check(item);
+auto backtrace_check(const Vec<Field>& fields) -> Result<TokenStream> {
+    const Field* field = checked_backtrace_field(fields);
+    if (field == nullptr) {
+        return TokenStream();
+    }
+    static const Template kCheck(R"rust($ITEMS is_backtrace();)rust");
+    return quote(kCheck, {{"ITEMS", backtrace_field_items(*field)}});
 }
 
 auto backtrace_provide(const Field& field, const TokenStream& backtrace, const TokenStream& request)

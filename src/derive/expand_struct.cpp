@@ -44,7 +44,7 @@ auto struct_provide_body(const Field* source, const Field& backtrace, const Toke
 // The bounds of the error impl: those of the field `source` reads.
 auto struct_error_bounds(const Struct& input) -> Result<InferredBounds> {
     InferredBounds bounds;
-    TRY(insert_source_bounds(bounds, input));
+    TRY(insert_source_bounds(bounds, input.attrs, input.fields));
     return bounds;
 }
 
@@ -85,7 +85,7 @@ auto struct_source_body(const Struct& input) -> Result<TokenStream> {
 // `fn source`, with the backtrace check: the `provide` method makes it too,
 // but only where the compiler has the provide API.
 auto struct_source_method(const Struct& input) -> Result<TokenStream> {
-    TRY_ASSIGN(TokenStream checks, backtrace_check(input));
+    TRY_ASSIGN(TokenStream checks, backtrace_check(input.fields));
     TRY_ASSIGN(TokenStream body, struct_source_body(input));
     return source_method(MOVE(checks), MOVE(body));
 }
