@@ -60,20 +60,20 @@ auto source_arm(const Ident& name, const Variant& variant) -> Result<TokenStream
     return quote(kNoneArm, {{"NAME", name}, {"VARIANT", variant.ident}});
 }
 
-// Forwards the request to the `source` binding; the binding itself stays at
-// the call site.
+// The pattern binding `name` (program text) at the call site, as tokens.
+auto arm_binding(Str name) -> TokenStream {
+    return into_tokens(Ident{.text = Text::borrowed(name), .span = Span::call_site()});
+}
+
+// Forwards the request to the `source` binding.
 auto source_binding_provide(const Field& source, const TokenStream& request)
     -> Result<TokenStream> {
-    static const Template kSourceBinding(R"rust(source)rust");
-    TRY_ASSIGN(const TokenStream binding, quote(kSourceBinding, {}));
-    return source_provide(source, binding, request);
+    return source_provide(source, arm_binding("source"), request);
 }
 
 // Offers the `backtrace` binding to the request.
 auto self_provide(const Field& backtrace, const TokenStream& request) -> Result<TokenStream> {
-    static const Template kBinding(R"rust(backtrace)rust");
-    TRY_ASSIGN(const TokenStream binding, quote(kBinding, {}));
-    return backtrace_provide(backtrace, binding, request);
+    return backtrace_provide(backtrace, arm_binding("backtrace"), request);
 }
 
 // The provide arm of one variant: forward to its source, offer its
@@ -137,21 +137,24 @@ auto provide_arm(const Ident& name, const Variant& variant, const TokenStream& r
                                 });
 }
 
+// What one variant's display arm runs: its format string, or the display of
+// the only field of a transparent variant.
+auto display_arm_body(const Variant& variant) -> Result<TokenStream> {
+    if (variant.attrs.display) {
+        return display_tokens(*variant.attrs.display);
+    }
+    // Validation leaves only transparent variants without a display record.
+    CHECK(variant.attrs.transparent && variant.fields.size() == 1);
+    const Member& member = variant.fields.front().member;
+    const Ident only = member.is_named() ? *member.named : make_ident("_0", member.span);
+    static const Template kForward(R"rust(
+        ::core::fmt::Display::fmt($ONLY, __formatter)
+    )rust");
+    return quote(kForward, {{"ONLY", only}});
+}
+
 // The display arm of one variant.
 auto display_arm(const Ident& name, const Variant& variant) -> Result<TokenStream> {
-    TokenStream body;
-    if (variant.attrs.display) {
-        TRY_ASSIGN(body, display_tokens(*variant.attrs.display));
-    } else {
-        // Validation leaves only transparent variants without a display record.
-        CHECK(variant.attrs.transparent && variant.fields.size() == 1);
-        const Member& member = variant.fields.front().member;
-        const Ident only = member.is_named() ? *member.named : make_ident("_0", member.span);
-        static const Template kForward(R"rust(
-            ::core::fmt::Display::fmt($ONLY, __formatter)
-        )rust");
-        TRY_ASSIGN(body, quote(kForward, {{"ONLY", only}}));
-    }
     static const Template kArm(R"rust(
         $NAME::$VARIANT $PAT => $BODY,
     )rust");
@@ -159,7 +162,7 @@ auto display_arm(const Ident& name, const Variant& variant) -> Result<TokenStrea
                            {"NAME", name},
                            {"VARIANT", variant.ident},
                            {"PAT", fields_pat(variant.fields)},
-                           {"BODY", MOVE(body)},
+                           {"BODY", display_arm_body(variant)},
                        });
 }
 
@@ -181,16 +184,6 @@ auto match_self(Vec<TokenStream> arms) -> Result<TokenStream> {
         }
     )rust");
     return quote(kMatch, {{"ARMS", MOVE(arms)}});
-}
-
-// The bounds of the error impl: those of the fields `source` reads, in
-// variant order.
-auto enum_error_bounds(const Enum& input) -> Result<InferredBounds> {
-    InferredBounds bounds;
-    for (const Variant& variant : input.variants) {
-        TRY(insert_source_bounds(bounds, variant.attrs, variant.fields));
-    }
-    return bounds;
 }
 
 // `fn source` as a match over the variants, or only the backtrace checks
@@ -274,9 +267,9 @@ auto enum_display_impl(const Enum& input, const ImplHeader& header) -> Result<To
 }
 
 // One From impl per converting variant.
-auto enum_from_impls(const Enum& input, const ImplHeader& header) -> Result<Vec<TokenStream>> {
+auto enum_from_impls(const Enum& input, const ImplHeader& header) -> Result<TokenStream> {
     static const Template kVariantPath(R"rust($NAME::$VARIANT)rust");
-    Vec<TokenStream> from_impls;
+    TokenStream from_impls;
     for (const Variant& variant : input.variants) {
         if (const Field* from = from_field(variant.fields)) {
             TRY_ASSIGN(const TokenStream constructor,
@@ -284,7 +277,7 @@ auto enum_from_impls(const Enum& input, const ImplHeader& header) -> Result<Vec<
             TRY_ASSIGN(
                 TokenStream from_tokens,
                 from_impl(header, constructor, *from, distinct_backtrace_field(variant.fields)));
-            from_impls.push_back(MOVE(from_tokens));
+            from_impls.extend(MOVE(from_tokens));
         }
     }
     return from_impls;
@@ -294,20 +287,24 @@ auto enum_from_impls(const Enum& input, const ImplHeader& header) -> Result<Vec<
 
 auto impl_enum(Enum input) -> Result<TokenStream> {
     const ImplHeader header(input.ident, *input.generics);
-    TRY_ASSIGN(InferredBounds error_bounds, enum_error_bounds(input));
+    // The bounds of the error impl: those of the fields `source` reads, in
+    // variant order.
+    InferredBounds error_bounds;
+    for (const Variant& variant : input.variants) {
+        TRY(insert_source_bounds(error_bounds, variant.attrs, variant.fields));
+    }
     TRY_ASSIGN(const TokenStream source, enum_source_method(input));
     TRY_ASSIGN(const TokenStream provide, enum_provide_method(input));
-    TRY_ASSIGN(Vec<TokenStream> from_impls, enum_from_impls(input, header));
     static const Template kImpls(R"rust(
         $ERROR_IMPL
         $DISPLAY_IMPL
-        $($FROM_IMPLS)*
+        $FROM_IMPLS
     )rust");
     return quote(kImpls,
                  {
                      {"ERROR_IMPL", error_impl(header, MOVE(error_bounds), source, provide)},
                      {"DISPLAY_IMPL", enum_display_impl(input, header)},
-                     {"FROM_IMPLS", MOVE(from_impls)},
+                     {"FROM_IMPLS", enum_from_impls(input, header)},
                  });
 }
 

@@ -41,13 +41,6 @@ auto struct_provide_body(const Field* source, const Field& backtrace, const Toke
                          {"SELF_PROVIDE", MOVE(own_backtrace)}});
 }
 
-// The bounds of the error impl: those of the field `source` reads.
-auto struct_error_bounds(const Struct& input) -> Result<InferredBounds> {
-    InferredBounds bounds;
-    TRY(insert_source_bounds(bounds, input.attrs, input.fields));
-    return bounds;
-}
-
 // The body of `fn source`: the transparent field's own source, or the
 // source field as a dyn error; empty when the struct has neither.
 auto struct_source_body(const Struct& input) -> Result<TokenStream> {
@@ -155,7 +148,9 @@ auto struct_from_impl(const Struct& input, const ImplHeader& header) -> Result<T
 
 auto impl_struct(Struct input) -> Result<TokenStream> {
     const ImplHeader header(input.ident, *input.generics);
-    TRY_ASSIGN(InferredBounds error_bounds, struct_error_bounds(input));
+    // The bounds of the error impl: those of the field `source` reads.
+    InferredBounds error_bounds;
+    TRY(insert_source_bounds(error_bounds, input.attrs, input.fields));
     TRY_ASSIGN(const TokenStream source, struct_source_method(input));
     TRY_ASSIGN(const TokenStream provide, struct_provide_method(input));
     static const Template kImpls(R"rust(
