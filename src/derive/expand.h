@@ -86,6 +86,8 @@ auto backtrace_provide(const Field& field, const TokenStream& backtrace, const T
 // span of a user's keyword resolves where that keyword was written, which
 // for a keyword from a `macro_rules!` fragment is another `self`.
 auto self_at(Span span) -> Ident;
+// `text`, the program's own (it outlives the tokens), as one identifier at `span`.
+auto ident_tokens(Str text, Span span) -> TokenStream;
 
 // `{ a, b }`, `(_0, _1)` or `{}` for the fields of one struct or variant.
 auto fields_pat(const Vec<Field>& fields) -> Result<TokenStream>;

@@ -60,22 +60,6 @@ auto source_arm(const Ident& name, const Variant& variant) -> Result<TokenStream
     return quote(kNoneArm, {{"NAME", name}, {"VARIANT", variant.ident}});
 }
 
-// The pattern binding `name` (program text) at the call site, as tokens.
-auto arm_binding(Str name) -> TokenStream {
-    return into_tokens(Ident{.text = Text::borrowed(name), .span = Span::call_site()});
-}
-
-// Forwards the request to the `source` binding.
-auto source_binding_provide(const Field& source, const TokenStream& request)
-    -> Result<TokenStream> {
-    return source_provide(source, arm_binding("source"), request);
-}
-
-// Offers the `backtrace` binding to the request.
-auto self_provide(const Field& backtrace, const TokenStream& request) -> Result<TokenStream> {
-    return backtrace_provide(backtrace, arm_binding("backtrace"), request);
-}
-
 // The provide arm of one variant: forward to its source, offer its
 // backtrace, or do nothing.
 auto provide_arm(const Ident& name, const Variant& variant, const TokenStream& request)
@@ -88,6 +72,8 @@ auto provide_arm(const Ident& name, const Variant& variant, const TokenStream& r
         )rust");
         return quote(kEmptyArm, {{"NAME", name}, {"VARIANT", variant.ident}});
     }
+    const TokenStream source_binding = ident_tokens("source", Span::call_site());
+    const TokenStream backtrace_binding = ident_tokens("backtrace", Span::call_site());
     // The same-field case is checked first: a source field whose type makes
     // it the backtrace field too must be bound once, not as both
     // `backtrace` and `source`.
@@ -98,12 +84,13 @@ auto provide_arm(const Ident& name, const Variant& variant, const TokenStream& r
                 $SOURCE_PROVIDE
             }
         )rust");
-        return quote(kSourceArm, {
-                                     {"NAME", name},
-                                     {"VARIANT", variant.ident},
-                                     {"SRC", source->member},
-                                     {"SOURCE_PROVIDE", source_binding_provide(*source, request)},
-                                 });
+        return quote(kSourceArm,
+                     {
+                         {"NAME", name},
+                         {"VARIANT", variant.ident},
+                         {"SRC", source->member},
+                         {"SOURCE_PROVIDE", source_provide(*source, source_binding, request)},
+                     });
     }
     // A backtrace found by its type sits beside a source that may carry a
     // backtrace of its own, so the request goes to the source first.
@@ -115,26 +102,29 @@ auto provide_arm(const Ident& name, const Variant& variant, const TokenStream& r
                 $SELF_PROVIDE
             }
         )rust");
-        return quote(kBothArm, {
-                                   {"NAME", name},
-                                   {"VARIANT", variant.ident},
-                                   {"BT", backtrace->member},
-                                   {"SRC", source->member},
-                                   {"SOURCE_PROVIDE", source_binding_provide(*source, request)},
-                                   {"SELF_PROVIDE", self_provide(*backtrace, request)},
-                               });
+        return quote(
+            kBothArm,
+            {
+                {"NAME", name},
+                {"VARIANT", variant.ident},
+                {"BT", backtrace->member},
+                {"SRC", source->member},
+                {"SOURCE_PROVIDE", source_provide(*source, source_binding, request)},
+                {"SELF_PROVIDE", backtrace_provide(*backtrace, backtrace_binding, request)},
+            });
     }
     static const Template kBacktraceArm(R"rust(
         $NAME::$VARIANT { $BT: backtrace, .. } => {
             $SELF_PROVIDE
         }
     )rust");
-    return quote(kBacktraceArm, {
-                                    {"NAME", name},
-                                    {"VARIANT", variant.ident},
-                                    {"BT", backtrace->member},
-                                    {"SELF_PROVIDE", self_provide(*backtrace, request)},
-                                });
+    return quote(kBacktraceArm,
+                 {
+                     {"NAME", name},
+                     {"VARIANT", variant.ident},
+                     {"BT", backtrace->member},
+                     {"SELF_PROVIDE", backtrace_provide(*backtrace, backtrace_binding, request)},
+                 });
 }
 
 // What one variant's display arm runs: its format string, or the display of
@@ -215,7 +205,7 @@ auto enum_provide_method(const Enum& input) -> Result<TokenStream> {
     if (!has_backtrace(input)) {
         return TokenStream();
     }
-    const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
+    const TokenStream request = ident_tokens("request", Span::call_site());
     Vec<TokenStream> arms;
     arms.reserve(input.variants.size());
     for (const Variant& variant : input.variants) {
@@ -245,10 +235,9 @@ auto enum_display_impl(const Enum& input, const ImplHeader& header) -> Result<To
     }
     // `match *self {}` on an enum without variants: matching the reference
     // itself would not be exhaustive.
-    static const Template kDeref(R"rust(*)rust");
     TokenStream deref;
     if (input.variants.empty()) {
-        TRY_ASSIGN(deref, quote(kDeref, {}));
+        append_punct(deref, "*", Span::call_site());
     }
     static const Template kBody(R"rust(
         $USE_AS_DISPLAY

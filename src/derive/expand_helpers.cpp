@@ -39,8 +39,7 @@ auto error_impl(const ImplHeader& header, InferredBounds bounds, const TokenStre
                 const TokenStream& provide_method) -> Result<TokenStream> {
     TRY_ASSIGN(TokenStream lints, impl_lints(bounds));
     if (header.generics.has_type_params()) {
-        static const Template kSelf(R"rust(Self)rust");
-        TRY_ASSIGN(const TokenStream self_type, quote(kSelf, {}));
+        const TokenStream self_type = ident_tokens("Self", Span::call_site());
         bounds.insert(self_type, Trait::Debug);
         bounds.insert(self_type, Trait::Display);
     }
@@ -222,16 +221,16 @@ auto backtrace_check(const Vec<Field>& fields) -> Result<TokenStream> {
 auto backtrace_provide(const Field& field, const TokenStream& backtrace, const TokenStream& request)
     -> Result<TokenStream> {
     if (type_is_option(*field.ty)) {
-        static const Template kInner(R"rust(backtrace)rust");
         static const Template kOptionBacktrace(R"rust(
             if let ::core::option::Option::Some(backtrace) = $BACKTRACE {
                 causeway::__private::provide_ref::<std::backtrace::Backtrace>($REQUEST, $OFFERED);
             }
         )rust");
-        TRY_ASSIGN(TokenStream inner, quote(kInner, {}));
-        return quote(kOptionBacktrace, {{"BACKTRACE", backtrace},
-                                        {"REQUEST", request},
-                                        {"OFFERED", offered_backtrace(field, MOVE(inner))}});
+        return quote(
+            kOptionBacktrace,
+            {{"BACKTRACE", backtrace},
+             {"REQUEST", request},
+             {"OFFERED", offered_backtrace(field, ident_tokens("backtrace", Span::call_site()))}});
     }
     static const Template kBacktrace(R"rust(
         causeway::__private::provide_ref::<std::backtrace::Backtrace>($REQUEST, $OFFERED);
@@ -245,17 +244,16 @@ auto source_provide(const Field& source, const TokenStream& place, const TokenSt
     const Span member = source.member.span;
     const TokenStream source_type = unoptional_type(*source.ty);
     if (type_is_option(*source.ty)) {
-        static const Template kInner(R"rust(source)rust");
         static const Template kOptionSource(R"rust(
             if let ::core::option::Option::Some(source) = $PLACE {
                 $AS_DYN_ERROR.causeway_provide($REQUEST);
             }
         )rust");
-        TRY_ASSIGN(TokenStream inner, quote_spanned(member, kInner, {}));
-        return quote_spanned(member, kOptionSource,
-                             {{"PLACE", place},
-                              {"AS_DYN_ERROR", as_dyn_error(source_type, MOVE(inner), member)},
-                              {"REQUEST", request}});
+        return quote_spanned(
+            member, kOptionSource,
+            {{"PLACE", place},
+             {"AS_DYN_ERROR", as_dyn_error(source_type, ident_tokens("source", member), member)},
+             {"REQUEST", request}});
     }
     static const Template kSource(R"rust(
         $AS_DYN_ERROR.causeway_provide($REQUEST);
@@ -290,6 +288,10 @@ auto from_impl(const ImplHeader& header, const TokenStream& constructor, const F
 
 auto self_at(Span span) -> Ident {
     return make_ident("self", Span::call_site_at(span));
+}
+
+auto ident_tokens(Str text, Span span) -> TokenStream {
+    return into_tokens(Ident{.text = Text::borrowed(text), .span = span});
 }
 
 auto fields_pat(const Vec<Field>& fields) -> Result<TokenStream> {

@@ -89,7 +89,7 @@ auto struct_provide_method(const Struct& input) -> Result<TokenStream> {
     if (backtrace == nullptr) {
         return TokenStream();
     }
-    const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
+    const TokenStream request = ident_tokens("request", Span::call_site());
     TRY_ASSIGN(TokenStream body,
                struct_provide_body(source_field(input.fields), *backtrace, request));
     return provide_method(request, MOVE(body));
