@@ -9,6 +9,10 @@
 
 namespace causeway::derive {
 
+// A piece that a generator below only interpolates is taken as a Result, so
+// that a caller hands another generator's result straight in; its error
+// becomes the call's.
+
 // The generated impls, or the compile error and placeholder impls; a Fault
 // when the engine fails.
 auto derive(const syntax::DeriveInput& input) -> Expected<Expansion, Fault>;
@@ -31,12 +35,12 @@ struct ImplHeader {
 // clause is the item's, then `bounds`, then `Self: Debug + Display` when the
 // item has a type parameter. This impl and the Display impl allow the repeat
 // of an item's bound where `bounds` has any.
-auto error_impl(const ImplHeader& header, InferredBounds bounds, const TokenStream& source_method,
-                const TokenStream& provide_method) -> Result<TokenStream>;
+auto error_impl(const ImplHeader& header, InferredBounds bounds, Result<TokenStream> source_method,
+                Result<TokenStream> provide_method) -> Result<TokenStream>;
 // The Display impl whose `fmt`, under `fmt_attrs`, runs `body`; its where
 // clause is the item's, then `bounds`.
 auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
-                  const TokenStream& fmt_attrs, TokenStream body) -> Result<TokenStream>;
+                  const TokenStream& fmt_attrs, Result<TokenStream> body) -> Result<TokenStream>;
 // `fn source` running `checks`, then returning `body`, or `None` when `body`
 // is empty; nothing when both are empty.
 auto source_method(TokenStream checks, TokenStream body) -> Result<TokenStream>;
@@ -44,7 +48,7 @@ auto source_method(TokenStream checks, TokenStream body) -> Result<TokenStream>;
 // to a source field (out of its Option) or transparent field, as a dyn
 // error. The compiler checks that TYPE is an error at TYPE's own tokens;
 // the rest is at `span`.
-auto as_dyn_error(const TokenStream& source_type, TokenStream field, Span span)
+auto as_dyn_error(const TokenStream& source_type, Result<TokenStream> field, Span span)
     -> Result<TokenStream>;
 // Checks that the `#[backtrace]` field among the fields of one struct or
 // variant that is not its source is a backtrace; else nothing.
@@ -52,7 +56,7 @@ auto backtrace_check(const Vec<Field>& fields) -> Result<TokenStream>;
 // `fn provide` taking the request as `request` and running `body`, written
 // through the runtime's `provide!`, which leaves it out where the compiler
 // has no provide API.
-auto provide_method(const TokenStream& request, TokenStream body) -> Result<TokenStream>;
+auto provide_method(const TokenStream& request, Result<TokenStream> body) -> Result<TokenStream>;
 // Forwards the request to the source field through `place`, an expression
 // for a reference to the field (to its Option for a source in an Option), at
 // the source member's span. The request reaches the source through the view

@@ -26,12 +26,12 @@ auto source_arm(const Ident& name, const Variant& variant) -> Result<TokenStream
             $NAME::$VARIANT { $MEMBER: transparent } => $FORWARD,
         )rust");
         // The binding is the pattern's own, reported at the keyword.
-        const Ident binding = make_ident("transparent", Span::call_site_at(transparent));
-        TRY_ASSIGN(
-            TokenStream forward,
-            quote_spanned(transparent, kForward,
-                          {{"AS_DYN_ERROR",
-                            as_dyn_error(only.ty->tokens, into_tokens(binding), transparent)}}));
+        Result<TokenStream> forward = quote_spanned(
+            transparent, kForward,
+            {{"AS_DYN_ERROR",
+              as_dyn_error(only.ty->tokens,
+                           ident_tokens("transparent", Span::call_site_at(transparent)),
+                           transparent)}});
         return quote(kTransparentArm, {
                                           {"NAME", name},
                                           {"VARIANT", variant.ident},
@@ -44,15 +44,16 @@ auto source_arm(const Ident& name, const Variant& variant) -> Result<TokenStream
         static const Template kSourceArm(R"rust(
             $NAME::$VARIANT { $SRC: source, .. } => ::core::option::Option::Some($AS_DYN_ERROR),
         )rust");
-        TRY_ASSIGN(TokenStream field, quote(kBinding, {{"AS_REF", source_as_ref(*source)}}));
-        return quote(kSourceArm,
-                     {
-                         {"NAME", name},
-                         {"VARIANT", variant.ident},
-                         {"SRC", source->member},
-                         {"AS_DYN_ERROR", as_dyn_error(unoptional_type(*source->ty), MOVE(field),
-                                                       source_span(*source))},
-                     });
+        return quote(
+            kSourceArm,
+            {
+                {"NAME", name},
+                {"VARIANT", variant.ident},
+                {"SRC", source->member},
+                {"AS_DYN_ERROR", as_dyn_error(unoptional_type(*source->ty),
+                                              quote(kBinding, {{"AS_REF", source_as_ref(*source)}}),
+                                              source_span(*source))},
+            });
     }
     static const Template kNoneArm(R"rust(
         $NAME::$VARIANT {..} => ::core::option::Option::None,
@@ -212,8 +213,7 @@ auto enum_provide_method(const Enum& input) -> Result<TokenStream> {
         TRY_ASSIGN(TokenStream arm, provide_arm(input.ident, variant, request));
         arms.push_back(MOVE(arm));
     }
-    TRY_ASSIGN(TokenStream body, match_self(MOVE(arms)));
-    return provide_method(request, MOVE(body));
+    return provide_method(request, match_self(MOVE(arms)));
 }
 
 // The Display impl with one arm per variant, bounded by the traits of the
@@ -282,19 +282,18 @@ auto impl_enum(Enum input) -> Result<TokenStream> {
     for (const Variant& variant : input.variants) {
         TRY(insert_source_bounds(error_bounds, variant.attrs, variant.fields));
     }
-    TRY_ASSIGN(const TokenStream source, enum_source_method(input));
-    TRY_ASSIGN(const TokenStream provide, enum_provide_method(input));
     static const Template kImpls(R"rust(
         $ERROR_IMPL
         $DISPLAY_IMPL
         $FROM_IMPLS
     )rust");
-    return quote(kImpls,
-                 {
-                     {"ERROR_IMPL", error_impl(header, MOVE(error_bounds), source, provide)},
-                     {"DISPLAY_IMPL", enum_display_impl(input, header)},
-                     {"FROM_IMPLS", enum_from_impls(input, header)},
-                 });
+    return quote(
+        kImpls, {
+                    {"ERROR_IMPL", error_impl(header, MOVE(error_bounds), enum_source_method(input),
+                                              enum_provide_method(input))},
+                    {"DISPLAY_IMPL", enum_display_impl(input, header)},
+                    {"FROM_IMPLS", enum_from_impls(input, header)},
+                });
 }
 
 }  // namespace causeway::derive

@@ -35,8 +35,8 @@ auto impl_lints(const InferredBounds& field_bounds) -> Result<TokenStream> {
 
 }  // namespace
 
-auto error_impl(const ImplHeader& header, InferredBounds bounds, const TokenStream& source_method,
-                const TokenStream& provide_method) -> Result<TokenStream> {
+auto error_impl(const ImplHeader& header, InferredBounds bounds, Result<TokenStream> source_method,
+                Result<TokenStream> provide_method) -> Result<TokenStream> {
     TRY_ASSIGN(TokenStream lints, impl_lints(bounds));
     if (header.generics.has_type_params()) {
         const TokenStream self_type = ident_tokens("Self", Span::call_site());
@@ -58,13 +58,13 @@ auto error_impl(const ImplHeader& header, InferredBounds bounds, const TokenStre
                      {"NAME", header.name},
                      {"TY_GENERICS", header.ty_generics},
                      {"ERROR_WHERE_CLAUSE", bounds.augment_where_clause(header.generics)},
-                     {"SOURCE_METHOD", source_method},
-                     {"PROVIDE_METHOD", provide_method},
+                     {"SOURCE_METHOD", MOVE(source_method)},
+                     {"PROVIDE_METHOD", MOVE(provide_method)},
                  });
 }
 
 auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
-                  const TokenStream& fmt_attrs, TokenStream body) -> Result<TokenStream> {
+                  const TokenStream& fmt_attrs, Result<TokenStream> body) -> Result<TokenStream> {
     static const Template kDisplayImpl(R"rust(
         $LINTS
         #[automatically_derived]
@@ -104,7 +104,7 @@ auto source_method(TokenStream checks, TokenStream body) -> Result<TokenStream> 
     return quote(kSourceMethod, {{"CHECKS", MOVE(checks)}, {"SOURCE_BODY", MOVE(body)}});
 }
 
-auto as_dyn_error(const TokenStream& source_type, TokenStream field, Span span)
+auto as_dyn_error(const TokenStream& source_type, Result<TokenStream> field, Span span)
     -> Result<TokenStream> {
     static const Template kAsDynError(R"rust(
         <$TYPE as causeway::__private::ErrorSource<'_, _>>::as_dyn_error($FIELD)
@@ -112,7 +112,7 @@ auto as_dyn_error(const TokenStream& source_type, TokenStream field, Span span)
     return quote_spanned(span, kAsDynError, {{"TYPE", source_type}, {"FIELD", MOVE(field)}});
 }
 
-auto provide_method(const TokenStream& request, TokenStream body) -> Result<TokenStream> {
+auto provide_method(const TokenStream& request, Result<TokenStream> body) -> Result<TokenStream> {
     // The runtime's macro writes the method where the compiler offers the
     // provide API, and nothing elsewhere; `self` and the request are passed
     // in so that the body's `self` and `request` are the method's own.

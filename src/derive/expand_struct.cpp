@@ -51,10 +51,11 @@ auto struct_source_body(const Struct& input) -> Result<TokenStream> {
         static const Template kTransparentSource(R"rust(
             ::core::error::Error::source($AS_DYN_ERROR)
         )rust");
-        TRY_ASSIGN(TokenStream field, self_member_ref(transparent, only.member));
         return quote_spanned(
             transparent, kTransparentSource,
-            {{"AS_DYN_ERROR", as_dyn_error(only.ty->tokens, MOVE(field), transparent)}});
+            {{"AS_DYN_ERROR",
+              as_dyn_error(only.ty->tokens, self_member_ref(transparent, only.member),
+                           transparent)}});
     }
     const Field* source = source_field(input.fields);
     if (source == nullptr) {
@@ -62,12 +63,12 @@ auto struct_source_body(const Struct& input) -> Result<TokenStream> {
     }
     const Span span = source_span(*source);
     static const Template kOptionPlace(R"rust($SELF.$SRC $AS_REF)rust");
-    TRY_ASSIGN(TokenStream field, type_is_option(*source->ty)
-                                      ? quote_spanned(span, kOptionPlace,
-                                                      {{"SELF", self_at(span)},
-                                                       {"SRC", source->member},
-                                                       {"AS_REF", source_as_ref(*source)}})
-                                      : self_member_ref(span, source->member));
+    Result<TokenStream> field = type_is_option(*source->ty)
+                                    ? quote_spanned(span, kOptionPlace,
+                                                    {{"SELF", self_at(span)},
+                                                     {"SRC", source->member},
+                                                     {"AS_REF", source_as_ref(*source)}})
+                                    : self_member_ref(span, source->member);
     static const Template kSome(R"rust(
         ::core::option::Option::Some($SOURCE)
     )rust");
@@ -90,9 +91,8 @@ auto struct_provide_method(const Struct& input) -> Result<TokenStream> {
         return TokenStream();
     }
     const TokenStream request = ident_tokens("request", Span::call_site());
-    TRY_ASSIGN(TokenStream body,
-               struct_provide_body(source_field(input.fields), *backtrace, request));
-    return provide_method(request, MOVE(body));
+    return provide_method(request,
+                          struct_provide_body(source_field(input.fields), *backtrace, request));
 }
 
 // The body of `fmt`: the transparent field's own display, or the format
@@ -130,8 +130,7 @@ auto struct_display_impl(const Struct& input, const ImplHeader& header) -> Resul
         input.attrs.transparent ? transparent_field_traits() : input.attrs.display->field_traits));
     static const Template kFmtAttrs(R"rust(#[allow(clippy::used_underscore_binding)])rust");
     TRY_ASSIGN(const TokenStream fmt_attrs, quote(kFmtAttrs, {}));
-    TRY_ASSIGN(TokenStream body, struct_display_body(input));
-    return display_impl(header, bounds, fmt_attrs, MOVE(body));
+    return display_impl(header, bounds, fmt_attrs, struct_display_body(input));
 }
 
 // The From impl of the `#[from]` field; empty when there is none.
@@ -151,19 +150,18 @@ auto impl_struct(Struct input) -> Result<TokenStream> {
     // The bounds of the error impl: those of the field `source` reads.
     InferredBounds error_bounds;
     TRY(insert_source_bounds(error_bounds, input.attrs, input.fields));
-    TRY_ASSIGN(const TokenStream source, struct_source_method(input));
-    TRY_ASSIGN(const TokenStream provide, struct_provide_method(input));
     static const Template kImpls(R"rust(
         $ERROR_IMPL
         $DISPLAY_IMPL
         $FROM_IMPL
     )rust");
-    return quote(kImpls,
-                 {
-                     {"ERROR_IMPL", error_impl(header, MOVE(error_bounds), source, provide)},
-                     {"DISPLAY_IMPL", struct_display_impl(input, header)},
-                     {"FROM_IMPL", struct_from_impl(input, header)},
-                 });
+    return quote(kImpls, {
+                             {"ERROR_IMPL",
+                              error_impl(header, MOVE(error_bounds), struct_source_method(input),
+                                         struct_provide_method(input))},
+                             {"DISPLAY_IMPL", struct_display_impl(input, header)},
+                             {"FROM_IMPL", struct_from_impl(input, header)},
+                         });
 }
 
 }  // namespace causeway::derive
