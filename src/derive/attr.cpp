@@ -258,19 +258,18 @@ auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> 
         } else {
             TRY_ASSIGN(args, rewrite_dot_shorthand(input, false));
         }
+        if (attrs.display) {
+            return Error::new_spanned(attribute, "only one #[error(...)] attribute is allowed");
+        }
         const bool uses_format_macro = !args.empty();
-        Display display{
+        attrs.display.emplace(Display{
             .attribute = &attribute,
             .fmt = MOVE(fmt),
             .args = MOVE(args),
             .uses_format_macro = uses_format_macro,
             .calls_as_display = false,
             .field_traits = {},
-        };
-        if (attrs.display) {
-            return Error::new_spanned(attribute, "only one #[error(...)] attribute is allowed");
-        }
-        attrs.display = MOVE(display);
+        });
         return input.expect_empty();
     }
     if (lookahead.peek(kTransparent)) {
@@ -278,7 +277,7 @@ auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> 
         if (attrs.transparent) {
             return Error::new_spanned(attribute, "duplicate #[error(transparent)] attribute");
         }
-        attrs.transparent = Transparent{.attribute = &attribute, .span = keyword.span};
+        attrs.transparent.emplace(Transparent{.attribute = &attribute, .span = keyword.span});
         return input.expect_empty();
     }
     return lookahead.error();

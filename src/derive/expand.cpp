@@ -64,16 +64,16 @@ auto fallback(const syntax::DeriveInput& input, const Error& error) -> Result<To
     )rust");
     static const Template kUnreachable(R"rust(::core::unreachable!())rust");
     const ImplHeader header(input.ident, input.generics);
-    TRY_ASSIGN(TokenStream unreachable, quote(kUnreachable, {}));
-    return quote(kFallback, {
-                                {"COMPILE_ERROR", error.to_compile_error()},
-                                {"IMPL_GENERICS", header.impl_generics},
-                                {"NAME", input.ident},
-                                {"TY_GENERICS", header.ty_generics},
-                                {"ITEM_PREDICATES", MOVE(item_predicates)},
-                                {"DISPLAY_IMPL", display_impl(header, InferredBounds(),
-                                                              TokenStream(), MOVE(unreachable))},
-                            });
+    return quote(kFallback,
+                 {
+                     {"COMPILE_ERROR", error.to_compile_error()},
+                     {"IMPL_GENERICS", header.impl_generics},
+                     {"NAME", input.ident},
+                     {"TY_GENERICS", header.ty_generics},
+                     {"ITEM_PREDICATES", MOVE(item_predicates)},
+                     {"DISPLAY_IMPL", display_impl(header, InferredBounds(), TokenStream(),
+                                                   quote(kUnreachable, {}))},
+                 });
 }
 
 }  // namespace causeway::derive

@@ -246,13 +246,12 @@ auto enum_display_impl(const Enum& input, const ImplHeader& header) -> Result<To
             $($DISPLAY_ARMS)*
         }
     )rust");
-    TRY_ASSIGN(TokenStream body,
-               quote(kBody, {
-                                {"USE_AS_DISPLAY", use_as_display(uses_as_display)},
-                                {"DEREF", MOVE(deref)},
-                                {"DISPLAY_ARMS", MOVE(arms)},
-                            }));
-    return display_impl(header, bounds, TokenStream(), MOVE(body));
+    return display_impl(header, bounds, TokenStream(),
+                        quote(kBody, {
+                                         {"USE_AS_DISPLAY", use_as_display(uses_as_display)},
+                                         {"DEREF", MOVE(deref)},
+                                         {"DISPLAY_ARMS", MOVE(arms)},
+                                     }));
 }
 
 // One From impl per converting variant.
