@@ -115,7 +115,7 @@ auto Input::from_syn(const syntax::DeriveInput& input) -> Result<Input> {
         case syntax::DeriveInput::Data::Union:
             break;
     }
-    return Error::new_spanned(input, "union as errors are not supported");
+    return Error::new_spanned(input.tokens, "union as errors are not supported");
 }
 
 }  // namespace causeway::derive
