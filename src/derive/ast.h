@@ -85,9 +85,7 @@ public:
     }
 
     // The struct or the enum; null when the item is the other one.
-    auto as_struct() -> Struct* { return is_struct_ ? &struct_ : nullptr; }
     auto as_struct() const -> const Struct* { return is_struct_ ? &struct_ : nullptr; }
-    auto as_enum() -> Enum* { return is_struct_ ? nullptr : &enum_; }
     auto as_enum() const -> const Enum* { return is_struct_ ? nullptr : &enum_; }
 
 private:

@@ -9,12 +9,12 @@ namespace {
 
 // The generated impls, or the first error in the item.
 auto try_expand(const syntax::DeriveInput& input) -> Result<TokenStream> {
-    TRY_ASSIGN(Input model, Input::from_syn(input));
+    TRY_ASSIGN(const Input model, Input::from_syn(input));
     TRY(validate(model));
-    if (Struct* item = model.item.as_struct()) {
-        return impl_struct(MOVE(*item));
+    if (const Struct* item = model.item.as_struct()) {
+        return impl_struct(*item);
     }
-    return impl_enum(MOVE(*model.item.as_enum()));
+    return impl_enum(*model.item.as_enum());
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ namespace causeway::derive {
 auto derive(const syntax::DeriveInput& input) -> Expected<Expansion, Fault>;
 auto fallback(const syntax::DeriveInput& input, const Error& error) -> Result<TokenStream>;
 
-auto impl_struct(Struct input) -> Result<TokenStream>;
-auto impl_enum(Enum input) -> Result<TokenStream>;
+auto impl_struct(const Struct& input) -> Result<TokenStream>;
+auto impl_enum(const Enum& input) -> Result<TokenStream>;
 
 // What every impl of one item writes in its header.
 struct ImplHeader {

@@ -273,7 +273,7 @@ auto enum_from_impls(const Enum& input, const ImplHeader& header) -> Result<Toke
 
 }  // namespace
 
-auto impl_enum(Enum input) -> Result<TokenStream> {
+auto impl_enum(const Enum& input) -> Result<TokenStream> {
     const ImplHeader header(input.ident, *input.generics);
     // The bounds of the error impl: those of the fields `source` reads, in
     // variant order.

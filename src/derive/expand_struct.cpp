@@ -145,7 +145,7 @@ auto struct_from_impl(const Struct& input, const ImplHeader& header) -> Result<T
 
 }  // namespace
 
-auto impl_struct(Struct input) -> Result<TokenStream> {
+auto impl_struct(const Struct& input) -> Result<TokenStream> {
     const ImplHeader header(input.ident, *input.generics);
     // The bounds of the error impl: those of the field `source` reads.
     InferredBounds error_bounds;
