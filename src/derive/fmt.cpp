@@ -91,15 +91,16 @@ private:
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             const Member& member = fields_[i].member;
             if (member.is_named()) {
-                named_.insert(member.named->text.view(), i);
+                named_.insert(String(member.named->text), i);
             }
         }
     }
 
     const Vec<Field>& fields_;
     bool built_ = false;
-    // Views of the fields' own identifiers, which outlive the lookups.
-    SortedMap<Str, std::size_t> named_;
+    // Copies of the identifiers: the map type is the one the inferred bounds
+    // use, so the engine compiles one map type fewer.
+    SortedMap<String, std::size_t> named_;
 };
 
 }  // namespace
