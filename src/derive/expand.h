@@ -75,9 +75,11 @@ auto from_impl(const ImplHeader& header, const TokenStream& constructor, const F
 // `attrs` and `fields` are one struct's or variant's.
 auto insert_source_bounds(InferredBounds& bounds, const Attrs& attrs, const Vec<Field>& fields)
     -> Status;
-// Inserts the trait of each formatted field whose type mentions a type parameter.
-auto insert_display_bounds(InferredBounds& bounds, const Vec<Field>& fields,
-                           const FieldTraits& traits) -> Status;
+// Inserts the trait of each field that `fmt` formats whose type mentions a
+// type parameter: the fields of the format string, or with Display the only
+// field of a transparent item.
+auto insert_display_bounds(InferredBounds& bounds, const Attrs& attrs, const Vec<Field>& fields)
+    -> Status;
 // `.as_ref()?` at the member's span for a source in an Option, else nothing.
 auto source_as_ref(const Field& source) -> Result<TokenStream>;
 // Offers the backtrace field to the request through `backtrace`, an
@@ -97,8 +99,6 @@ auto ident_tokens(Str text, Span span) -> TokenStream;
 auto fields_pat(const Vec<Field>& fields) -> Result<TokenStream>;
 // `{ FROM: source, BT: ...capture(), }` for a From conversion.
 auto from_initializer(const Field& from_field, const Field* backtrace_field) -> Result<TokenStream>;
-// What a transparent display formats: its only field, with Display.
-auto transparent_field_traits() -> FieldTraits;
 // `use causeway::__private::AsDisplay as _;` when `uses_as_display`.
 auto use_as_display(bool uses_as_display) -> Result<TokenStream>;
 auto type_is_option(const syntax::Type& ty) -> bool;

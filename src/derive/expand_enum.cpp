@@ -157,15 +157,6 @@ auto display_arm(const Ident& name, const Variant& variant) -> Result<TokenStrea
                        });
 }
 
-// What one variant's display formats: the fields of its format string, or
-// the only field of a transparent variant.
-auto display_traits(const Variant& variant) -> FieldTraits {
-    if (variant.attrs.display) {
-        return variant.attrs.display->field_traits;
-    }
-    return transparent_field_traits();
-}
-
 // `#[allow(deprecated)] match self { ARMS }`, the body of `source` and `provide`.
 auto match_self(Vec<TokenStream> arms) -> Result<TokenStream> {
     static const Template kMatch(R"rust(
@@ -229,7 +220,7 @@ auto enum_display_impl(const Enum& input, const ImplHeader& header) -> Result<To
     for (const Variant& variant : input.variants) {
         uses_as_display =
             uses_as_display || (variant.attrs.display && variant.attrs.display->calls_as_display);
-        TRY(insert_display_bounds(bounds, variant.fields, display_traits(variant)));
+        TRY(insert_display_bounds(bounds, variant.attrs, variant.fields));
         TRY_ASSIGN(TokenStream arm, display_arm(input.ident, variant));
         arms.push_back(MOVE(arm));
     }

@@ -145,9 +145,17 @@ auto insert_source_bounds(InferredBounds& bounds, const Attrs& attrs, const Vec<
     return Unit{};
 }
 
-auto insert_display_bounds(InferredBounds& bounds, const Vec<Field>& fields,
-                           const FieldTraits& traits) -> Status {
-    for (const auto& [position, trait] : traits) {
+auto insert_display_bounds(InferredBounds& bounds, const Attrs& attrs, const Vec<Field>& fields)
+    -> Status {
+    if (!attrs.display) {
+        CHECK(attrs.transparent && fields.size() == 1);
+        const Field& only = fields.front();
+        if (only.mentions_type_param) {
+            bounds.insert(*only.ty, Trait::Display);
+        }
+        return Unit{};
+    }
+    for (const auto& [position, trait] : attrs.display->field_traits) {
         CHECK(position < fields.size());
         const Field& field = fields[position];
         if (field.mentions_type_param) {
@@ -348,10 +356,6 @@ auto from_initializer(const Field& from_field, const Field* backtrace_field)
     }
     static const Template kInitializer(R"rust({ $SOURCE $BACKTRACE })rust");
     return quote(kInitializer, {{"SOURCE", MOVE(source)}, {"BACKTRACE", MOVE(backtrace)}});
-}
-
-auto transparent_field_traits() -> FieldTraits {
-    return FieldTraits{{.position = 0, .trait = Trait::Display}};
 }
 
 auto use_as_display(bool uses_as_display) -> Result<TokenStream> {

@@ -125,9 +125,7 @@ auto struct_display_impl(const Struct& input, const ImplHeader& header) -> Resul
         return TokenStream();
     }
     InferredBounds bounds;
-    TRY(insert_display_bounds(
-        bounds, input.fields,
-        input.attrs.transparent ? transparent_field_traits() : input.attrs.display->field_traits));
+    TRY(insert_display_bounds(bounds, input.attrs, input.fields));
     static const Template kFmtAttrs(R"rust(#[allow(clippy::used_underscore_binding)])rust");
     TRY_ASSIGN(const TokenStream fmt_attrs, quote(kFmtAttrs, {}));
     return display_impl(header, bounds, fmt_attrs, struct_display_body(input));
