@@ -31,12 +31,15 @@ struct ImplHeader {
     ImplHeader(const Ident& name, const syntax::Generics& generics);
 };
 
-// The error impl with the given methods (either may be empty). Its where
-// clause is the item's, then `bounds`, then `Self: Debug + Display` when the
-// item has a type parameter. This impl and the Display impl allow the repeat
-// of an item's bound where `bounds` has any.
-auto error_impl(const ImplHeader& header, InferredBounds bounds, Result<TokenStream> source_method,
-                Result<TokenStream> provide_method) -> Result<TokenStream>;
+// An item's impls: its error impl with the given methods (either may be
+// empty), then `display` and `from`, its Display impl and From impls (either
+// may be empty). The error impl's where clause is the item's, then
+// `error_bounds`, then `Self: Debug + Display` when the item has a type
+// parameter. It and the Display impl allow the repeat of an item's bound
+// where their inferred bounds have any.
+auto item_impls(const ImplHeader& header, InferredBounds error_bounds,
+                Result<TokenStream> source_method, Result<TokenStream> provide_method,
+                Result<TokenStream> display, Result<TokenStream> from) -> Result<TokenStream>;
 // The Display impl whose `fmt`, under `fmt_attrs`, runs `body`; its where
 // clause is the item's, then `bounds`.
 auto display_impl(const ImplHeader& header, const InferredBounds& bounds,

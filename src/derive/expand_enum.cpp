@@ -272,18 +272,9 @@ auto impl_enum(const Enum& input) -> Result<TokenStream> {
     for (const Variant& variant : input.variants) {
         TRY(insert_source_bounds(error_bounds, variant.attrs, variant.fields));
     }
-    static const Template kImpls(R"rust(
-        $ERROR_IMPL
-        $DISPLAY_IMPL
-        $FROM_IMPLS
-    )rust");
-    return quote(
-        kImpls, {
-                    {"ERROR_IMPL", error_impl(header, MOVE(error_bounds), enum_source_method(input),
-                                              enum_provide_method(input))},
-                    {"DISPLAY_IMPL", enum_display_impl(input, header)},
-                    {"FROM_IMPLS", enum_from_impls(input, header)},
-                });
+    return item_impls(header, MOVE(error_bounds), enum_source_method(input),
+                      enum_provide_method(input), enum_display_impl(input, header),
+                      enum_from_impls(input, header));
 }
 
 }  // namespace causeway::derive

@@ -33,8 +33,7 @@ auto impl_lints(const InferredBounds& field_bounds) -> Result<TokenStream> {
     return quote(field_bounds.empty() ? kQualified : kBounded, {});
 }
 
-}  // namespace
-
+// The error impl with the given methods (see item_impls).
 auto error_impl(const ImplHeader& header, InferredBounds bounds, Result<TokenStream> source_method,
                 Result<TokenStream> provide_method) -> Result<TokenStream> {
     TRY_ASSIGN(TokenStream lints, impl_lints(bounds));
@@ -61,6 +60,24 @@ auto error_impl(const ImplHeader& header, InferredBounds bounds, Result<TokenStr
                      {"SOURCE_METHOD", MOVE(source_method)},
                      {"PROVIDE_METHOD", MOVE(provide_method)},
                  });
+}
+
+}  // namespace
+
+auto item_impls(const ImplHeader& header, InferredBounds error_bounds,
+                Result<TokenStream> source_method, Result<TokenStream> provide_method,
+                Result<TokenStream> display, Result<TokenStream> from) -> Result<TokenStream> {
+    static const Template kImpls(R"rust(
+        $ERROR_IMPL
+        $DISPLAY_IMPL
+        $FROM_IMPLS
+    )rust");
+    return quote(kImpls, {
+                             {"ERROR_IMPL", error_impl(header, MOVE(error_bounds),
+                                                       MOVE(source_method), MOVE(provide_method))},
+                             {"DISPLAY_IMPL", MOVE(display)},
+                             {"FROM_IMPLS", MOVE(from)},
+                         });
 }
 
 auto display_impl(const ImplHeader& header, const InferredBounds& bounds,

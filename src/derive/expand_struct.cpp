@@ -148,18 +148,9 @@ auto impl_struct(const Struct& input) -> Result<TokenStream> {
     // The bounds of the error impl: those of the field `source` reads.
     InferredBounds error_bounds;
     TRY(insert_source_bounds(error_bounds, input.attrs, input.fields));
-    static const Template kImpls(R"rust(
-        $ERROR_IMPL
-        $DISPLAY_IMPL
-        $FROM_IMPL
-    )rust");
-    return quote(kImpls, {
-                             {"ERROR_IMPL",
-                              error_impl(header, MOVE(error_bounds), struct_source_method(input),
-                                         struct_provide_method(input))},
-                             {"DISPLAY_IMPL", struct_display_impl(input, header)},
-                             {"FROM_IMPL", struct_from_impl(input, header)},
-                         });
+    return item_impls(header, MOVE(error_bounds), struct_source_method(input),
+                      struct_provide_method(input), struct_display_impl(input, header),
+                      struct_from_impl(input, header));
 }
 
 }  // namespace causeway::derive
