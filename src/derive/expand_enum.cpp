@@ -178,16 +178,16 @@ auto enum_source_method(const Enum& input) -> Result<TokenStream> {
         TRY_ASSIGN(TokenStream check, backtrace_check(variant.fields));
         checks.extend(MOVE(check));
     }
-    if (!has_source(input)) {
-        return source_method(MOVE(checks), TokenStream());
+    TokenStream body;
+    if (has_source(input)) {
+        Vec<TokenStream> arms;
+        arms.reserve(input.variants.size());
+        for (const Variant& variant : input.variants) {
+            TRY_ASSIGN(TokenStream arm, source_arm(input.ident, variant));
+            arms.push_back(MOVE(arm));
+        }
+        TRY_ASSIGN(body, match_self(MOVE(arms)));
     }
-    Vec<TokenStream> arms;
-    arms.reserve(input.variants.size());
-    for (const Variant& variant : input.variants) {
-        TRY_ASSIGN(TokenStream arm, source_arm(input.ident, variant));
-        arms.push_back(MOVE(arm));
-    }
-    TRY_ASSIGN(TokenStream body, match_self(MOVE(arms)));
     return source_method(MOVE(checks), MOVE(body));
 }
 
