@@ -257,9 +257,17 @@ fn probe_compiler(
         toolchain::concat(&[out_dir, "/", source]),
         toolchain::PROBE_SOURCE,
     );
-    // The first run tells the family, and with it the flag for C++20, which
-    // the second run puts in front of the user's flags.
     let args = join(user_flags, &["-E", source]);
+    // Most compilers are GNU-style and speak C++20: one run with their flag
+    // for it tells both.
+    let gnu_std = toolchain::std_flag(&Family::Gnu);
+    if let Some(probe) = toolchain::parse_probe(ask(compiler, join(&[gnu_std], args), out_dir)) {
+        if !probe.family.msvc_style() && toolchain::supports_cxx20(&probe) {
+            return checked_family(compiler, probe, target);
+        }
+    }
+    // Else the first run tells the family, and with it the flag for C++20,
+    // which the second run puts in front of the user's flags.
     let answer = run_tool(compiler, "CXX", args, target, out_dir);
     let Some(probe) = toolchain::parse_probe(answer) else {
         let problem = "is not a C++ compiler that causeway knows (g++, clang, MSVC or clang-cl)";
@@ -280,6 +288,11 @@ fn probe_compiler(
         let problem = toolchain::concat(&["does not build C++20 with ", std_flag, cause]);
         fail_tool(compiler, "CXX", target, &problem, "");
     }
+    checked_family(compiler, probe, target)
+}
+
+/// The probed compiler's family, once it is known to build for the target.
+fn checked_family(compiler: &Command, probe: toolchain::Probe<'_>, target: &Target) -> Family {
     if let Some(mismatch) = toolchain::check_target(&probe, target) {
         fail_tool(compiler, "CXX", target, &mismatch, "");
     }

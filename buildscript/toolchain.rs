@@ -119,7 +119,7 @@ pub enum Family {
 }
 
 impl Family {
-    fn msvc_style(&self) -> bool {
+    pub fn msvc_style(&self) -> bool {
         matches!(self, Family::Msvc | Family::ClangCl)
     }
 

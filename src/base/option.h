@@ -11,20 +11,72 @@ struct NoneType {
 };
 inline constexpr NoneType None{0};
 
+// Whether destroying a T does nothing: a union holding one then has a
+// destructor (for any other T, the union's destructor is deleted).
+template <class T>
+union DestructionProbe {
+    T value;
+};
+template <class T>
+inline constexpr bool kTriviallyDestructible = requires(DestructionProbe<T>& probe) {
+    probe.~DestructionProbe();
+};
+
+// An Option's T in place and whether it is there. Destroying it destroys the
+// T; for a T with nothing to destroy, it has no destructor of its own, so that
+// an unoptimised build has nothing to call and no cleanup to lay out where an
+// Option of cursors or token pointers goes out of scope.
+template <class T, bool = kTriviallyDestructible<T>>
+class OptionStorage {
+protected:
+    constexpr OptionStorage() {}
+    OptionStorage(const T& value) : value_(value), full_(true) {}
+    OptionStorage(T&& value) : value_(MOVE(value)), full_(true) {}
+    constexpr ~OptionStorage() {
+        if (full_) {
+            value_.~T();
+        }
+    }
+
+    union {
+        T value_;
+    };
+    bool full_ = false;
+};
+
+template <class T>
+class OptionStorage<T, true> {
+protected:
+    constexpr OptionStorage() {}
+    OptionStorage(const T& value) : value_(value), full_(true) {}
+    OptionStorage(T&& value) : value_(MOVE(value)), full_(true) {}
+
+    union {
+        T value_;
+    };
+    bool full_ = false;
+};
+
 // Holds a T or nothing, in place.
 template <class T>
-class Option {
+class Option : OptionStorage<T> {
+    using Storage = OptionStorage<T>;
+    using Storage::full_;
+    using Storage::value_;
+
 public:
     constexpr Option() {}
     constexpr Option(NoneType /*none*/) {}
-    Option(const T& value) : value_(value), full_(true) {}
-    Option(T&& value) : value_(MOVE(value)), full_(true) {}
-    Option(const Option& other) : full_(other.full_) {
+    Option(const T& value) : Storage(value) {}
+    Option(T&& value) : Storage(MOVE(value)) {}
+    Option(const Option& other) : Storage() {
+        full_ = other.full_;
         if (full_) {
             new (&value_) T(other.value_);
         }
     }
-    Option(Option&& other) noexcept : full_(other.full_) {
+    Option(Option&& other) noexcept : Storage() {
+        full_ = other.full_;
         if (full_) {
             new (&value_) T(MOVE(other.value_));
         }
@@ -53,12 +105,6 @@ public:
         reset();
         return *this;
     }
-    constexpr ~Option() {
-        if (full_) {
-            value_.~T();
-        }
-    }
-
     auto has_value() const -> bool { return full_; }
     explicit operator bool() const { return full_; }
     // The value; the Option must hold one.
@@ -86,12 +132,6 @@ public:
         full_ = true;
         return value_;
     }
-
-private:
-    union {
-        T value_;
-    };
-    bool full_ = false;
 };
 
 }  // namespace causeway

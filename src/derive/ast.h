@@ -35,8 +35,7 @@ struct Field {
     const syntax::Type* ty;
     bool mentions_type_param = false;
 
-    static auto from_syn(std::size_t position, const syntax::Field& field,
-                         const ParamsInScope& scope, Span span) -> Result<Field>;
+    // The fields of one struct or variant; `span` stands for positional members.
     static auto multiple_from_syn(const syntax::Fields& fields, const ParamsInScope& scope,
                                   Span span) -> Result<Vec<Field>>;
 };
@@ -46,9 +45,6 @@ struct Variant {
     Attrs attrs;
     Ident ident;
     Vec<Field> fields;
-
-    static auto from_syn(const syntax::Variant& variant, const ParamsInScope& scope, Span span)
-        -> Result<Variant>;
 };
 
 struct Struct {
@@ -56,8 +52,6 @@ struct Struct {
     Ident ident;
     const syntax::Generics* generics;
     Vec<Field> fields;
-
-    static auto from_syn(const syntax::DeriveInput& input) -> Result<Struct>;
 };
 
 struct Enum {
@@ -65,8 +59,6 @@ struct Enum {
     Ident ident;
     const syntax::Generics* generics;
     Vec<Variant> variants;
-
-    static auto from_syn(const syntax::DeriveInput& input) -> Result<Enum>;
 };
 
 // The item a derive reads: a struct or an enum, as a tagged choice.
@@ -93,9 +85,7 @@ public:
     }
 
     // The struct or the enum; null when the item is the other one.
-    auto as_struct() -> Struct* { return is_struct_ ? &struct_ : nullptr; }
     auto as_struct() const -> const Struct* { return is_struct_ ? &struct_ : nullptr; }
-    auto as_enum() -> Enum* { return is_struct_ ? nullptr : &enum_; }
     auto as_enum() const -> const Enum* { return is_struct_ ? nullptr : &enum_; }
 
 private:

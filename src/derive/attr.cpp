@@ -35,7 +35,7 @@ auto set_marker(const syntax::Attribute*& slot, const syntax::Attribute& attr,
                 Str duplicate_message) -> Status {
     TRY(require_path_only(attr));
     if (slot != nullptr) {
-        return Error::new_spanned(attr, String(duplicate_message));
+        return Error::new_spanned(attr.tokens, String(duplicate_message));
     }
     slot = &attr;
     return Unit{};
@@ -238,7 +238,7 @@ namespace {
 // Reads `#[error(...)]` into `attrs.display` or `attrs.transparent`.
 auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> Status {
     if (attribute.style == syntax::Attribute::Style::Path) {
-        return Error::new_spanned(attribute.path,
+        return Error::new_spanned(attribute.path.tokens,
                                   "expected attribute arguments in parentheses: #[error(...)]");
     }
     if (attribute.style == syntax::Attribute::Style::NameValue) {
@@ -258,27 +258,28 @@ auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> 
         } else {
             TRY_ASSIGN(args, rewrite_dot_shorthand(input, false));
         }
+        if (attrs.display) {
+            return Error::new_spanned(attribute.tokens,
+                                      "only one #[error(...)] attribute is allowed");
+        }
         const bool uses_format_macro = !args.empty();
-        Display display{
+        attrs.display.emplace(Display{
             .attribute = &attribute,
             .fmt = MOVE(fmt),
             .args = MOVE(args),
             .uses_format_macro = uses_format_macro,
             .calls_as_display = false,
             .field_traits = {},
-        };
-        if (attrs.display) {
-            return Error::new_spanned(attribute, "only one #[error(...)] attribute is allowed");
-        }
-        attrs.display = MOVE(display);
+        });
         return input.expect_empty();
     }
     if (lookahead.peek(kTransparent)) {
         TRY_ASSIGN(const Ident keyword, input.parse_keyword(kTransparent));
         if (attrs.transparent) {
-            return Error::new_spanned(attribute, "duplicate #[error(transparent)] attribute");
+            return Error::new_spanned(attribute.tokens,
+                                      "duplicate #[error(transparent)] attribute");
         }
-        attrs.transparent = Transparent{.attribute = &attribute, .span = keyword.span};
+        attrs.transparent.emplace(Transparent{.attribute = &attribute, .span = keyword.span});
         return input.expect_empty();
     }
     return lookahead.error();

@@ -9,12 +9,12 @@ namespace {
 
 // The generated impls, or the first error in the item.
 auto try_expand(const syntax::DeriveInput& input) -> Result<TokenStream> {
-    TRY_ASSIGN(Input model, Input::from_syn(input));
+    TRY_ASSIGN(const Input model, Input::from_syn(input));
     TRY(validate(model));
-    if (Struct* item = model.item.as_struct()) {
-        return impl_struct(MOVE(*item));
+    if (const Struct* item = model.item.as_struct()) {
+        return impl_struct(*item);
     }
-    return impl_enum(MOVE(*model.item.as_enum()));
+    return impl_enum(*model.item.as_enum());
 }
 
 }  // namespace
@@ -64,16 +64,16 @@ auto fallback(const syntax::DeriveInput& input, const Error& error) -> Result<To
     )rust");
     static const Template kUnreachable(R"rust(::core::unreachable!())rust");
     const ImplHeader header(input.ident, input.generics);
-    TRY_ASSIGN(TokenStream unreachable, quote(kUnreachable, {}));
-    return quote(kFallback, {
-                                {"COMPILE_ERROR", error.to_compile_error()},
-                                {"IMPL_GENERICS", header.impl_generics},
-                                {"NAME", input.ident},
-                                {"TY_GENERICS", header.ty_generics},
-                                {"ITEM_PREDICATES", MOVE(item_predicates)},
-                                {"DISPLAY_IMPL", display_impl(header, InferredBounds(),
-                                                              TokenStream(), MOVE(unreachable))},
-                            });
+    return quote(kFallback,
+                 {
+                     {"COMPILE_ERROR", error.to_compile_error()},
+                     {"IMPL_GENERICS", header.impl_generics},
+                     {"NAME", input.ident},
+                     {"TY_GENERICS", header.ty_generics},
+                     {"ITEM_PREDICATES", MOVE(item_predicates)},
+                     {"DISPLAY_IMPL", display_impl(header, InferredBounds(), TokenStream(),
+                                                   quote(kUnreachable, {}))},
+                 });
 }
 
 }  // namespace causeway::derive

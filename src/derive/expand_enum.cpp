@@ -3,7 +3,6 @@
 // variant that converts.
 
 #include "base/check.h"
-#include "base/option.h"
 #include "base/vec.h"
 #include "derive/expand.h"
 #include "derive/generics.h"
@@ -27,12 +26,12 @@ auto source_arm(const Ident& name, const Variant& variant) -> Result<TokenStream
             $NAME::$VARIANT { $MEMBER: transparent } => $FORWARD,
         )rust");
         // The binding is the pattern's own, reported at the keyword.
-        const Ident binding = make_ident("transparent", Span::call_site_at(transparent));
-        TRY_ASSIGN(
-            TokenStream forward,
-            quote_spanned(transparent, kForward,
-                          {{"AS_DYN_ERROR",
-                            as_dyn_error(only.ty->tokens, into_tokens(binding), transparent)}}));
+        Result<TokenStream> forward = quote_spanned(
+            transparent, kForward,
+            {{"AS_DYN_ERROR",
+              as_dyn_error(only.ty->tokens,
+                           ident_tokens("transparent", Span::call_site_at(transparent)),
+                           transparent)}});
         return quote(kTransparentArm, {
                                           {"NAME", name},
                                           {"VARIANT", variant.ident},
@@ -45,36 +44,21 @@ auto source_arm(const Ident& name, const Variant& variant) -> Result<TokenStream
         static const Template kSourceArm(R"rust(
             $NAME::$VARIANT { $SRC: source, .. } => ::core::option::Option::Some($AS_DYN_ERROR),
         )rust");
-        TRY_ASSIGN(TokenStream field, quote(kBinding, {{"AS_REF", source_as_ref(*source)}}));
-        return quote(kSourceArm,
-                     {
-                         {"NAME", name},
-                         {"VARIANT", variant.ident},
-                         {"SRC", source->member},
-                         {"AS_DYN_ERROR", as_dyn_error(unoptional_type(*source->ty), MOVE(field),
-                                                       source_span(*source))},
-                     });
+        return quote(
+            kSourceArm,
+            {
+                {"NAME", name},
+                {"VARIANT", variant.ident},
+                {"SRC", source->member},
+                {"AS_DYN_ERROR", as_dyn_error(unoptional_type(*source->ty),
+                                              quote(kBinding, {{"AS_REF", source_as_ref(*source)}}),
+                                              source_span(*source))},
+            });
     }
     static const Template kNoneArm(R"rust(
         $NAME::$VARIANT {..} => ::core::option::Option::None,
     )rust");
     return quote(kNoneArm, {{"NAME", name}, {"VARIANT", variant.ident}});
-}
-
-// Forwards the request to the `source` binding; the binding itself stays at
-// the call site.
-auto source_binding_provide(const Field& source, const TokenStream& request)
-    -> Result<TokenStream> {
-    static const Template kSourceBinding(R"rust(source)rust");
-    TRY_ASSIGN(const TokenStream binding, quote(kSourceBinding, {}));
-    return source_provide(source, binding, request);
-}
-
-// Offers the `backtrace` binding to the request.
-auto self_provide(const Field& backtrace, const TokenStream& request) -> Result<TokenStream> {
-    static const Template kBinding(R"rust(backtrace)rust");
-    TRY_ASSIGN(const TokenStream binding, quote(kBinding, {}));
-    return backtrace_provide(backtrace, binding, request);
 }
 
 // The provide arm of one variant: forward to its source, offer its
@@ -89,6 +73,8 @@ auto provide_arm(const Ident& name, const Variant& variant, const TokenStream& r
         )rust");
         return quote(kEmptyArm, {{"NAME", name}, {"VARIANT", variant.ident}});
     }
+    const TokenStream source_binding = ident_tokens("source", Span::call_site());
+    const TokenStream backtrace_binding = ident_tokens("backtrace", Span::call_site());
     // The same-field case is checked first: a source field whose type makes
     // it the backtrace field too must be bound once, not as both
     // `backtrace` and `source`.
@@ -99,12 +85,13 @@ auto provide_arm(const Ident& name, const Variant& variant, const TokenStream& r
                 $SOURCE_PROVIDE
             }
         )rust");
-        return quote(kSourceArm, {
-                                     {"NAME", name},
-                                     {"VARIANT", variant.ident},
-                                     {"SRC", source->member},
-                                     {"SOURCE_PROVIDE", source_binding_provide(*source, request)},
-                                 });
+        return quote(kSourceArm,
+                     {
+                         {"NAME", name},
+                         {"VARIANT", variant.ident},
+                         {"SRC", source->member},
+                         {"SOURCE_PROVIDE", source_provide(*source, source_binding, request)},
+                     });
     }
     // A backtrace found by its type sits beside a source that may carry a
     // backtrace of its own, so the request goes to the source first.
@@ -116,43 +103,49 @@ auto provide_arm(const Ident& name, const Variant& variant, const TokenStream& r
                 $SELF_PROVIDE
             }
         )rust");
-        return quote(kBothArm, {
-                                   {"NAME", name},
-                                   {"VARIANT", variant.ident},
-                                   {"BT", backtrace->member},
-                                   {"SRC", source->member},
-                                   {"SOURCE_PROVIDE", source_binding_provide(*source, request)},
-                                   {"SELF_PROVIDE", self_provide(*backtrace, request)},
-                               });
+        return quote(
+            kBothArm,
+            {
+                {"NAME", name},
+                {"VARIANT", variant.ident},
+                {"BT", backtrace->member},
+                {"SRC", source->member},
+                {"SOURCE_PROVIDE", source_provide(*source, source_binding, request)},
+                {"SELF_PROVIDE", backtrace_provide(*backtrace, backtrace_binding, request)},
+            });
     }
     static const Template kBacktraceArm(R"rust(
         $NAME::$VARIANT { $BT: backtrace, .. } => {
             $SELF_PROVIDE
         }
     )rust");
-    return quote(kBacktraceArm, {
-                                    {"NAME", name},
-                                    {"VARIANT", variant.ident},
-                                    {"BT", backtrace->member},
-                                    {"SELF_PROVIDE", self_provide(*backtrace, request)},
-                                });
+    return quote(kBacktraceArm,
+                 {
+                     {"NAME", name},
+                     {"VARIANT", variant.ident},
+                     {"BT", backtrace->member},
+                     {"SELF_PROVIDE", backtrace_provide(*backtrace, backtrace_binding, request)},
+                 });
+}
+
+// What one variant's display arm runs: its format string, or the display of
+// the only field of a transparent variant.
+auto display_arm_body(const Variant& variant) -> Result<TokenStream> {
+    if (variant.attrs.display) {
+        return display_tokens(*variant.attrs.display);
+    }
+    // Validation leaves only transparent variants without a display record.
+    CHECK(variant.attrs.transparent && variant.fields.size() == 1);
+    const Member& member = variant.fields.front().member;
+    const Ident only = member.is_named() ? *member.named : make_ident("_0", member.span);
+    static const Template kForward(R"rust(
+        ::core::fmt::Display::fmt($ONLY, __formatter)
+    )rust");
+    return quote(kForward, {{"ONLY", only}});
 }
 
 // The display arm of one variant.
 auto display_arm(const Ident& name, const Variant& variant) -> Result<TokenStream> {
-    TokenStream body;
-    if (variant.attrs.display) {
-        TRY_ASSIGN(body, display_tokens(*variant.attrs.display));
-    } else {
-        // Validation leaves only transparent variants without a display record.
-        CHECK(variant.attrs.transparent && variant.fields.size() == 1);
-        const Member& member = variant.fields.front().member;
-        const Ident only = member.is_named() ? *member.named : make_ident("_0", member.span);
-        static const Template kForward(R"rust(
-            ::core::fmt::Display::fmt($ONLY, __formatter)
-        )rust");
-        TRY_ASSIGN(body, quote(kForward, {{"ONLY", only}}));
-    }
     static const Template kArm(R"rust(
         $NAME::$VARIANT $PAT => $BODY,
     )rust");
@@ -160,17 +153,8 @@ auto display_arm(const Ident& name, const Variant& variant) -> Result<TokenStrea
                            {"NAME", name},
                            {"VARIANT", variant.ident},
                            {"PAT", fields_pat(variant.fields)},
-                           {"BODY", MOVE(body)},
+                           {"BODY", display_arm_body(variant)},
                        });
-}
-
-// What one variant's display formats: the fields of its format string, or
-// the only field of a transparent variant.
-auto display_traits(const Variant& variant) -> FieldTraits {
-    if (variant.attrs.display) {
-        return variant.attrs.display->field_traits;
-    }
-    return transparent_field_traits();
 }
 
 // `#[allow(deprecated)] match self { ARMS }`, the body of `source` and `provide`.
@@ -184,54 +168,43 @@ auto match_self(Vec<TokenStream> arms) -> Result<TokenStream> {
     return quote(kMatch, {{"ARMS", MOVE(arms)}});
 }
 
-// The bounds of the error impl: those of the fields `source` reads, in
-// variant order.
-auto enum_error_bounds(const Enum& input) -> Result<InferredBounds> {
-    InferredBounds bounds;
-    for (const Variant& variant : input.variants) {
-        TRY(insert_source_bounds(bounds, variant));
-    }
-    return bounds;
-}
-
-// `fn source` as a match over the variants, none when no variant has a
-// source or is transparent; with the backtrace checks: the `provide` method
-// makes them too, but only where the compiler has the provide API.
-auto enum_source_method(const Enum& input) -> Result<Option<TokenStream>> {
+// `fn source` as a match over the variants, or only the backtrace checks
+// when no variant has a source or is transparent (see source_method). The
+// `provide` method makes the checks too, but only where the compiler has the
+// provide API.
+auto enum_source_method(const Enum& input) -> Result<TokenStream> {
     TokenStream checks;
     for (const Variant& variant : input.variants) {
-        TRY_ASSIGN(TokenStream check, backtrace_check(variant));
+        TRY_ASSIGN(TokenStream check, backtrace_check(variant.fields));
         checks.extend(MOVE(check));
     }
-    if (!has_source(input)) {
-        return source_method(MOVE(checks), None);
+    TokenStream body;
+    if (has_source(input)) {
+        Vec<TokenStream> arms;
+        arms.reserve(input.variants.size());
+        for (const Variant& variant : input.variants) {
+            TRY_ASSIGN(TokenStream arm, source_arm(input.ident, variant));
+            arms.push_back(MOVE(arm));
+        }
+        TRY_ASSIGN(body, match_self(MOVE(arms)));
     }
-    Vec<TokenStream> arms;
-    arms.reserve(input.variants.size());
-    for (const Variant& variant : input.variants) {
-        TRY_ASSIGN(TokenStream arm, source_arm(input.ident, variant));
-        arms.push_back(MOVE(arm));
-    }
-    TRY_ASSIGN(TokenStream body, match_self(MOVE(arms)));
     return source_method(MOVE(checks), MOVE(body));
 }
 
 // `fn provide` as a match over the variants, only where some variant has a
 // backtrace.
-auto enum_provide_method(const Enum& input) -> Result<Option<TokenStream>> {
+auto enum_provide_method(const Enum& input) -> Result<TokenStream> {
     if (!has_backtrace(input)) {
-        return Option<TokenStream>();
+        return TokenStream();
     }
-    const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
+    const TokenStream request = ident_tokens("request", Span::call_site());
     Vec<TokenStream> arms;
     arms.reserve(input.variants.size());
     for (const Variant& variant : input.variants) {
         TRY_ASSIGN(TokenStream arm, provide_arm(input.ident, variant, request));
         arms.push_back(MOVE(arm));
     }
-    TRY_ASSIGN(TokenStream body, match_self(MOVE(arms)));
-    TRY_ASSIGN(TokenStream method, provide_method(request, MOVE(body)));
-    return Option<TokenStream>(MOVE(method));
+    return provide_method(request, match_self(MOVE(arms)));
 }
 
 // The Display impl with one arm per variant, bounded by the traits of the
@@ -247,16 +220,15 @@ auto enum_display_impl(const Enum& input, const ImplHeader& header) -> Result<To
     for (const Variant& variant : input.variants) {
         uses_as_display =
             uses_as_display || (variant.attrs.display && variant.attrs.display->calls_as_display);
-        TRY(insert_display_bounds(bounds, variant.fields, display_traits(variant)));
+        TRY(insert_display_bounds(bounds, variant.attrs, variant.fields));
         TRY_ASSIGN(TokenStream arm, display_arm(input.ident, variant));
         arms.push_back(MOVE(arm));
     }
     // `match *self {}` on an enum without variants: matching the reference
     // itself would not be exhaustive.
-    static const Template kDeref(R"rust(*)rust");
     TokenStream deref;
     if (input.variants.empty()) {
-        TRY_ASSIGN(deref, quote(kDeref, {}));
+        append_punct(deref, "*", Span::call_site());
     }
     static const Template kBody(R"rust(
         $USE_AS_DISPLAY
@@ -265,19 +237,18 @@ auto enum_display_impl(const Enum& input, const ImplHeader& header) -> Result<To
             $($DISPLAY_ARMS)*
         }
     )rust");
-    TRY_ASSIGN(TokenStream body,
-               quote(kBody, {
-                                {"USE_AS_DISPLAY", use_as_display(uses_as_display)},
-                                {"DEREF", MOVE(deref)},
-                                {"DISPLAY_ARMS", MOVE(arms)},
-                            }));
-    return display_impl(header, bounds, TokenStream(), MOVE(body));
+    return display_impl(header, bounds, TokenStream(),
+                        quote(kBody, {
+                                         {"USE_AS_DISPLAY", use_as_display(uses_as_display)},
+                                         {"DEREF", MOVE(deref)},
+                                         {"DISPLAY_ARMS", MOVE(arms)},
+                                     }));
 }
 
 // One From impl per converting variant.
-auto enum_from_impls(const Enum& input, const ImplHeader& header) -> Result<Vec<TokenStream>> {
+auto enum_from_impls(const Enum& input, const ImplHeader& header) -> Result<TokenStream> {
     static const Template kVariantPath(R"rust($NAME::$VARIANT)rust");
-    Vec<TokenStream> from_impls;
+    TokenStream from_impls;
     for (const Variant& variant : input.variants) {
         if (const Field* from = from_field(variant.fields)) {
             TRY_ASSIGN(const TokenStream constructor,
@@ -285,7 +256,7 @@ auto enum_from_impls(const Enum& input, const ImplHeader& header) -> Result<Vec<
             TRY_ASSIGN(
                 TokenStream from_tokens,
                 from_impl(header, constructor, *from, distinct_backtrace_field(variant.fields)));
-            from_impls.push_back(MOVE(from_tokens));
+            from_impls.extend(MOVE(from_tokens));
         }
     }
     return from_impls;
@@ -293,23 +264,17 @@ auto enum_from_impls(const Enum& input, const ImplHeader& header) -> Result<Vec<
 
 }  // namespace
 
-auto impl_enum(Enum input) -> Result<TokenStream> {
+auto impl_enum(const Enum& input) -> Result<TokenStream> {
     const ImplHeader header(input.ident, *input.generics);
-    TRY_ASSIGN(InferredBounds error_bounds, enum_error_bounds(input));
-    TRY_ASSIGN(const Option<TokenStream> source, enum_source_method(input));
-    TRY_ASSIGN(const Option<TokenStream> provide, enum_provide_method(input));
-    TRY_ASSIGN(Vec<TokenStream> from_impls, enum_from_impls(input, header));
-    static const Template kImpls(R"rust(
-        $ERROR_IMPL
-        $DISPLAY_IMPL
-        $($FROM_IMPLS)*
-    )rust");
-    return quote(kImpls,
-                 {
-                     {"ERROR_IMPL", error_impl(header, MOVE(error_bounds), source, provide)},
-                     {"DISPLAY_IMPL", enum_display_impl(input, header)},
-                     {"FROM_IMPLS", MOVE(from_impls)},
-                 });
+    // The bounds of the error impl: those of the fields `source` reads, in
+    // variant order.
+    InferredBounds error_bounds;
+    for (const Variant& variant : input.variants) {
+        TRY(insert_source_bounds(error_bounds, variant.attrs, variant.fields));
+    }
+    return item_impls(header, MOVE(error_bounds), enum_source_method(input),
+                      enum_provide_method(input), enum_display_impl(input, header),
+                      enum_from_impls(input, header));
 }
 
 }  // namespace causeway::derive

@@ -4,7 +4,6 @@
 // conversion, the AsDisplay import and the Option type tests.
 
 #include "base/check.h"
-#include "base/option.h"
 #include "base/string.h"
 #include "base/vec.h"
 #include "derive/expand.h"
@@ -28,24 +27,18 @@ namespace {
 // `Display` is core's; the generated bound must name core's, whatever the
 // item's means.)
 auto impl_lints(const InferredBounds& field_bounds) -> Result<TokenStream> {
-    if (field_bounds.empty()) {
-        static const Template kQualified(R"rust(#[allow(unused_qualifications)])rust");
-        return quote(kQualified, {});
-    }
+    static const Template kQualified(R"rust(#[allow(unused_qualifications)])rust");
     static const Template kBounded(
         R"rust(#[allow(unused_qualifications, clippy::trait_duplication_in_bounds)])rust");
-    return quote(kBounded, {});
+    return quote(field_bounds.empty() ? kQualified : kBounded, {});
 }
 
-}  // namespace
-
-auto error_impl(const ImplHeader& header, InferredBounds bounds,
-                const Option<TokenStream>& source_method, const Option<TokenStream>& provide_method)
-    -> Result<TokenStream> {
+// The error impl with the given methods (see item_impls).
+auto error_impl(const ImplHeader& header, InferredBounds bounds, Result<TokenStream> source_method,
+                Result<TokenStream> provide_method) -> Result<TokenStream> {
     TRY_ASSIGN(TokenStream lints, impl_lints(bounds));
     if (header.generics.has_type_params()) {
-        static const Template kSelf(R"rust(Self)rust");
-        TRY_ASSIGN(const TokenStream self_type, quote(kSelf, {}));
+        const TokenStream self_type = ident_tokens("Self", Span::call_site());
         bounds.insert(self_type, Trait::Debug);
         bounds.insert(self_type, Trait::Display);
     }
@@ -64,13 +57,31 @@ auto error_impl(const ImplHeader& header, InferredBounds bounds,
                      {"NAME", header.name},
                      {"TY_GENERICS", header.ty_generics},
                      {"ERROR_WHERE_CLAUSE", bounds.augment_where_clause(header.generics)},
-                     {"SOURCE_METHOD", source_method},
-                     {"PROVIDE_METHOD", provide_method},
+                     {"SOURCE_METHOD", MOVE(source_method)},
+                     {"PROVIDE_METHOD", MOVE(provide_method)},
                  });
 }
 
+}  // namespace
+
+auto item_impls(const ImplHeader& header, InferredBounds error_bounds,
+                Result<TokenStream> source_method, Result<TokenStream> provide_method,
+                Result<TokenStream> display, Result<TokenStream> from) -> Result<TokenStream> {
+    static const Template kImpls(R"rust(
+        $ERROR_IMPL
+        $DISPLAY_IMPL
+        $FROM_IMPLS
+    )rust");
+    return quote(kImpls, {
+                             {"ERROR_IMPL", error_impl(header, MOVE(error_bounds),
+                                                       MOVE(source_method), MOVE(provide_method))},
+                             {"DISPLAY_IMPL", MOVE(display)},
+                             {"FROM_IMPLS", MOVE(from)},
+                         });
+}
+
 auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
-                  const TokenStream& fmt_attrs, TokenStream body) -> Result<TokenStream> {
+                  const TokenStream& fmt_attrs, Result<TokenStream> body) -> Result<TokenStream> {
     static const Template kDisplayImpl(R"rust(
         $LINTS
         #[automatically_derived]
@@ -93,10 +104,10 @@ auto display_impl(const ImplHeader& header, const InferredBounds& bounds,
                  });
 }
 
-auto source_method(TokenStream checks, Option<TokenStream> body) -> Result<Option<TokenStream>> {
-    if (!body) {
+auto source_method(TokenStream checks, TokenStream body) -> Result<TokenStream> {
+    if (body.empty()) {
         if (checks.empty()) {
-            return Option<TokenStream>();
+            return TokenStream();
         }
         static const Template kNone(R"rust(::core::option::Option::None)rust");
         TRY_ASSIGN(body, quote(kNone, {}));
@@ -107,12 +118,10 @@ auto source_method(TokenStream checks, Option<TokenStream> body) -> Result<Optio
             $SOURCE_BODY
         }
     )rust");
-    TRY_ASSIGN(TokenStream method,
-               quote(kSourceMethod, {{"CHECKS", MOVE(checks)}, {"SOURCE_BODY", MOVE(*body)}}));
-    return Option<TokenStream>(MOVE(method));
+    return quote(kSourceMethod, {{"CHECKS", MOVE(checks)}, {"SOURCE_BODY", MOVE(body)}});
 }
 
-auto as_dyn_error(const TokenStream& source_type, TokenStream field, Span span)
+auto as_dyn_error(const TokenStream& source_type, Result<TokenStream> field, Span span)
     -> Result<TokenStream> {
     static const Template kAsDynError(R"rust(
         <$TYPE as causeway::__private::ErrorSource<'_, _>>::as_dyn_error($FIELD)
@@ -120,7 +129,7 @@ auto as_dyn_error(const TokenStream& source_type, TokenStream field, Span span)
     return quote_spanned(span, kAsDynError, {{"TYPE", source_type}, {"FIELD", MOVE(field)}});
 }
 
-auto provide_method(const TokenStream& request, TokenStream body) -> Result<TokenStream> {
+auto provide_method(const TokenStream& request, Result<TokenStream> body) -> Result<TokenStream> {
     // The runtime's macro writes the method where the compiler offers the
     // provide API, and nothing elsewhere; `self` and the request are passed
     // in so that the body's `self` and `request` are the method's own.
@@ -134,44 +143,36 @@ auto provide_method(const TokenStream& request, TokenStream body) -> Result<Toke
     return quote(kProvideMethod, {{"REQUEST", request}, {"PROVIDE_BODY", MOVE(body)}});
 }
 
-namespace {
-
-// The one generic body of both insert_source_bounds: structs and variants
-// spell their attributes and fields alike.
-template <class Item>
-auto insert_item_source_bounds(InferredBounds& bounds, const Item& item) -> Status {
-    if (item.attrs.transparent) {
-        CHECK(item.fields.size() == 1);
-        const Field& only = item.fields.front();
-        if (only.mentions_type_param) {
-            static const Template kError(R"rust(::core::error::Error)rust");
-            TRY_ASSIGN(TokenStream bound, quote(kError, {}));
-            bounds.insert(into_tokens(*only.ty), MOVE(bound));
-        }
+auto insert_source_bounds(InferredBounds& bounds, const Attrs& attrs, const Vec<Field>& fields)
+    -> Status {
+    const Field* field = nullptr;
+    if (attrs.transparent) {
+        CHECK(fields.size() == 1);
+        field = &fields.front();
+    } else {
+        field = source_field(fields);
+    }
+    if (field == nullptr || !field->mentions_type_param) {
         return Unit{};
     }
-    const Field* source = source_field(item.fields);
-    if (source != nullptr && source->mentions_type_param) {
-        static const Template kErrorStatic(R"rust(::core::error::Error + 'static)rust");
-        TRY_ASSIGN(TokenStream bound, quote(kErrorStatic, {}));
-        bounds.insert(unoptional_type(*source->ty), MOVE(bound));
-    }
+    static const Template kError(R"rust(::core::error::Error)rust");
+    static const Template kErrorStatic(R"rust(::core::error::Error + 'static)rust");
+    TRY_ASSIGN(TokenStream bound, quote(attrs.transparent ? kError : kErrorStatic, {}));
+    bounds.insert(attrs.transparent ? field->ty->tokens : unoptional_type(*field->ty), MOVE(bound));
     return Unit{};
 }
 
-}  // namespace
-
-auto insert_source_bounds(InferredBounds& bounds, const Struct& item) -> Status {
-    return insert_item_source_bounds(bounds, item);
-}
-
-auto insert_source_bounds(InferredBounds& bounds, const Variant& item) -> Status {
-    return insert_item_source_bounds(bounds, item);
-}
-
-auto insert_display_bounds(InferredBounds& bounds, const Vec<Field>& fields,
-                           const FieldTraits& traits) -> Status {
-    for (const auto& [position, trait] : traits) {
+auto insert_display_bounds(InferredBounds& bounds, const Attrs& attrs, const Vec<Field>& fields)
+    -> Status {
+    if (!attrs.display) {
+        CHECK(attrs.transparent && fields.size() == 1);
+        const Field& only = fields.front();
+        if (only.mentions_type_param) {
+            bounds.insert(*only.ty, Trait::Display);
+        }
+        return Unit{};
+    }
+    for (const auto& [position, trait] : attrs.display->field_traits) {
         CHECK(position < fields.size());
         const Field& field = fields[position];
         if (field.mentions_type_param) {
@@ -195,13 +196,12 @@ namespace {
 // source field, whose request is forwarded to the source instead. A field
 // found by its type name alone is not checked, as it may be another crate's
 // `Backtrace`.
-template <class Item>
-auto checked_backtrace_field(const Item& item) -> const Field* {
-    const Field* backtrace = backtrace_field(item.fields);
+auto checked_backtrace_field(const Vec<Field>& fields) -> const Field* {
+    const Field* backtrace = backtrace_field(fields);
     if (backtrace == nullptr || backtrace->attrs.backtrace == nullptr) {
         return nullptr;
     }
-    const Field* source = source_field(item.fields);
+    const Field* source = source_field(fields);
     if (source != nullptr && source->member == backtrace->member) {
         return nullptr;
     }
@@ -219,16 +219,6 @@ auto backtrace_field_items(const Field& field) -> Result<TokenStream> {
     return quote(kItems, {{"TYPE", unoptional_type(*field.ty)}});
 }
 
-template <class Item>
-auto item_backtrace_check(const Item& item) -> Result<TokenStream> {
-    const Field* field = checked_backtrace_field(item);
-    if (field == nullptr) {
-        return TokenStream();
-    }
-    static const Template kCheck(R"rust($ITEMS is_backtrace();)rust");
-    return quote(kCheck, {{"ITEMS", backtrace_field_items(*field)}});
-}
-
 // What `provide_ref` is handed for `field`, given `reference`, an expression
 // for a reference to it (or to what its Option holds): a `#[backtrace]`
 // field goes through BacktraceField, and one found by its type name is
@@ -244,27 +234,28 @@ auto offered_backtrace(const Field& field, TokenStream reference) -> Result<Toke
 
 }  // namespace
 
-auto backtrace_check(const Struct& item) -> Result<TokenStream> {
-    return item_backtrace_check(item);
-}
-
-auto backtrace_check(const Variant& item) -> Result<TokenStream> {
-    return item_backtrace_check(item);
+auto backtrace_check(const Vec<Field>& fields) -> Result<TokenStream> {
+    const Field* field = checked_backtrace_field(fields);
+    if (field == nullptr) {
+        return TokenStream();
+    }
+    static const Template kCheck(R"rust($ITEMS is_backtrace();)rust");
+    return quote(kCheck, {{"ITEMS", backtrace_field_items(*field)}});
 }
 
 auto backtrace_provide(const Field& field, const TokenStream& backtrace, const TokenStream& request)
     -> Result<TokenStream> {
     if (type_is_option(*field.ty)) {
-        static const Template kInner(R"rust(backtrace)rust");
         static const Template kOptionBacktrace(R"rust(
             if let ::core::option::Option::Some(backtrace) = $BACKTRACE {
                 causeway::__private::provide_ref::<std::backtrace::Backtrace>($REQUEST, $OFFERED);
             }
         )rust");
-        TRY_ASSIGN(TokenStream inner, quote(kInner, {}));
-        return quote(kOptionBacktrace, {{"BACKTRACE", backtrace},
-                                        {"REQUEST", request},
-                                        {"OFFERED", offered_backtrace(field, MOVE(inner))}});
+        return quote(
+            kOptionBacktrace,
+            {{"BACKTRACE", backtrace},
+             {"REQUEST", request},
+             {"OFFERED", offered_backtrace(field, ident_tokens("backtrace", Span::call_site()))}});
     }
     static const Template kBacktrace(R"rust(
         causeway::__private::provide_ref::<std::backtrace::Backtrace>($REQUEST, $OFFERED);
@@ -278,17 +269,16 @@ auto source_provide(const Field& source, const TokenStream& place, const TokenSt
     const Span member = source.member.span;
     const TokenStream source_type = unoptional_type(*source.ty);
     if (type_is_option(*source.ty)) {
-        static const Template kInner(R"rust(source)rust");
         static const Template kOptionSource(R"rust(
             if let ::core::option::Option::Some(source) = $PLACE {
                 $AS_DYN_ERROR.causeway_provide($REQUEST);
             }
         )rust");
-        TRY_ASSIGN(TokenStream inner, quote_spanned(member, kInner, {}));
-        return quote_spanned(member, kOptionSource,
-                             {{"PLACE", place},
-                              {"AS_DYN_ERROR", as_dyn_error(source_type, MOVE(inner), member)},
-                              {"REQUEST", request}});
+        return quote_spanned(
+            member, kOptionSource,
+            {{"PLACE", place},
+             {"AS_DYN_ERROR", as_dyn_error(source_type, ident_tokens("source", member), member)},
+             {"REQUEST", request}});
     }
     static const Template kSource(R"rust(
         $AS_DYN_ERROR.causeway_provide($REQUEST);
@@ -325,6 +315,10 @@ auto self_at(Span span) -> Ident {
     return make_ident("self", Span::call_site_at(span));
 }
 
+auto ident_tokens(Str text, Span span) -> TokenStream {
+    return into_tokens(Ident{.text = Text::borrowed(text), .span = span});
+}
+
 auto fields_pat(const Vec<Field>& fields) -> Result<TokenStream> {
     if (fields.empty()) {
         static const Template kUnit(R"rust({})rust");
@@ -358,36 +352,27 @@ auto fields_pat(const Vec<Field>& fields) -> Result<TokenStream> {
 
 auto from_initializer(const Field& from_field, const Field* backtrace_field)
     -> Result<TokenStream> {
-    TokenStream source;
-    if (type_is_option(*from_field.ty)) {
-        static const Template kSomeSource(R"rust(
-            $FROM_MEMBER: ::core::option::Option::Some(source),
-        )rust");
-        TRY_ASSIGN(source, quote(kSomeSource, {{"FROM_MEMBER", from_field.member}}));
-    } else {
-        static const Template kSource(R"rust(
-            $FROM_MEMBER: source,
-        )rust");
-        TRY_ASSIGN(source, quote(kSource, {{"FROM_MEMBER", from_field.member}}));
-    }
+    static const Template kSomeSource(R"rust(
+        $FROM_MEMBER: ::core::option::Option::Some(source),
+    )rust");
+    static const Template kSource(R"rust(
+        $FROM_MEMBER: source,
+    )rust");
+    TRY_ASSIGN(TokenStream source, quote(type_is_option(*from_field.ty) ? kSomeSource : kSource,
+                                         {{"FROM_MEMBER", from_field.member}}));
     TokenStream backtrace;
-    if (backtrace_field != nullptr && type_is_option(*backtrace_field->ty)) {
+    if (backtrace_field != nullptr) {
         static const Template kSomeCapture(R"rust(
             $BT_MEMBER: ::core::option::Option::Some(std::backtrace::Backtrace::capture()),
         )rust");
-        TRY_ASSIGN(backtrace, quote(kSomeCapture, {{"BT_MEMBER", backtrace_field->member}}));
-    } else if (backtrace_field != nullptr) {
         static const Template kCapture(R"rust(
             $BT_MEMBER: ::core::convert::From::from(std::backtrace::Backtrace::capture()),
         )rust");
-        TRY_ASSIGN(backtrace, quote(kCapture, {{"BT_MEMBER", backtrace_field->member}}));
+        TRY_ASSIGN(backtrace, quote(type_is_option(*backtrace_field->ty) ? kSomeCapture : kCapture,
+                                    {{"BT_MEMBER", backtrace_field->member}}));
     }
     static const Template kInitializer(R"rust({ $SOURCE $BACKTRACE })rust");
     return quote(kInitializer, {{"SOURCE", MOVE(source)}, {"BACKTRACE", MOVE(backtrace)}});
-}
-
-auto transparent_field_traits() -> FieldTraits {
-    return FieldTraits{{.position = 0, .trait = Trait::Display}};
 }
 
 auto use_as_display(bool uses_as_display) -> Result<TokenStream> {

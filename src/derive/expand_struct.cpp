@@ -2,7 +2,6 @@
 // display impl, and the From impl of a `#[from]` field.
 
 #include "base/check.h"
-#include "base/option.h"
 #include "derive/expand.h"
 #include "derive/generics.h"
 #include "derive/prop.h"
@@ -12,106 +11,88 @@ namespace causeway::derive {
 
 namespace {
 
+// `&self.MEMBER` at `span`; `self` only reports there (see self_at).
+auto self_member_ref(Span span, const Member& member) -> Result<TokenStream> {
+    static const Template kRef(R"rust(&$SELF.$MEMBER)rust");
+    return quote_spanned(span, kRef, {{"SELF", self_at(span)}, {"MEMBER", member}});
+}
+
 // The `provide` body: forward to the source, then offer the struct's own
 // backtrace unless the source field is the backtrace field.
 auto struct_provide_body(const Field* source, const Field& backtrace, const TokenStream& request)
     -> Result<TokenStream> {
     TokenStream own_backtrace;
     if (source == nullptr || !(source->member == backtrace.member)) {
-        static const Template kSelfBacktrace(R"rust(&self.$BT)rust");
         TRY_ASSIGN(const TokenStream self_backtrace,
-                   quote(kSelfBacktrace, {{"BT", backtrace.member}}));
+                   self_member_ref(Span::call_site(), backtrace.member));
         TRY_ASSIGN(own_backtrace, backtrace_provide(backtrace, self_backtrace, request));
     }
     if (source == nullptr) {
         return own_backtrace;
     }
-    // The forwarding points at the source field's member; `self` only
-    // reports there (see self_at).
-    const Span member = source->member.span;
-    static const Template kPlace(R"rust(&$SELF.$SRC)rust");
-    TRY_ASSIGN(const TokenStream field,
-               quote_spanned(member, kPlace, {{"SELF", self_at(member)}, {"SRC", source->member}}));
-    TRY_ASSIGN(TokenStream forwarded, source_provide(*source, field, request));
+    // The forwarding points at the source field's member.
+    TRY_ASSIGN(const TokenStream field, self_member_ref(source->member.span, source->member));
     static const Template kBody(R"rust(
         use causeway::__private::CausewayProvide as _;
         $SOURCE_PROVIDE
         $SELF_PROVIDE
     )rust");
-    return quote(kBody,
-                 {{"SOURCE_PROVIDE", MOVE(forwarded)}, {"SELF_PROVIDE", MOVE(own_backtrace)}});
-}
-
-// The bounds of the error impl: those of the field `source` reads.
-auto struct_error_bounds(const Struct& input) -> Result<InferredBounds> {
-    InferredBounds bounds;
-    TRY(insert_source_bounds(bounds, input));
-    return bounds;
+    return quote(kBody, {{"SOURCE_PROVIDE", source_provide(*source, field, request)},
+                         {"SELF_PROVIDE", MOVE(own_backtrace)}});
 }
 
 // The body of `fn source`: the transparent field's own source, or the
-// source field as a dyn error; none when the struct has neither.
-auto struct_source_body(const Struct& input) -> Result<Option<TokenStream>> {
+// source field as a dyn error; empty when the struct has neither.
+auto struct_source_body(const Struct& input) -> Result<TokenStream> {
     if (input.attrs.transparent) {
         CHECK(input.fields.size() == 1);
         const Field& only = input.fields.front();
         const Span transparent = input.attrs.transparent->span;
-        static const Template kPlace(R"rust(&$SELF.$MEMBER)rust");
         static const Template kTransparentSource(R"rust(
             ::core::error::Error::source($AS_DYN_ERROR)
         )rust");
-        TRY_ASSIGN(TokenStream field,
-                   quote_spanned(transparent, kPlace,
-                                 {{"SELF", self_at(transparent)}, {"MEMBER", only.member}}));
-        TRY_ASSIGN(TokenStream body,
-                   quote_spanned(transparent, kTransparentSource,
-                                 {{"AS_DYN_ERROR",
-                                   as_dyn_error(only.ty->tokens, MOVE(field), transparent)}}));
-        return Option<TokenStream>(MOVE(body));
+        return quote_spanned(
+            transparent, kTransparentSource,
+            {{"AS_DYN_ERROR",
+              as_dyn_error(only.ty->tokens, self_member_ref(transparent, only.member),
+                           transparent)}});
     }
     const Field* source = source_field(input.fields);
     if (source == nullptr) {
-        return Option<TokenStream>();
+        return TokenStream();
     }
     const Span span = source_span(*source);
-    static const Template kPlace(R"rust(&$SELF.$SRC)rust");
     static const Template kOptionPlace(R"rust($SELF.$SRC $AS_REF)rust");
-    TRY_ASSIGN(
-        TokenStream field,
-        type_is_option(*source->ty)
-            ? quote_spanned(span, kOptionPlace,
-                            {{"SELF", self_at(span)},
-                             {"SRC", source->member},
-                             {"AS_REF", source_as_ref(*source)}})
-            : quote_spanned(span, kPlace, {{"SELF", self_at(span)}, {"SRC", source->member}}));
+    Result<TokenStream> field = type_is_option(*source->ty)
+                                    ? quote_spanned(span, kOptionPlace,
+                                                    {{"SELF", self_at(span)},
+                                                     {"SRC", source->member},
+                                                     {"AS_REF", source_as_ref(*source)}})
+                                    : self_member_ref(span, source->member);
     static const Template kSome(R"rust(
         ::core::option::Option::Some($SOURCE)
     )rust");
-    TRY_ASSIGN(
-        TokenStream body,
-        quote(kSome, {{"SOURCE", as_dyn_error(unoptional_type(*source->ty), MOVE(field), span)}}));
-    return Option<TokenStream>(MOVE(body));
+    return quote(kSome,
+                 {{"SOURCE", as_dyn_error(unoptional_type(*source->ty), MOVE(field), span)}});
 }
 
 // `fn source`, with the backtrace check: the `provide` method makes it too,
 // but only where the compiler has the provide API.
-auto struct_source_method(const Struct& input) -> Result<Option<TokenStream>> {
-    TRY_ASSIGN(TokenStream checks, backtrace_check(input));
-    TRY_ASSIGN(Option<TokenStream> body, struct_source_body(input));
+auto struct_source_method(const Struct& input) -> Result<TokenStream> {
+    TRY_ASSIGN(TokenStream checks, backtrace_check(input.fields));
+    TRY_ASSIGN(TokenStream body, struct_source_body(input));
     return source_method(MOVE(checks), MOVE(body));
 }
 
 // `fn provide`, only where the struct has a backtrace.
-auto struct_provide_method(const Struct& input) -> Result<Option<TokenStream>> {
+auto struct_provide_method(const Struct& input) -> Result<TokenStream> {
     const Field* backtrace = backtrace_field(input.fields);
     if (backtrace == nullptr) {
-        return Option<TokenStream>();
+        return TokenStream();
     }
-    const TokenStream request = into_tokens(make_ident("request", Span::call_site()));
-    TRY_ASSIGN(TokenStream body,
-               struct_provide_body(source_field(input.fields), *backtrace, request));
-    TRY_ASSIGN(TokenStream method, provide_method(request, MOVE(body)));
-    return Option<TokenStream>(MOVE(method));
+    const TokenStream request = ident_tokens("request", Span::call_site());
+    return provide_method(request,
+                          struct_provide_body(source_field(input.fields), *backtrace, request));
 }
 
 // The body of `fmt`: the transparent field's own display, or the format
@@ -138,39 +119,38 @@ auto struct_display_body(const Struct& input) -> Result<TokenStream> {
 }
 
 // The Display impl, bounded by the traits of the fields its body formats;
-// none when the struct neither displays nor is transparent.
-auto struct_display_impl(const Struct& input, const ImplHeader& header)
-    -> Result<Option<TokenStream>> {
+// empty when the struct neither displays nor is transparent.
+auto struct_display_impl(const Struct& input, const ImplHeader& header) -> Result<TokenStream> {
     if (!input.attrs.transparent && !input.attrs.display) {
-        return Option<TokenStream>();
+        return TokenStream();
     }
     InferredBounds bounds;
-    TRY(insert_display_bounds(
-        bounds, input.fields,
-        input.attrs.transparent ? transparent_field_traits() : input.attrs.display->field_traits));
+    TRY(insert_display_bounds(bounds, input.attrs, input.fields));
     static const Template kFmtAttrs(R"rust(#[allow(clippy::used_underscore_binding)])rust");
     TRY_ASSIGN(const TokenStream fmt_attrs, quote(kFmtAttrs, {}));
-    TRY_ASSIGN(TokenStream body, struct_display_body(input));
-    TRY_ASSIGN(TokenStream display, display_impl(header, bounds, fmt_attrs, MOVE(body)));
-    return Option<TokenStream>(MOVE(display));
+    return display_impl(header, bounds, fmt_attrs, struct_display_body(input));
+}
+
+// The From impl of the `#[from]` field; empty when there is none.
+auto struct_from_impl(const Struct& input, const ImplHeader& header) -> Result<TokenStream> {
+    const Field* from = from_field(input.fields);
+    if (from == nullptr) {
+        return TokenStream();
+    }
+    return from_impl(header, into_tokens(input.ident), *from,
+                     distinct_backtrace_field(input.fields));
 }
 
 }  // namespace
 
-auto impl_struct(Struct input) -> Result<TokenStream> {
+auto impl_struct(const Struct& input) -> Result<TokenStream> {
     const ImplHeader header(input.ident, *input.generics);
-    TRY_ASSIGN(InferredBounds error_bounds, struct_error_bounds(input));
-    TRY_ASSIGN(const Option<TokenStream> source, struct_source_method(input));
-    TRY_ASSIGN(const Option<TokenStream> provide, struct_provide_method(input));
-    TRY_ASSIGN(TokenStream out, error_impl(header, MOVE(error_bounds), source, provide));
-    TRY_ASSIGN(const Option<TokenStream> display, struct_display_impl(input, header));
-    to_tokens(display, out);
-    if (const Field* from = from_field(input.fields)) {
-        TRY_ASSIGN(TokenStream from_tokens, from_impl(header, into_tokens(input.ident), *from,
-                                                      distinct_backtrace_field(input.fields)));
-        out.extend(MOVE(from_tokens));
-    }
-    return out;
+    // The bounds of the error impl: those of the field `source` reads.
+    InferredBounds error_bounds;
+    TRY(insert_source_bounds(error_bounds, input.attrs, input.fields));
+    return item_impls(header, MOVE(error_bounds), struct_source_method(input),
+                      struct_provide_method(input), struct_display_impl(input, header),
+                      struct_from_impl(input, header));
 }
 
 }  // namespace causeway::derive

@@ -61,11 +61,11 @@ auto trait_for_spec(Str spec) -> Trait {
     }
 }
 
-// Each field's member mapped to its position, named and positional members
-// apart; members compare by text or number, never by span, and the first
-// field wins should the input repeat a member. The maps are built on the
-// first lookup, so that a format string without placeholders pays nothing,
-// and a lookup stays logarithmic however many fields the item has.
+// Each field's position by its member. Named members are looked up by text
+// (never by span; the first field wins should the input repeat a name) in a
+// map built on the first lookup, so that a format string without
+// placeholders pays nothing and a lookup stays logarithmic however many
+// fields the item has. Positional field N is the Nth field.
 class MemberPositions {
 public:
     explicit MemberPositions(const Vec<Field>& fields) : fields_(fields) {}
@@ -75,10 +75,11 @@ public:
         const std::size_t* found = named_.find(name);
         return found == nullptr ? Option<std::size_t>() : *found;
     }
-    auto find(std::uint32_t index) -> Option<std::size_t> {
-        build();
-        const std::size_t* found = unnamed_.find(index);
-        return found == nullptr ? Option<std::size_t>() : *found;
+    auto find(std::uint32_t index) const -> Option<std::size_t> {
+        if (index < fields_.size() && !fields_[index].member.is_named()) {
+            return std::size_t{index};
+        }
+        return None;
     }
 
 private:
@@ -90,18 +91,16 @@ private:
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             const Member& member = fields_[i].member;
             if (member.is_named()) {
-                named_.insert(member.named->text.view(), i);
-                continue;
+                named_.insert(String(member.named->text), i);
             }
-            unnamed_.insert(member.index, i);
         }
     }
 
     const Vec<Field>& fields_;
     bool built_ = false;
-    // Views of the fields' own identifiers, which outlive the lookups.
-    SortedMap<Str, std::size_t> named_;
-    SortedMap<std::uint32_t, std::size_t> unnamed_;
+    // Copies of the identifiers: the map type is the one the inferred bounds
+    // use, so the engine compiles one map type fewer.
+    SortedMap<String, std::size_t> named_;
 };
 
 }  // namespace

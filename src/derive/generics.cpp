@@ -45,11 +45,11 @@ auto crawl(const ParamsInScope& scope, const syntax::Type& ty) -> bool {
 }
 
 void InferredBounds::insert(TokenStream ty, TokenStream bound) {
-    const auto inserted = bounds_by_type_.insert(type_key(ty), Bounds());
-    Bounds& bounds = inserted.value;
+    const auto inserted = positions_.insert(type_key(ty), types_.size());
     if (inserted.added) {
-        types_in_order_.push_back(MOVE(ty));
+        types_.push_back(TypeBounds{.ty = MOVE(ty), .texts = {}, .tokens = {}});
     }
+    TypeBounds& bounds = types_[inserted.value];
     // A bound of several parts (`::core::error::Error + 'static`) adds the
     // parts the type lacks, so that `Error` and `Error + 'static` together
     // are written `Error + 'static`, not with `Error` twice. The bounds
@@ -77,15 +77,13 @@ void InferredBounds::insert(TokenStream ty, TokenStream bound) {
 }
 
 auto InferredBounds::augment_where_clause(const syntax::Generics& generics) const
-    -> Result<syntax::WhereClause> {
+    -> syntax::WhereClause {
     syntax::WhereClause where_clause = generics.where_clause.value_or(
         syntax::WhereClause{.where_span = Span::call_site(), .predicates = {}});
-    for (const TokenStream& ty : types_in_order_) {
-        TokenStream predicate = ty;
+    for (const TypeBounds& bounds : types_) {
+        TokenStream predicate = bounds.ty;
         predicate.push_back(Punct{.ch = ':', .spacing = Spacing::Alone, .span = Span::call_site()});
-        const Bounds* bounds = bounds_by_type_.find(type_key(ty));
-        CHECK(bounds != nullptr);
-        predicate.extend(bounds->tokens);
+        predicate.extend(bounds.tokens);
         syntax::push_predicate(where_clause, MOVE(predicate));
     }
     return where_clause;

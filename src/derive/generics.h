@@ -41,19 +41,22 @@ public:
         insert(into_tokens(ty), into_tokens(bound));
     }
 
-    auto empty() const -> bool { return types_in_order_.empty(); }
+    auto empty() const -> bool { return types_.empty(); }
 
     // The item's where clause with one `TYPE: BOUNDS` predicate per recorded type appended.
-    auto augment_where_clause(const syntax::Generics& generics) const
-        -> Result<syntax::WhereClause>;
+    auto augment_where_clause(const syntax::Generics& generics) const -> syntax::WhereClause;
 
 private:
-    struct Bounds {
+    // One type's bounds: the text of each part, and the parts joined by `+`.
+    struct TypeBounds {
+        TokenStream ty;
         SortedSet<String> texts;
         TokenStream tokens;
     };
-    Vec<TokenStream> types_in_order_;
-    SortedMap<String, Bounds> bounds_by_type_;
+    // In first-insertion order.
+    Vec<TypeBounds> types_;
+    // Each type's place in types_, by the text of its tokens.
+    SortedMap<String, std::size_t> positions_;
 };
 
 }  // namespace causeway::derive

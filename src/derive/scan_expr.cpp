@@ -346,9 +346,36 @@ constinit const State kFor = state(kForRules);
 constinit const State kLabel = state(kLabelRules);
 constinit const State kAttribute = state(kAttributeRules);
 
-// `chars` follows as joined punctuation, and `longer` (which it begins) does not.
-auto punct_not(Cursor cursor, const char* chars, const char* longer) -> bool {
-    return cursor.punct_seq(chars) && !cursor.punct_seq(longer);
+// Punctuation that begins an expression, unless one of the longer
+// sequences it begins stands there instead.
+struct ExprStartPunct {
+    const char* chars;
+    const char* longer[2];
+};
+// clang-format off
+constexpr ExprStartPunct kExprStartPuncts[] = {
+    {.chars = "!", .longer = {"!=", nullptr}},
+    {.chars = "-", .longer = {"-=", "->"}},
+    {.chars = "*", .longer = {"*=", nullptr}},
+    {.chars = "|", .longer = {"|=", nullptr}},
+    {.chars = "&", .longer = {"&=", nullptr}},
+    {.chars = "..", .longer = {nullptr, nullptr}},
+    {.chars = "<", .longer = {"<=", "<<="}},
+    {.chars = "::", .longer = {nullptr, nullptr}},
+    {.chars = "#", .longer = {nullptr, nullptr}},
+};
+// clang-format on
+
+auto starts_expr_punct(Cursor cursor, const ExprStartPunct& punct) -> bool {
+    if (!cursor.punct_seq(punct.chars)) {
+        return false;
+    }
+    for (const char* longer : punct.longer) {
+        if (longer != nullptr && cursor.punct_seq(longer)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Whether the next token can begin an expression.
@@ -356,14 +383,16 @@ auto peek_expr_start(Cursor cursor) -> bool {
     if (const auto ident = cursor.ident()) {
         return ident->token->text != "as";
     }
-    return cursor.group(Delimiter::Parenthesis) || cursor.group(Delimiter::Bracket) ||
-           cursor.group(Delimiter::Brace) || syntax::peek_literal_expr(cursor) ||
-           punct_not(cursor, "!", "!=") ||
-           (punct_not(cursor, "-", "-=") && !cursor.punct_seq("->")) ||
-           punct_not(cursor, "*", "*=") || punct_not(cursor, "|", "|=") ||
-           punct_not(cursor, "&", "&=") || cursor.punct_seq("..") ||
-           (punct_not(cursor, "<", "<=") && !cursor.punct_seq("<<=")) || cursor.punct_seq("::") ||
-           cursor.lifetime() || cursor.punct_seq("#");
+    if (cursor.group(Delimiter::Parenthesis) || cursor.group(Delimiter::Bracket) ||
+        cursor.group(Delimiter::Brace) || syntax::peek_literal_expr(cursor) || cursor.lifetime()) {
+        return true;
+    }
+    for (const ExprStartPunct& punct : kExprStartPuncts) {
+        if (starts_expr_punct(cursor, punct)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Where a test that reads tokens directly stands after matching at `cursor`

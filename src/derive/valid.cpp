@@ -25,13 +25,6 @@ auto is_non_static(const Ident& lifetime) -> bool {
     return lifetime.text != "static";
 }
 
-// Whether two fields of one list are the same member.
-auto same_member(const Field& a, const Field& b) -> Result<bool> {
-    // Fields of one list are all named or all positional.
-    CHECK(a.member.is_named() == b.member.is_named());
-    return a.member == b.member;
-}
-
 // Whether the type holds a lifetime other than `'static`, behind a reference
 // or as a path argument, at any depth.
 auto contains_non_static_lifetime(const syntax::Type& ty) -> bool {
@@ -64,22 +57,23 @@ auto contains_non_static_lifetime(const syntax::Type& ty) -> bool {
 
 // Refuses field attributes on an item or variant, and both display forms at once.
 auto check_non_field_attrs(const Attrs& attrs) -> Status {
-    if (attrs.from != nullptr) {
-        return Error::new_spanned(
-            *attrs.from, "not expected here; the #[from] attribute belongs on a specific field");
-    }
-    if (attrs.source != nullptr) {
-        return Error::new_spanned(
-            *attrs.source,
-            "not expected here; the #[source] attribute belongs on a specific field");
-    }
-    if (attrs.backtrace != nullptr) {
-        return Error::new_spanned(
-            *attrs.backtrace,
-            "not expected here; the #[backtrace] attribute belongs on a specific field");
+    struct FieldOnly {
+        const syntax::Attribute* attribute;
+        const char* message;
+    };
+    const FieldOnly field_only[] = {
+        {attrs.from, "not expected here; the #[from] attribute belongs on a specific field"},
+        {attrs.source, "not expected here; the #[source] attribute belongs on a specific field"},
+        {attrs.backtrace,
+         "not expected here; the #[backtrace] attribute belongs on a specific field"},
+    };
+    for (const FieldOnly& attr : field_only) {
+        if (attr.attribute != nullptr) {
+            return Error::new_spanned(attr.attribute->tokens, attr.message);
+        }
     }
     if (attrs.display && attrs.transparent) {
-        return Error::new_spanned(*attrs.display->attribute,
+        return Error::new_spanned(attrs.display->attribute->tokens,
                                   "cannot have both #[error(transparent)] and a display attribute");
     }
     return Unit{};
@@ -100,19 +94,20 @@ auto find_marked_fields(const Vec<Field>& fields) -> Result<MarkedFields> {
     for (const Field& field : fields) {
         if (field.attrs.from != nullptr) {
             if (marked.from != nullptr) {
-                return Error::new_spanned(*field.attrs.from, "duplicate #[from] attribute");
+                return Error::new_spanned(field.attrs.from->tokens, "duplicate #[from] attribute");
             }
             marked.from = &field;
         }
         if (field.attrs.source != nullptr) {
             if (marked.source != nullptr) {
-                return Error::new_spanned(*field.attrs.source, "duplicate #[source] attribute");
+                return Error::new_spanned(field.attrs.source->tokens,
+                                          "duplicate #[source] attribute");
             }
             marked.source = &field;
         }
         if (field.attrs.backtrace != nullptr) {
             if (marked.backtrace != nullptr) {
-                return Error::new_spanned(*field.attrs.backtrace,
+                return Error::new_spanned(field.attrs.backtrace->tokens,
                                           "duplicate #[backtrace] attribute");
             }
             marked.backtrace = &field;
@@ -120,7 +115,7 @@ auto find_marked_fields(const Vec<Field>& fields) -> Result<MarkedFields> {
         }
         if (field.attrs.transparent) {
             return Error::new_spanned(
-                *field.attrs.transparent->attribute,
+                field.attrs.transparent->attribute->tokens,
                 "#[error(transparent)] needs to go outside the enum or struct, "
                 "not on an individual field");
         }
@@ -138,25 +133,22 @@ auto check_from_field(const Vec<Field>& fields, const MarkedFields& marked) -> S
     if (from == nullptr) {
         return Unit{};
     }
-    if (marked.source != nullptr) {
-        TRY_ASSIGN(const bool same, same_member(*from, *marked.source));
-        if (!same) {
-            return Error::new_spanned(
-                *from->attrs.from,
-                "#[from] is only supported on the source field, not any other field");
-        }
+    if (marked.source != nullptr && !(from->member == marked.source->member)) {
+        return Error::new_spanned(
+            from->attrs.from->tokens,
+            "#[from] is only supported on the source field, not any other field");
     }
     // A From conversion can fill in a backtrace beside the source, nothing else.
     std::size_t max_expected_fields = 1;
     if (marked.backtrace != nullptr) {
-        TRY_ASSIGN(const bool same, same_member(*marked.backtrace, *from));
-        max_expected_fields = same ? 1 : 2;
+        max_expected_fields = marked.backtrace->member == from->member ? 1 : 2;
     } else if (marked.has_backtrace) {
         max_expected_fields = 2;
     }
     if (fields.size() > max_expected_fields) {
         return Error::new_spanned(
-            *from->attrs.from, "deriving From requires no fields other than source and backtrace");
+            from->attrs.from->tokens,
+            "deriving From requires no fields other than source and backtrace");
     }
     return Unit{};
 }
@@ -167,7 +159,7 @@ auto check_field_attrs(const Vec<Field>& fields) -> Status {
     TRY(check_from_field(fields, marked));
     const Field* candidate = marked.source != nullptr ? marked.source : marked.from;
     if (candidate != nullptr && contains_non_static_lifetime(*candidate->ty)) {
-        return Error::new_spanned(*candidate->ty,
+        return Error::new_spanned(candidate->ty->tokens,
                                   "non-static lifetimes are not allowed in the source of an error, "
                                   "because std::error::Error requires the source is dyn Error + "
                                   "'static");
@@ -179,7 +171,7 @@ auto check_field_attrs(const Vec<Field>& fields) -> Status {
 auto validate_field(const Field& field) -> Status {
     if (field.attrs.display) {
         return Error::new_spanned(
-            *field.attrs.display->attribute,
+            field.attrs.display->attribute->tokens,
             "not expected here; the #[error(...)] attribute belongs on top of a "
             "struct or an enum variant");
     }
@@ -199,11 +191,12 @@ auto validate_struct(const Struct& item) -> Status {
     TRY(check_non_field_attrs(item.attrs));
     if (item.attrs.transparent) {
         if (item.fields.size() != 1) {
-            return Error::new_spanned(*item.attrs.transparent->attribute,
+            return Error::new_spanned(item.attrs.transparent->attribute->tokens,
                                       "#[error(transparent)] requires exactly one field");
         }
         if (const syntax::Attribute* source = first_source_marker(item.fields)) {
-            return Error::new_spanned(*source, "transparent error struct can't contain #[source]");
+            return Error::new_spanned(source->tokens,
+                                      "transparent error struct can't contain #[source]");
         }
     }
     return validate_fields(item.fields);
@@ -218,7 +211,8 @@ auto validate_variant(const Variant& variant) -> Status {
                                       "#[error(transparent)] requires exactly one field");
         }
         if (const syntax::Attribute* source = first_source_marker(variant.fields)) {
-            return Error::new_spanned(*source, "transparent variant can't contain #[source]");
+            return Error::new_spanned(source->tokens,
+                                      "transparent variant can't contain #[source]");
         }
     }
     return validate_fields(variant.fields);

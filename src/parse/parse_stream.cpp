@@ -261,31 +261,36 @@ auto Lookahead1::peek(const TokenTest& token) -> bool {
     if (token.peek(cursor_)) {
         return true;
     }
-    comparisons_.push_back(token.display);
+    if (count_ == 0) {
+        first_size_ = token.display.size();
+    } else {
+        names_ += ", ";
+    }
+    names_ += token.display;
+    count_ += 1;
     return false;
 }
 
 auto Lookahead1::error() const -> Error {
     String message;
-    switch (comparisons_.size()) {
+    switch (count_) {
         case 0:
             return cursor_.eof()
                        ? Error::new_at(cursor_.scope_close_span(), "unexpected end of input")
                        : Error::new_at(cursor_.span(), "unexpected token");
         case 1:
-            message = "expected " + String(comparisons_[0]);
+            message = "expected ";
+            message += names_;
             break;
         case 2:
-            message = "expected " + String(comparisons_[0]) + " or " + String(comparisons_[1]);
+            message = "expected ";
+            message += names_.substr(0, first_size_);
+            message += " or ";
+            message += names_.substr(first_size_ + 2);
             break;
         default:
             message = "expected one of: ";
-            for (std::size_t i = 0; i < comparisons_.size(); ++i) {
-                if (i > 0) {
-                    message += ", ";
-                }
-                message += comparisons_[i];
-            }
+            message += names_;
     }
     return ParseStream(cursor_).error(message);
 }

@@ -6,7 +6,7 @@
 
 #include "base/option.h"
 #include "base/str.h"
-#include "base/vec.h"
+#include "base/string.h"
 #include "parse/cursor.h"
 #include "parse/error.h"
 
@@ -134,7 +134,11 @@ public:
 
 private:
     Cursor cursor_;
-    Vec<Str> comparisons_;
+    // The display names of the failed peeks, joined by ", ", and how many
+    // there are; the first one's size splits a pair.
+    String names_;
+    std::size_t count_ = 0;
+    std::size_t first_size_ = 0;
 };
 
 }  // namespace causeway

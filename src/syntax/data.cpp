@@ -72,12 +72,8 @@ auto parse_variant(ParseStream& input) -> Result<Variant> {
     TRY(parse_visibility(input));
     TRY_ASSIGN(Ident ident, input.parse_ident());
     Fields fields;
-    if (input.peek(token::kBrace)) {
-        TRY_ASSIGN(Delimited group, input.parse_group(token::kBrace));
-        TRY_ASSIGN(fields, parse_named_fields(group.content));
-    } else if (input.peek(token::kParen)) {
-        TRY_ASSIGN(Delimited group, input.parse_group(token::kParen));
-        TRY_ASSIGN(fields, parse_unnamed_fields(group.content));
+    if (const bool named = input.peek(token::kBrace); named || input.peek(token::kParen)) {
+        TRY_ASSIGN(fields, parse_fields_group(input, named));
     }
     Option<TokenStream> discriminant;
     if (input.take_if(token::kEq)) {
@@ -116,12 +112,9 @@ auto parse_visibility(ParseStream& input) -> Result<Visibility> {
     return Visibility{.tokens = tokens_between(begin, input.cursor())};
 }
 
-auto parse_named_fields(ParseStream& input) -> Result<Fields> {
-    return parse_fields(input, true);
-}
-
-auto parse_unnamed_fields(ParseStream& input) -> Result<Fields> {
-    return parse_fields(input, false);
+auto parse_fields_group(ParseStream& input, bool named) -> Result<Fields> {
+    TRY_ASSIGN(Delimited group, input.parse_group(named ? token::kBrace : token::kParen));
+    return parse_fields(group.content, named);
 }
 
 // Variants:

@@ -44,12 +44,12 @@ struct Variant {
 //     `pub` ( `(` ( `crate` | `self` | `super` | `in` SimplePath ) `)` )?
 // May stand in an invisible group (a `$v:vis` fragment, possibly empty).
 auto parse_visibility(ParseStream& input) -> Result<Visibility>;
+// `{` NamedFields `}` with `named`, else `(` TupleFields `)`:
 // NamedFields:
 //     (Field `,`)* Field?      Field: OuterAttribute* Visibility Identifier `:` Type
-auto parse_named_fields(ParseStream& input) -> Result<Fields>;
 // TupleFields:
 //     (Field `,`)* Field?      Field: OuterAttribute* Visibility Type
-auto parse_unnamed_fields(ParseStream& input) -> Result<Fields>;
+auto parse_fields_group(ParseStream& input, bool named) -> Result<Fields>;
 // Variants:
 //     (Variant `,`)* Variant?
 // Variant:

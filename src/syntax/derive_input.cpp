@@ -15,8 +15,7 @@ auto parse_struct_data(ParseStream& input, DeriveInput& item) -> Status {
         lookahead.peek(token::kKwWhere);
     }
     if (!has_where && lookahead.peek(token::kParen)) {
-        TRY_ASSIGN(Delimited group, input.parse_group(token::kParen));
-        TRY_ASSIGN(item.fields, parse_unnamed_fields(group.content));
+        TRY_ASSIGN(item.fields, parse_fields_group(input, false));
         TRY_ASSIGN(item.generics.where_clause, parse_where_clause(input));
         Lookahead1 semi = input.lookahead1();
         if (!item.generics.where_clause) {
@@ -29,8 +28,7 @@ auto parse_struct_data(ParseStream& input, DeriveInput& item) -> Status {
         return Unit{};
     }
     if (lookahead.peek(token::kBrace)) {
-        TRY_ASSIGN(Delimited group, input.parse_group(token::kBrace));
-        TRY_ASSIGN(item.fields, parse_named_fields(group.content));
+        TRY_ASSIGN(item.fields, parse_fields_group(input, true));
         return Unit{};
     }
     if (lookahead.peek(token::kSemi)) {
@@ -53,12 +51,12 @@ auto parse_braced_data(ParseStream& input, DeriveInput& item) -> Status {
         lookahead.peek(token::kBrace);
         return lookahead.error();
     }
-    TRY_ASSIGN(Delimited group, input.parse_group(token::kBrace));
-    if (item.data == DeriveInput::Data::Enum) {
-        TRY_ASSIGN(item.variants, parse_variants(group.content));
+    if (item.data != DeriveInput::Data::Enum) {
+        TRY_ASSIGN(item.fields, parse_fields_group(input, true));
         return Unit{};
     }
-    TRY_ASSIGN(item.fields, parse_named_fields(group.content));
+    TRY_ASSIGN(Delimited group, input.parse_group(token::kBrace));
+    TRY_ASSIGN(item.variants, parse_variants(group.content));
     return Unit{};
 }
 

@@ -11,29 +11,6 @@ auto call_site_comma() -> Punct {
     return Punct{.ch = ',', .spacing = Spacing::Alone, .span = Span::call_site()};
 }
 
-// ConstParamDefault:
-//     Literal | `-` Literal | Identifier | BlockExpression
-auto parse_const_default(ParseStream& input) -> Status {
-    const Cursor cursor = input.cursor();
-    if (const auto block = cursor.group(Delimiter::Brace)) {
-        input.advance(block->after);
-        return Unit{};
-    }
-    if (const auto minus = cursor.punct(); minus && minus->token->ch == '-') {
-        input.advance(minus->after);
-        TRY(input.parse_literal());
-        return Unit{};
-    }
-    if (input.take_if(token::kLiteral)) {
-        return Unit{};
-    }
-    if (const auto ident = cursor.ident()) {
-        input.advance(ident->after);
-        return Unit{};
-    }
-    return input.error("expected a constant: literal, identifier or block");
-}
-
 // GenericParam:
 //     OuterAttribute* ( Lifetime (`:` LifetimeBounds)?
 //                     | Identifier (`:` TypeParamBounds?)? (`=` Type)?
@@ -77,7 +54,7 @@ auto parse_generic_param(ParseStream& input) -> Result<GenericParam> {
         TRY(parse_type(input));
         param.declaration = tokens_between(begin, input.cursor());
         if (input.take_if(token::kEq)) {
-            TRY(parse_const_default(input));
+            TRY(detail::parse_const_value(input, true));
         }
         return param;
     }
@@ -107,11 +84,22 @@ auto parse_where_predicate(ParseStream& input) -> Result<WherePredicate> {
     return WherePredicate{.tokens = tokens_between(begin, input.cursor()), .comma = None};
 }
 
+// A parameter as `impl<...>` declares it, or as the type's arguments name
+// it (its lifetime or its identifier).
+void write_param(const GenericParam& param, bool declaration, TokenStream& out) {
+    if (declaration) {
+        out.extend(param.declaration);
+    } else if (param.lifetime) {
+        to_tokens(*param.lifetime, out);
+    } else {
+        out.push_back(*param.ident);
+    }
+}
+
 // Writes `<` params `>`: lifetimes first, then the others, each with its
 // comma, and a call-site comma where a lifetime list without a trailing
 // comma meets the next parameter.
-template <class WriteParam>
-auto write_params(const Generics& generics, WriteParam write_param) -> TokenStream {
+auto write_params(const Generics& generics, bool declarations) -> TokenStream {
     TokenStream out;
     if (generics.params.empty()) {
         return out;
@@ -122,7 +110,7 @@ auto write_params(const Generics& generics, WriteParam write_param) -> TokenStre
         if (param.kind != GenericParam::Kind::Lifetime) {
             continue;
         }
-        write_param(param, out);
+        write_param(param, declarations, out);
         if (param.comma) {
             out.push_back(*param.comma);
         }
@@ -135,7 +123,7 @@ auto write_params(const Generics& generics, WriteParam write_param) -> TokenStre
         if (!separated) {
             out.push_back(call_site_comma());
         }
-        write_param(param, out);
+        write_param(param, declarations, out);
         if (param.comma) {
             out.push_back(*param.comma);
         }
@@ -177,19 +165,11 @@ auto Generics::has_type_params() const -> bool {
 }
 
 auto impl_generics(const Generics& generics) -> TokenStream {
-    return write_params(generics, [](const GenericParam& param, TokenStream& out) {
-        out.extend(param.declaration);
-    });
+    return write_params(generics, true);
 }
 
 auto ty_generics(const Generics& generics) -> TokenStream {
-    return write_params(generics, [](const GenericParam& param, TokenStream& out) {
-        if (param.lifetime) {
-            to_tokens(*param.lifetime, out);
-            return;
-        }
-        out.push_back(*param.ident);
-    });
+    return write_params(generics, false);
 }
 
 auto where_clause_tokens(const Generics& generics) -> TokenStream {

@@ -66,6 +66,11 @@ auto peek_args_open(Cursor cursor, bool expr_style) -> bool;
 // Whether a generic argument here is a ConstArg: a literal, `-` and a
 // literal, `true`, `false` or a block.
 auto peek_const_arg(Cursor cursor) -> bool;
+// ConstArg:
+//     Literal | `-` Literal | `true` | `false` | BlockExpression
+// or with `any_ident` a ConstParamDefault, where any identifier stands in
+// for `true` and `false`.
+auto parse_const_value(ParseStream& input, bool any_ident) -> Status;
 
 // Whether the next tokens are exactly `:` (not the first half of `::`).
 auto peek_lone_colon(Cursor cursor) -> bool;

@@ -29,6 +29,26 @@ auto peek_const_arg(Cursor cursor) -> bool {
     return minus && minus->token->ch == '-' && minus->after.literal();
 }
 
+auto parse_const_value(ParseStream& input, bool any_ident) -> Status {
+    const Cursor cursor = input.cursor();
+    if (const auto block = cursor.group(Delimiter::Brace)) {
+        input.advance(block->after);
+        return Unit{};
+    }
+    if (const auto ident = cursor.ident();
+        ident && (any_ident || token::kKwTrue.peek(cursor) || token::kKwFalse.peek(cursor))) {
+        input.advance(ident->after);
+        return Unit{};
+    }
+    if (const auto minus = cursor.punct(); minus && minus->token->ch == '-') {
+        input.advance(minus->after);
+    } else if (any_ident && !input.peek(token::kLiteral)) {
+        return input.error("expected a constant: literal, identifier or block");
+    }
+    TRY(input.parse_literal());
+    return Unit{};
+}
+
 }  // namespace detail
 
 namespace {
@@ -46,27 +66,6 @@ auto parse_segment_ident(ParseStream& input) -> Result<Ident> {
         return *ident->token;
     }
     return input.parse_ident();
-}
-
-auto parse_const_arg(ParseStream& input) -> Status {
-    const Cursor cursor = input.cursor();
-    if (const auto block = cursor.group(Delimiter::Brace)) {
-        input.advance(block->after);
-        return Unit{};
-    }
-    if (const auto word = token::kKwTrue.after(cursor)) {
-        input.advance(*word);
-        return Unit{};
-    }
-    if (const auto word = token::kKwFalse.after(cursor)) {
-        input.advance(*word);
-        return Unit{};
-    }
-    if (const auto minus = cursor.punct(); minus && minus->token->ch == '-') {
-        input.advance(minus->after);
-    }
-    TRY(input.parse_literal());
-    return Unit{};
 }
 
 // The argument from `begin` to where `input` stands.
@@ -88,7 +87,7 @@ auto parse_binding(ParseStream& input, Cursor begin, std::size_t depth) -> Resul
     }
     TRY(input.parse(token::kEq));
     if (peek_const_arg(input.cursor())) {
-        TRY(parse_const_arg(input));
+        TRY(detail::parse_const_value(input, false));
         return make_argument(GenericArgument::Kind::AssocConst, begin, input, nullptr);
     }
     TRY_ASSIGN(Rc<Type> value, parse_type_at(input, true, depth + 1));
@@ -112,7 +111,7 @@ auto parse_generic_argument(ParseStream& input, std::size_t depth) -> Result<Gen
         return argument;
     }
     if (peek_const_arg(begin)) {
-        TRY(parse_const_arg(input));
+        TRY(detail::parse_const_value(input, false));
         return make_argument(GenericArgument::Kind::Const, begin, input, nullptr);
     }
     TRY_ASSIGN(Rc<Type> ty, parse_type_at(input, true, depth + 1));

@@ -66,17 +66,19 @@ auto parse_bound(ParseStream& input, std::size_t depth) -> Result<bool> {
     }
     if (input.peek(token::kParen)) {
         // `((Bound))`: the groups are opened in a loop, as delimiters nest
-        // deeper than the recursion may go.
-        Vec<Delimited> groups;
-        TRY_ASSIGN(Delimited outer, input.parse_group(token::kParen));
-        groups.push_back(MOVE(outer));
-        while (groups.back().content.peek(token::kParen)) {
-            TRY_ASSIGN(Delimited inner, groups.back().content.parse_group(token::kParen));
-            groups.push_back(MOVE(inner));
+        // deeper than the recursion may go. Each outer group's content is
+        // kept as where it stands after the group inside it.
+        Vec<Cursor> outer;
+        TRY_ASSIGN(Delimited group, input.parse_group(token::kParen));
+        while (group.content.peek(token::kParen)) {
+            TRY_ASSIGN(Delimited inner, group.content.parse_group(token::kParen));
+            outer.push_back(group.content.cursor());
+            group = inner;
         }
-        TRY_ASSIGN(const bool is_trait, parse_bound(groups.back().content, depth + groups.size()));
-        for (std::size_t i = groups.size(); i > 0; --i) {
-            TRY(groups[i - 1].content.expect_empty());
+        TRY_ASSIGN(const bool is_trait, parse_bound(group.content, depth + outer.size() + 1));
+        TRY(group.content.expect_empty());
+        for (std::size_t i = outer.size(); i > 0; --i) {
+            TRY(ParseStream(outer[i - 1]).expect_empty());
         }
         return is_trait;
     }
@@ -623,8 +625,8 @@ auto parse_type_no_plus(ParseStream& input) -> Result<Type> {
 // with an explicit stack. A `>` of `->` closes nothing.
 TypeTokens::TypeTokens(const TokenStream& tokens)
     : buffer_(tokens), first_(buffer_.begin().position()) {
-    // The `<` still open, a null entry where a group's tokens begin.
-    Vec<const BufferEntry*> open;
+    // The `<` still open, an empty entry where a group's tokens begin.
+    Vec<Option<Cursor>> open;
     Vec<Cursor> exits;
     Cursor cursor = buffer_.begin();
     while (true) {
@@ -632,7 +634,7 @@ TypeTokens::TypeTokens(const TokenStream& tokens)
             if (exits.empty()) {
                 break;
             }
-            while (open.back() != nullptr) {
+            while (open.back()) {
                 open.pop_back();
             }
             open.pop_back();
@@ -641,7 +643,7 @@ TypeTokens::TypeTokens(const TokenStream& tokens)
             continue;
         }
         if (const auto group = cursor.any_group()) {
-            open.push_back(nullptr);
+            open.push_back(None);
             exits.push_back(group->after);
             cursor = group->inside;
             continue;
@@ -652,9 +654,9 @@ TypeTokens::TypeTokens(const TokenStream& tokens)
         }
         const auto punct = cursor.punct();
         if (punct && punct->token->ch == '<') {
-            open.push_back(cursor.position());
-        } else if (punct && punct->token->ch == '>' && !open.empty() && open.back() != nullptr) {
-            const auto index = static_cast<std::size_t>(open.back() - first_);
+            open.push_back(cursor);
+        } else if (punct && punct->token->ch == '>' && !open.empty() && open.back()) {
+            const auto index = static_cast<std::size_t>(open.back()->position() - first_);
             while (index >= closing_.size()) {
                 closing_.push_back(None);
             }

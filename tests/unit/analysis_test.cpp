@@ -575,15 +575,13 @@ TEST(BoundInference, AugmentWhereClause) {
         for (const auto& [ty, bound] : c.inserts) {
             bounds.insert(lexed(ty), lexed(bound));
         }
-        const syntax::WhereClause first =
-            value_of(bounds.augment_where_clause(item.input->generics));
+        const syntax::WhereClause first = bounds.augment_where_clause(item.input->generics);
         const std::string printed = std_string(type_key(into_tokens(first)));
         EXPECT_EQ(printed, key_of(c.expected));
         // The item's generics stay as they were; a second call gives the same.
         EXPECT_EQ(type_key(where_clause_tokens(item.input->generics)), before);
-        EXPECT_EQ(
-            type_key(into_tokens(value_of(bounds.augment_where_clause(item.input->generics)))),
-            printed);
+        EXPECT_EQ(type_key(into_tokens(bounds.augment_where_clause(item.input->generics))),
+                  printed);
     }
 }
 
@@ -595,7 +593,7 @@ TEST(BoundInference, FirstInsertionKeepsItsSpans) {
     InferredBounds bounds;
     bounds.insert(*data.variants[0].fields[0].ty, Trait::Display);
     bounds.insert(*data.variants[1].fields[0].ty, Trait::Debug);
-    const TokenStream where = into_tokens(value_of(bounds.augment_where_clause(*data.generics)));
+    const TokenStream where = into_tokens(bounds.augment_where_clause(*data.generics));
     ASSERT_GE(where.size(), 2u);
     EXPECT_EQ(item.offset(where[0].span()), std::string::npos);
     EXPECT_EQ(item.offset(where[1].span()), item.text.find("Box<T>"));
