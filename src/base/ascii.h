@@ -17,13 +17,15 @@ inline auto is_ascii_upper(char c) -> bool {
     return c >= 'A' && c <= 'Z';
 }
 
+// The tests below spell their ranges out rather than call one another: an
+// unoptimised build makes a call of each, and they run per character.
 inline auto is_ascii_alpha(char c) -> bool {
-    return (c >= 'a' && c <= 'z') || is_ascii_upper(c);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 // A letter, a digit or `_`: what an ASCII identifier is made of.
 inline auto is_ascii_word(char c) -> bool {
-    return is_ascii_alpha(c) || is_ascii_digit(c) || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 // The value of a hexadecimal digit of either case.
