@@ -39,6 +39,26 @@ inline constexpr bool kSameType = false;
 template <class T>
 inline constexpr bool kSameType<T, T> = true;
 
+// Whether destroying a T does nothing, and whether a T also copies as its
+// bytes do. A union's destructor, copy constructor and copy assignment are
+// deleted unless its member's are trivial, so a union holding a T asks that
+// of T (the standard traits would need <type_traits>). Containers leave out
+// the calls such a T does not need, which an unoptimised build would make.
+template <class T>
+union TrivialityProbe {
+    T value;
+};
+template <class T>
+inline constexpr bool kTriviallyDestructible = requires(TrivialityProbe<T>& probe) {
+    probe.~TrivialityProbe();
+};
+template <class T>
+inline constexpr bool kTriviallyCopyable = requires(TrivialityProbe<T>& probe) {
+    TrivialityProbe<T>(static_cast<const TrivialityProbe<T>&>(probe));
+    probe = static_cast<const TrivialityProbe<T>&>(probe);
+    probe.~TrivialityProbe();
+};
+
 // std::move as a cast, which <utility> would bring as a function: an
 // unoptimised build calls a function at every move. decltype((x)) keeps the
 // operand's const, as std::move does. (std::forward is written out as

@@ -11,17 +11,6 @@ struct NoneType {
 };
 inline constexpr NoneType None{0};
 
-// Whether destroying a T does nothing: a union holding one then has a
-// destructor (for any other T, the union's destructor is deleted).
-template <class T>
-union DestructionProbe {
-    T value;
-};
-template <class T>
-inline constexpr bool kTriviallyDestructible = requires(DestructionProbe<T>& probe) {
-    probe.~DestructionProbe();
-};
-
 // An Option's T in place and whether it is there. Destroying it destroys the
 // T; for a T with nothing to destroy, it has no destructor of its own, so that
 // an unoptimised build has nothing to call and no cleanup to lay out where an

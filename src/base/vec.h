@@ -30,27 +30,12 @@ inline constexpr bool kMovedFromOwnsNothing = requires {
     requires T::kMovedFromOwnsNothing;
 };
 
-// Whether T copies as its bytes do and has nothing to destroy. A union's
-// copy constructor, copy assignment and destructor are deleted unless its
-// member's are trivial, so these ask that of T. Vec copies such elements by
-// assignment and moves them with memcpy: storage from allocate (malloc)
-// holds them without construction, and an unoptimised build copies them in
-// place where a placement new is a call.
-template <class T>
-union TrivialityProbe {
-    T value;
-};
-template <class T>
-inline constexpr bool kTriviallyCopyable = requires(TrivialityProbe<T>& probe) {
-    TrivialityProbe<T>(static_cast<const TrivialityProbe<T>&>(probe));
-    probe = static_cast<const TrivialityProbe<T>&>(probe);
-    probe.~TrivialityProbe();
-};
-
 // Elements in one heap buffer, in order. Copies are deep. Pointers into the
 // buffer stay valid until it grows. An empty Vec owns no memory, and its
 // destruction is a constant expression, so that an empty one may be a
-// constant.
+// constant. Elements that copy as their bytes do are written by assignment
+// and moved with memcpy (the heap's storage holds them without construction),
+// where an unoptimised build would call the placement new.
 template <class T>
 class Vec {
 public:
