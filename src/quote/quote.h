@@ -55,11 +55,11 @@ void to_tokens(const Option<T>& value, TokenStream& out) {
 struct Binding {
     // A single interpolation.
     template <class T>
-    Binding(Str name, const T& value) : name(name), value(&value), write(&write_value<T>) {}
-    Binding(Str name, TokenStream&& tokens)
+    Binding(const char* name, const T& value) : name(name), value(&value), write(&write_value<T>) {}
+    Binding(const char* name, TokenStream&& tokens)
         : name(name), value(&tokens), write(&write_value<TokenStream>), movable(&tokens) {}
     template <class T>
-    Binding(Str name, Result<T>&& result) : name(name) {
+    Binding(const char* name, Result<T>&& result) : name(name) {
         if (!result.ok()) {
             error = &result.error();
             return;
@@ -71,13 +71,15 @@ struct Binding {
         }
     }
     // A sequence for repetition.
-    Binding(Str name, const Vec<TokenStream>& sequence) : name(name), sequence(&sequence) {}
-    Binding(Str name, Vec<TokenStream>&& sequence)
+    Binding(const char* name, const Vec<TokenStream>& sequence) : name(name), sequence(&sequence) {}
+    Binding(const char* name, Vec<TokenStream>&& sequence)
         : name(name), sequence(&sequence), movable_sequence(&sequence) {}
 
     auto is_sequence() const -> bool { return sequence != nullptr; }
 
-    Str name;
+    // The placeholder's name, a literal: quote measures it once per call
+    // rather than each call site before the call.
+    const char* name;
     // A single interpolation: the value and the function that writes it.
     const void* value = nullptr;
     void (*write)(const void* value, TokenStream& out) = nullptr;
