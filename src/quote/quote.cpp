@@ -109,19 +109,19 @@ public:
             if (bindings_[i].error != nullptr) {
                 return Error(*bindings_[i].error);
             }
-            names_[i] = Str(bindings_[i].name);
+            name_sizes_[i] = length_of(bindings_[i].name);
             element_[i] = kNoElement;
             uses_[i] = 0;
             for (std::size_t j = 0; j < i; ++j) {
-                if (names_[j] == names_[i]) {
-                    return fail("binding `" + names_[i] + "` is given twice");
+                if (name(j) == name(i)) {
+                    return fail("binding `" + name(i) + "` is given twice");
                 }
             }
         }
         TRY(count_uses(0, size_));
         for (std::size_t i = 0; i < count_; ++i) {
             if (uses_[i] == 0) {
-                return fail("binding `" + names_[i] + "` is not used by the template");
+                return fail("binding `" + name(i) + "` is not used by the template");
             }
         }
         // Room for what the template's own level most likely writes, so that
@@ -160,6 +160,9 @@ private:
     };
 
     auto text() const -> Str { return Str(chars_, size_); }
+    auto name(std::size_t binding) const -> Str {
+        return Str(bindings_[binding].name, name_sizes_[binding]);
+    }
 
     auto fail(Str what) const -> Error {
         return Error::internal_error("template `" + template_label(text()) + "`: " + what);
@@ -198,8 +201,7 @@ private:
         const char* chars = name.data();
         const std::size_t size = name.size();
         for (std::size_t i = 0; i < count_; ++i) {
-            const Str bound = names_[i];
-            if (bound.size() == size && std::memcmp(bound.data(), chars, size) == 0) {
+            if (name_sizes_[i] == size && std::memcmp(bindings_[i].name, chars, size) == 0) {
                 return i;
             }
         }
@@ -467,7 +469,7 @@ private:
         }
         const std::size_t element = element_[index];
         if (element == kNoElement) {
-            return fail("sequence `$" + names_[index] + "` used outside a repetition");
+            return fail("sequence `$" + name(index) + "` used outside a repetition");
         }
         if (binding.movable_sequence != nullptr && uses_[index] == 1 && repetitions == 1) {
             out.extend(MOVE((*binding.movable_sequence)[element]));
@@ -539,9 +541,9 @@ private:
     std::size_t size_;
     const Binding* bindings_;
     std::size_t count_;
-    // Per binding: its name, how often the template names it, and the
-    // element of a sequence that the enclosing repetitions select.
-    Str names_[kMaxBindings];
+    // Per binding: the length of its name, how often the template names it,
+    // and the element of a sequence that the enclosing repetitions select.
+    std::size_t name_sizes_[kMaxBindings];
     std::size_t uses_[kMaxBindings];
     std::size_t element_[kMaxBindings];
     // The first placeholders of the template, in its order: where each `$`
