@@ -232,43 +232,45 @@ struct NamedLocal {
     String kept;
 };
 
-// Reads the name at the start of `rest`: a positional index that is no field
-// and identifier text that cannot be an identifier are kept as written.
-// Nothing for an index beyond u32.
-auto read_placeholder_name(Str& rest, MemberPositions& positions) -> Option<NamedLocal> {
+// Reads the name at the start of `rest` into `name`: a positional index that
+// is no field and identifier text that cannot be an identifier are kept as
+// written. False for an index beyond u32.
+auto read_placeholder_name(Str& rest, MemberPositions& positions, NamedLocal& name) -> bool {
     const char next = rest.front();
     if (is_ascii_digit(next)) {
         String digits = take_int(rest);
         const Option<std::uint32_t> index = parse_u32(digits);
         if (!index) {
-            return None;
+            return false;
         }
-        const Option<std::size_t> position = positions.find(*index);
-        if (!position) {
+        name.position = positions.find(*index);
+        if (!name.position) {
             // Not a field: the placeholder refers to the user's own arguments.
-            return NamedLocal{.local = {}, .position = None, .kept = MOVE(digits)};
+            name.kept = MOVE(digits);
+        } else {
+            name.local = "_" + decimal(*index);
         }
-        return NamedLocal{.local = "_" + decimal(*index), .position = position, .kept = {}};
+        return true;
     }
     if (is_ascii_alpha(next) || next == '_') {
         String ident = take_ident(rest);
         if (!is_usable_ident(ident)) {
             // Left as written for the formatting macro to report.
-            return NamedLocal{.local = {}, .position = None, .kept = MOVE(ident)};
+            name.kept = MOVE(ident);
+        } else {
+            name.position = positions.find(Str(ident));
+            name.local = MOVE(ident);
         }
-        const Option<std::size_t> position = positions.find(Str(ident));
-        return NamedLocal{.local = MOVE(ident), .position = position, .kept = {}};
     }
-    return NamedLocal{};
+    return true;
 }
 
-// Reads the placeholders of a format string's value: `{{` escapes are kept,
-// a positional index that is no field and identifier text that cannot be an
-// identifier are left as written, and every other name becomes a
-// placeholder. Nothing when the string ends inside a placeholder or holds an
-// index beyond u32, which the formatting macro reports as written.
-auto scan_placeholders(Str rest, MemberPositions& positions) -> Option<Shorthand> {
-    Shorthand shorthand;
+// Reads the placeholders of a format string's value into `shorthand`: `{{`
+// escapes are kept, a positional index that is no field and identifier text
+// that cannot be an identifier are left as written, and every other name
+// becomes a placeholder. False when the string ends inside a placeholder or
+// holds an index beyond u32, which the formatting macro reports as written.
+auto scan_placeholders(Str rest, MemberPositions& positions, Shorthand& shorthand) -> bool {
     std::size_t braces = 0;
     for (const char c : rest) {
         braces += c == '{' ? 1 : 0;
@@ -283,23 +285,23 @@ auto scan_placeholders(Str rest, MemberPositions& positions) -> Option<Shorthand
             continue;
         }
         if (rest.empty()) {
-            return None;
+            return false;
         }
 
-        Option<NamedLocal> name = read_placeholder_name(rest, positions);
-        if (!name) {
-            return None;
+        NamedLocal name;
+        if (!read_placeholder_name(rest, positions, name)) {
+            return false;
         }
-        if (name->local.empty()) {
-            shorthand.text.append(name->kept);
+        if (name.local.empty()) {
+            shorthand.text.append(name.kept);
             continue;
         }
-        String local = MOVE(name->local);
-        const Option<std::size_t> position = name->position;
+        String local = MOVE(name.local);
+        const Option<std::size_t> position = name.position;
         if (position) {
             const std::size_t close = rest.find('}');
             if (close == Str::npos) {
-                return None;
+                return false;
             }
             shorthand.field_traits.insert(
                 FieldTrait{.position = *position, .trait = trait_for_spec(rest.substr(0, close))});
@@ -314,7 +316,7 @@ auto scan_placeholders(Str rest, MemberPositions& positions) -> Option<Shorthand
         });
     }
     shorthand.text.append(rest);
-    return shorthand;
+    return true;
 }
 
 // Appends `, NAME = LOCAL` to the arguments for each placeholder whose name
@@ -371,14 +373,14 @@ void expand_shorthand(Display& display, const Vec<Field>& fields) {
         display.uses_format_macro = true;
     }
     MemberPositions positions(fields);
-    Option<Shorthand> shorthand = scan_placeholders(*value, positions);
-    if (!shorthand) {
+    Shorthand shorthand;
+    if (!scan_placeholders(*value, positions, shorthand)) {
         return;
     }
     const Span span = display.fmt.span;
-    display.calls_as_display = append_named_args(display.args, shorthand->placeholders, span);
-    display.fmt = make_string_literal(shorthand->text, span);
-    display.field_traits = MOVE(shorthand->field_traits);
+    display.calls_as_display = append_named_args(display.args, shorthand.placeholders, span);
+    display.fmt = make_string_literal(shorthand.text, span);
+    display.field_traits = MOVE(shorthand.field_traits);
 }
 
 }  // namespace causeway::derive
