@@ -4,6 +4,7 @@
 #include "base/string.h"
 #include "base/vec.h"
 #include "derive/prop.h"
+#include "derive/refuse.h"
 #include "derive/type_key.h"
 
 namespace causeway::derive {
@@ -18,14 +19,6 @@ auto first_source_marker(const Vec<Field>& fields) -> const syntax::Attribute* {
         }
     }
     return nullptr;
-}
-
-// A failed status: `message` over some tokens or over a range of spans.
-auto refuse(const TokenStream& tokens, const char* message) -> Status {
-    return Error::new_spanned(tokens, message);
-}
-auto refuse(SpanRange spans, const char* message) -> Status {
-    return Error::new_spanned(spans, message);
 }
 
 // A lifetime by its identifier: `'static` or another.
