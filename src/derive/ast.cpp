@@ -22,13 +22,13 @@ void to_tokens(const Member& member, TokenStream& out) {
     out.push_back(make_integer_literal(member.index, member.span));
 }
 
-auto Field::multiple_from_syn(const syntax::Fields& fields, const ParamsInScope& scope, Span span)
-    -> Result<Vec<Field>> {
-    Vec<Field> out;
+auto Field::multiple_from_syn(const syntax::Fields& fields, const ParamsInScope& scope, Span span,
+                              Vec<Field>& out) -> Status {
     out.reserve(fields.fields.size());
     for (std::size_t i = 0; i < fields.fields.size(); ++i) {
         const syntax::Field& field = fields.fields[i];
-        TRY_ASSIGN(Attrs attrs, attr::get(field.attrs));
+        Attrs attrs;
+        TRY(attr::get(field.attrs, attrs));
         // A named field stands for itself; field N of a tuple is `N` at `span`.
         Member member;
         if (field.ident) {
@@ -46,16 +46,18 @@ auto Field::multiple_from_syn(const syntax::Fields& fields, const ParamsInScope&
             .mentions_type_param = scope.intersects(field.ty),
         });
     }
-    return out;
+    return Unit{};
 }
 
 namespace {
 
 auto struct_from_syn(const syntax::DeriveInput& input) -> Result<Input> {
-    TRY_ASSIGN(Attrs attrs, attr::get(input.attrs));
+    Attrs attrs;
+    TRY(attr::get(input.attrs, attrs));
     const ParamsInScope scope(input.generics);
     const Span span = attrs.span().value_or(Span::call_site());
-    TRY_ASSIGN(Vec<Field> fields, Field::multiple_from_syn(input.fields, scope, span));
+    Vec<Field> fields;
+    TRY(Field::multiple_from_syn(input.fields, scope, span, fields));
     if (attrs.display) {
         expand_shorthand(*attrs.display, fields);
     }
@@ -72,15 +74,18 @@ auto struct_from_syn(const syntax::DeriveInput& input) -> Result<Input> {
 // display or `transparent` keyword, else at the enum's, else at the call
 // site.
 auto enum_from_syn(const syntax::DeriveInput& input) -> Result<Input> {
-    TRY_ASSIGN(Attrs attrs, attr::get(input.attrs));
+    Attrs attrs;
+    TRY(attr::get(input.attrs, attrs));
     const ParamsInScope scope(input.generics);
     const Span span = attrs.span().value_or(Span::call_site());
     Vec<Variant> variants;
     variants.reserve(input.variants.size());
     for (const syntax::Variant& parsed : input.variants) {
-        TRY_ASSIGN(Attrs variant_attrs, attr::get(parsed.attrs));
+        Attrs variant_attrs;
+        TRY(attr::get(parsed.attrs, variant_attrs));
         const Span member_span = variant_attrs.span().value_or(span);
-        TRY_ASSIGN(Vec<Field> fields, Field::multiple_from_syn(parsed.fields, scope, member_span));
+        Vec<Field> fields;
+        TRY(Field::multiple_from_syn(parsed.fields, scope, member_span, fields));
         if (!variant_attrs.display) {
             variant_attrs.display = attrs.display;
         }

@@ -288,8 +288,7 @@ auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> 
 
 namespace attr {
 
-auto get(const Vec<syntax::Attribute>& attrs) -> Result<Attrs> {
-    Attrs out;
+auto get(const Vec<syntax::Attribute>& attrs, Attrs& out) -> Status {
     for (const syntax::Attribute& attribute : attrs) {
         const Ident* name = helper_name(attribute);
         if (name == nullptr) {
@@ -305,7 +304,7 @@ auto get(const Vec<syntax::Attribute>& attrs) -> Result<Attrs> {
             TRY(set_marker(out.from, attribute, "duplicate #[from] attribute"));
         }
     }
-    return out;
+    return Unit{};
 }
 
 }  // namespace attr
