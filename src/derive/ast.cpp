@@ -51,11 +51,10 @@ auto Field::multiple_from_syn(const syntax::Fields& fields, const ParamsInScope&
 
 namespace {
 
-auto struct_from_syn(const syntax::DeriveInput& input) -> Result<Input> {
-    Attrs attrs;
-    TRY(attr::get(input.attrs, attrs));
-    const ParamsInScope scope(input.generics);
-    const Span span = attrs.span().value_or(Span::call_site());
+// A struct, from its own attributes, the type parameters in its scope and the
+// span of its positional members.
+auto struct_from_syn(const syntax::DeriveInput& input, Attrs& attrs, const ParamsInScope& scope,
+                     Span span) -> Result<Input> {
     Vec<Field> fields;
     TRY(Field::multiple_from_syn(input.fields, scope, span, fields));
     if (attrs.display) {
@@ -71,13 +70,9 @@ auto struct_from_syn(const syntax::DeriveInput& input) -> Result<Input> {
 
 // Each variant inherits the enum's display, or else its transparency, when
 // it has neither of its own. Positional members stand at the variant's own
-// display or `transparent` keyword, else at the enum's, else at the call
-// site.
-auto enum_from_syn(const syntax::DeriveInput& input) -> Result<Input> {
-    Attrs attrs;
-    TRY(attr::get(input.attrs, attrs));
-    const ParamsInScope scope(input.generics);
-    const Span span = attrs.span().value_or(Span::call_site());
+// display or `transparent` keyword, else at the enum's span.
+auto enum_from_syn(const syntax::DeriveInput& input, Attrs& attrs, const ParamsInScope& scope,
+                   Span span) -> Result<Input> {
     Vec<Variant> variants;
     variants.reserve(input.variants.size());
     for (const syntax::Variant& parsed : input.variants) {
@@ -112,15 +107,19 @@ auto enum_from_syn(const syntax::DeriveInput& input) -> Result<Input> {
 }  // namespace
 
 auto Input::from_syn(const syntax::DeriveInput& input) -> Result<Input> {
-    switch (input.data) {
-        case syntax::DeriveInput::Data::Struct:
-            return struct_from_syn(input);
-        case syntax::DeriveInput::Data::Enum:
-            return enum_from_syn(input);
-        case syntax::DeriveInput::Data::Union:
-            break;
+    if (input.data == syntax::DeriveInput::Data::Union) {
+        return Error::new_spanned(input.tokens, "union as errors are not supported");
     }
-    return Error::new_spanned(input.tokens, "union as errors are not supported");
+    Attrs attrs;
+    TRY(attr::get(input.attrs, attrs));
+    const ParamsInScope scope(input.generics);
+    // Positional members stand at the item's display or `transparent`
+    // keyword, else at the call site.
+    const Span span = attrs.span().value_or(Span::call_site());
+    if (input.data == syntax::DeriveInput::Data::Struct) {
+        return struct_from_syn(input, attrs, scope, span);
+    }
+    return enum_from_syn(input, attrs, scope, span);
 }
 
 }  // namespace causeway::derive
