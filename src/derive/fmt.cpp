@@ -201,27 +201,72 @@ auto named_args(const TokenStream& args) -> SortedSet<String> {
     return explicit_named_args(stream).named;
 }
 
-// A placeholder that names a local: a field (`{name}`, `{0:?}`) or a
-// variable of the user's (`{name}` for no field).
-struct Placeholder {
-    // The argument name it is given (`name`, `_0`), which is also the local
-    // it reads; for a raw identifier the name is `r_name` and the local
-    // `r#name`.
-    String arg_name;
-    bool raw = false;
-    // A field written without a spec, formatted through AsDisplay.
-    bool as_display = false;
+// A format string with its placeholders' names replaced by argument names,
+// and the display's arguments with `, NAME = LOCAL` appended, all at `span`,
+// for each placeholder whose name no argument binds yet.
+class Shorthand {
+public:
+    Shorthand(const TokenStream& args, Span span) : args_(args), span_(span) {}
 
-    auto local() const -> Text { return raw ? Text("r#" + arg_name.substr(2)) : Text(arg_name); }
-};
+    // Binds the argument `arg_name` (`name`, `_0`; `r_name` for a raw
+    // identifier, whose local `raw_local` is `r#name`) to the local of the
+    // same spelling, unless an argument binds the name already; with
+    // `.as_display()` after a field written without a spec. At most
+    // `max_count` placeholders are added in all.
+    void add_placeholder(String arg_name, Str raw_local, bool as_display, std::size_t max_count);
+    // Gives `args` the new arguments, if a placeholder was added.
+    void replace_args(TokenStream& args) {
+        if (started_) {
+            args = MOVE(new_args_);
+        }
+    }
+    // Whether any `.as_display()` was appended.
+    auto calls_as_display() const -> bool { return as_display_; }
 
-// A format string with its placeholders' names replaced by argument names.
-struct Shorthand {
     String text;
-    // In order of appearance, repeats included.
-    Vec<Placeholder> placeholders;
     FieldTraits field_traits;
+
+private:
+    const TokenStream& args_;
+    Span span_;
+    // Set at the first placeholder, which reads the names the arguments bind.
+    bool started_ = false;
+    SortedSet<String> named_;
+    TokenStream new_args_;
+    bool trailing_comma_ = false;
+    bool as_display_ = false;
 };
+
+void Shorthand::add_placeholder(String arg_name, Str raw_local, bool as_display,
+                                std::size_t max_count) {
+    if (!started_) {
+        started_ = true;
+        named_ = named_args(args_);
+        // A placeholder adds at most seven trees: `, name = local.as_display()`.
+        new_args_.reserve(args_.size() + 7 * max_count);
+        new_args_.extend(args_);
+        trailing_comma_ = !args_.empty() && args_.back().is_punct(',');
+    }
+    if (!named_.insert(arg_name)) {
+        return;
+    }
+    if (!trailing_comma_) {
+        append_punct(new_args_, ",", span_);
+    }
+    trailing_comma_ = false;
+    // The argument and the local share one text where they are spelled
+    // alike; the method's name views the program's own text.
+    const Text name(MOVE(arg_name));
+    new_args_.push_back(Ident{.text = name, .span = span_});
+    append_punct(new_args_, "=", span_);
+    new_args_.push_back(Ident{.text = raw_local.empty() ? name : Text(raw_local), .span = span_});
+    if (as_display) {
+        append_punct(new_args_, ".", span_);
+        new_args_.push_back(Ident{.text = Text::borrowed("as_display"), .span = span_});
+        new_args_.push_back(make_group(Delimiter::Parenthesis, TokenStream{}, span_));
+        as_display_ = true;
+    }
+}
 
 // What follows a placeholder's `{`: the local it names, with the field's
 // position when it is one, or else text that is kept as written (possibly
@@ -275,7 +320,6 @@ auto scan_placeholders(Str rest, MemberPositions& positions, Shorthand& shorthan
     for (const char c : rest) {
         braces += c == '{' ? 1 : 0;
     }
-    shorthand.placeholders.reserve(braces);
     for (std::size_t open = rest.find('{'); open != Str::npos; open = rest.find('{')) {
         shorthand.text.append(rest.substr(0, open + 1));
         rest.remove_prefix(open + 1);
@@ -306,58 +350,18 @@ auto scan_placeholders(Str rest, MemberPositions& positions, Shorthand& shorthan
             shorthand.field_traits.insert(
                 FieldTrait{.position = *position, .trait = trait_for_spec(rest.substr(0, close))});
         }
-        const bool raw = local.starts_with("r#");
-        String arg_name = raw ? "r_" + local.substr(2) : MOVE(local);
-        shorthand.text.append(arg_name);
-        shorthand.placeholders.push_back(Placeholder{
-            .arg_name = MOVE(arg_name),
-            .raw = raw,
-            .as_display = position && rest.starts_with('}'),
-        });
+        const bool as_display = position && rest.starts_with('}');
+        if (local.starts_with("r#")) {
+            String arg_name = "r_" + local.substr(2);
+            shorthand.text.append(arg_name);
+            shorthand.add_placeholder(MOVE(arg_name), local, as_display, braces);
+        } else {
+            shorthand.text.append(local);
+            shorthand.add_placeholder(MOVE(local), {}, as_display, braces);
+        }
     }
     shorthand.text.append(rest);
     return true;
-}
-
-// Appends `, NAME = LOCAL` to the arguments for each placeholder whose name
-// no argument binds yet, with `.as_display()` after a field that its first
-// placeholder writes without a spec; all at `span`. Whether any
-// `.as_display()` was appended.
-auto append_named_args(TokenStream& args, const Vec<Placeholder>& placeholders, Span span) -> bool {
-    if (placeholders.empty()) {
-        return false;
-    }
-    SortedSet<String> named = named_args(args);
-    // A placeholder adds at most seven trees: `, name = local.as_display()`.
-    TokenStream new_args;
-    new_args.reserve(args.size() + 7 * placeholders.size());
-    new_args.extend(args);
-    bool trailing_comma = !args.empty() && args.back().is_punct(',');
-    bool as_display = false;
-    for (const Placeholder& placeholder : placeholders) {
-        if (!named.insert(placeholder.arg_name)) {
-            continue;
-        }
-        if (!trailing_comma) {
-            append_punct(new_args, ",", span);
-        }
-        // The argument and the local share one text where they are spelled
-        // alike; the method's name views the program's own text.
-        const Text name(placeholder.arg_name);
-        new_args.push_back(Ident{.text = name, .span = span});
-        append_punct(new_args, "=", span);
-        new_args.push_back(
-            Ident{.text = placeholder.raw ? placeholder.local() : name, .span = span});
-        if (placeholder.as_display) {
-            append_punct(new_args, ".", span);
-            new_args.push_back(Ident{.text = Text::borrowed("as_display"), .span = span});
-            new_args.push_back(make_group(Delimiter::Parenthesis, TokenStream{}, span));
-            as_display = true;
-        }
-        trailing_comma = false;
-    }
-    args = MOVE(new_args);
-    return as_display;
 }
 
 }  // namespace
@@ -373,12 +377,13 @@ void expand_shorthand(Display& display, const Vec<Field>& fields) {
         display.uses_format_macro = true;
     }
     MemberPositions positions(fields);
-    Shorthand shorthand;
+    const Span span = display.fmt.span;
+    Shorthand shorthand(display.args, span);
     if (!scan_placeholders(*value, positions, shorthand)) {
         return;
     }
-    const Span span = display.fmt.span;
-    display.calls_as_display = append_named_args(display.args, shorthand.placeholders, span);
+    shorthand.replace_args(display.args);
+    display.calls_as_display = shorthand.calls_as_display();
     display.fmt = make_string_literal(shorthand.text, span);
     display.field_traits = MOVE(shorthand.field_traits);
 }
