@@ -22,13 +22,13 @@ void to_tokens(const Member& member, TokenStream& out) {
     out.push_back(make_integer_literal(member.index, member.span));
 }
 
-auto Field::multiple_from_syn(const syntax::Fields& fields, const ParamsInScope& scope, Span span)
-    -> Result<Vec<Field>> {
-    Vec<Field> out;
+auto Field::multiple_from_syn(const syntax::Fields& fields, const ParamsInScope& scope, Span span,
+                              Vec<Field>& out) -> Status {
     out.reserve(fields.fields.size());
     for (std::size_t i = 0; i < fields.fields.size(); ++i) {
         const syntax::Field& field = fields.fields[i];
-        TRY_ASSIGN(Attrs attrs, attr::get(field.attrs));
+        Attrs attrs;
+        TRY(attr::get(field.attrs, attrs));
         // A named field stands for itself; field N of a tuple is `N` at `span`.
         Member member;
         if (field.ident) {
@@ -46,16 +46,17 @@ auto Field::multiple_from_syn(const syntax::Fields& fields, const ParamsInScope&
             .mentions_type_param = scope.intersects(field.ty),
         });
     }
-    return out;
+    return Unit{};
 }
 
 namespace {
 
-auto struct_from_syn(const syntax::DeriveInput& input) -> Result<Input> {
-    TRY_ASSIGN(Attrs attrs, attr::get(input.attrs));
-    const ParamsInScope scope(input.generics);
-    const Span span = attrs.span().value_or(Span::call_site());
-    TRY_ASSIGN(Vec<Field> fields, Field::multiple_from_syn(input.fields, scope, span));
+// A struct, from its own attributes, the type parameters in its scope and the
+// span of its positional members.
+auto struct_from_syn(const syntax::DeriveInput& input, Attrs& attrs, const ParamsInScope& scope,
+                     Span span) -> Result<Input> {
+    Vec<Field> fields;
+    TRY(Field::multiple_from_syn(input.fields, scope, span, fields));
     if (attrs.display) {
         expand_shorthand(*attrs.display, fields);
     }
@@ -69,18 +70,17 @@ auto struct_from_syn(const syntax::DeriveInput& input) -> Result<Input> {
 
 // Each variant inherits the enum's display, or else its transparency, when
 // it has neither of its own. Positional members stand at the variant's own
-// display or `transparent` keyword, else at the enum's, else at the call
-// site.
-auto enum_from_syn(const syntax::DeriveInput& input) -> Result<Input> {
-    TRY_ASSIGN(Attrs attrs, attr::get(input.attrs));
-    const ParamsInScope scope(input.generics);
-    const Span span = attrs.span().value_or(Span::call_site());
+// display or `transparent` keyword, else at the enum's span.
+auto enum_from_syn(const syntax::DeriveInput& input, Attrs& attrs, const ParamsInScope& scope,
+                   Span span) -> Result<Input> {
     Vec<Variant> variants;
     variants.reserve(input.variants.size());
     for (const syntax::Variant& parsed : input.variants) {
-        TRY_ASSIGN(Attrs variant_attrs, attr::get(parsed.attrs));
+        Attrs variant_attrs;
+        TRY(attr::get(parsed.attrs, variant_attrs));
         const Span member_span = variant_attrs.span().value_or(span);
-        TRY_ASSIGN(Vec<Field> fields, Field::multiple_from_syn(parsed.fields, scope, member_span));
+        Vec<Field> fields;
+        TRY(Field::multiple_from_syn(parsed.fields, scope, member_span, fields));
         if (!variant_attrs.display) {
             variant_attrs.display = attrs.display;
         }
@@ -107,15 +107,19 @@ auto enum_from_syn(const syntax::DeriveInput& input) -> Result<Input> {
 }  // namespace
 
 auto Input::from_syn(const syntax::DeriveInput& input) -> Result<Input> {
-    switch (input.data) {
-        case syntax::DeriveInput::Data::Struct:
-            return struct_from_syn(input);
-        case syntax::DeriveInput::Data::Enum:
-            return enum_from_syn(input);
-        case syntax::DeriveInput::Data::Union:
-            break;
+    if (input.data == syntax::DeriveInput::Data::Union) {
+        return Error::new_spanned(input.tokens, "union as errors are not supported");
     }
-    return Error::new_spanned(input.tokens, "union as errors are not supported");
+    Attrs attrs;
+    TRY(attr::get(input.attrs, attrs));
+    const ParamsInScope scope(input.generics);
+    // Positional members stand at the item's display or `transparent`
+    // keyword, else at the call site.
+    const Span span = attrs.span().value_or(Span::call_site());
+    if (input.data == syntax::DeriveInput::Data::Struct) {
+        return struct_from_syn(input, attrs, scope, span);
+    }
+    return enum_from_syn(input, attrs, scope, span);
 }
 
 }  // namespace causeway::derive

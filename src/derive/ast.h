@@ -35,9 +35,10 @@ struct Field {
     const syntax::Type* ty;
     bool mentions_type_param = false;
 
-    // The fields of one struct or variant; `span` stands for positional members.
+    // The fields of one struct or variant, into `out`; `span` stands for
+    // positional members.
     static auto multiple_from_syn(const syntax::Fields& fields, const ParamsInScope& scope,
-                                  Span span) -> Result<Vec<Field>>;
+                                  Span span, Vec<Field>& out) -> Status;
 };
 
 struct Variant {

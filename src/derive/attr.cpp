@@ -3,6 +3,7 @@
 #include "base/option.h"
 #include "base/string.h"
 #include "base/vec.h"
+#include "derive/refuse.h"
 #include "lex/literal.h"
 #include "quote/quote.h"
 #include "token/walk.h"
@@ -23,19 +24,19 @@ auto require_path_only(const syntax::Attribute& attr) -> Status {
         case syntax::Attribute::Style::Path:
             return Unit{};
         case syntax::Attribute::Style::List:
-            return Error::new_at(attr.list->span_open, "unexpected token in attribute");
+            return refuse_at(attr.list->span_open, "unexpected token in attribute");
         case syntax::Attribute::Style::NameValue:
-            return Error::new_at(attr.eq_span, "unexpected token in attribute");
+            return refuse_at(attr.eq_span, "unexpected token in attribute");
     }
     return Unit{};
 }
 
 // Records a bare marker attribute, refusing a second one on the same place.
 auto set_marker(const syntax::Attribute*& slot, const syntax::Attribute& attr,
-                Str duplicate_message) -> Status {
+                const char* duplicate_message) -> Status {
     TRY(require_path_only(attr));
     if (slot != nullptr) {
-        return Error::new_spanned(attr.tokens, String(duplicate_message));
+        return refuse(attr.tokens, duplicate_message);
     }
     slot = &attr;
     return Unit{};
@@ -238,11 +239,11 @@ namespace {
 // Reads `#[error(...)]` into `attrs.display` or `attrs.transparent`.
 auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> Status {
     if (attribute.style == syntax::Attribute::Style::Path) {
-        return Error::new_spanned(attribute.path.tokens,
-                                  "expected attribute arguments in parentheses: #[error(...)]");
+        return refuse(attribute.path.tokens,
+                      "expected attribute arguments in parentheses: #[error(...)]");
     }
     if (attribute.style == syntax::Attribute::Style::NameValue) {
-        return Error::new_at(attribute.eq_span, "expected parentheses: #[error(...)]");
+        return refuse_at(attribute.eq_span, "expected parentheses: #[error(...)]");
     }
     TRY_ASSIGN(ParseStream input, syntax::attribute_args(attribute));
     Lookahead1 lookahead = input.lookahead1();
@@ -259,8 +260,7 @@ auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> 
             TRY_ASSIGN(args, rewrite_dot_shorthand(input, false));
         }
         if (attrs.display) {
-            return Error::new_spanned(attribute.tokens,
-                                      "only one #[error(...)] attribute is allowed");
+            return refuse(attribute.tokens, "only one #[error(...)] attribute is allowed");
         }
         const bool uses_format_macro = !args.empty();
         attrs.display.emplace(Display{
@@ -276,8 +276,7 @@ auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> 
     if (lookahead.peek(kTransparent)) {
         TRY_ASSIGN(const Ident keyword, input.parse_keyword(kTransparent));
         if (attrs.transparent) {
-            return Error::new_spanned(attribute.tokens,
-                                      "duplicate #[error(transparent)] attribute");
+            return refuse(attribute.tokens, "duplicate #[error(transparent)] attribute");
         }
         attrs.transparent.emplace(Transparent{.attribute = &attribute, .span = keyword.span});
         return input.expect_empty();
@@ -289,8 +288,7 @@ auto parse_error_attribute(Attrs& attrs, const syntax::Attribute& attribute) -> 
 
 namespace attr {
 
-auto get(const Vec<syntax::Attribute>& attrs) -> Result<Attrs> {
-    Attrs out;
+auto get(const Vec<syntax::Attribute>& attrs, Attrs& out) -> Status {
     for (const syntax::Attribute& attribute : attrs) {
         const Ident* name = helper_name(attribute);
         if (name == nullptr) {
@@ -306,7 +304,7 @@ auto get(const Vec<syntax::Attribute>& attrs) -> Result<Attrs> {
             TRY(set_marker(out.from, attribute, "duplicate #[from] attribute"));
         }
     }
-    return out;
+    return Unit{};
 }
 
 }  // namespace attr

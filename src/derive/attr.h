@@ -72,8 +72,9 @@ inline constexpr TokenTest kTransparent{TokenTest::Kind::Keyword, "transparent",
 
 namespace attr {
 
-// Reads the helper attributes among the outer attributes of one item, variant or field.
-auto get(const Vec<syntax::Attribute>& attrs) -> Result<Attrs>;
+// Reads the helper attributes among the outer attributes of one item, variant
+// or field into `out`.
+auto get(const Vec<syntax::Attribute>& attrs, Attrs& out) -> Status;
 
 }  // namespace attr
 

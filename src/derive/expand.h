@@ -53,6 +53,10 @@ auto source_method(TokenStream checks, TokenStream body) -> Result<TokenStream>;
 // the rest is at `span`.
 auto as_dyn_error(const TokenStream& source_type, Result<TokenStream> field, Span span)
     -> Result<TokenStream>;
+// `::core::error::Error::source(...)` of a transparent field reached by
+// `field`, all at the `transparent` keyword.
+auto transparent_source(const Field& only, Result<TokenStream> field, Span transparent)
+    -> Result<TokenStream>;
 // Checks that the `#[backtrace]` field among the fields of one struct or
 // variant that is not its source is a backtrace; else nothing.
 auto backtrace_check(const Vec<Field>& fields) -> Result<TokenStream>;

@@ -19,19 +19,12 @@ auto source_arm(const Ident& name, const Variant& variant) -> Result<TokenStream
         CHECK(variant.fields.size() == 1);
         const Field& only = variant.fields.front();
         const Span transparent = variant.attrs.transparent->span;
-        static const Template kForward(R"rust(
-            ::core::error::Error::source($AS_DYN_ERROR)
-        )rust");
         static const Template kTransparentArm(R"rust(
             $NAME::$VARIANT { $MEMBER: transparent } => $FORWARD,
         )rust");
         // The binding is the pattern's own, reported at the keyword.
-        Result<TokenStream> forward = quote_spanned(
-            transparent, kForward,
-            {{"AS_DYN_ERROR",
-              as_dyn_error(only.ty->tokens,
-                           ident_tokens("transparent", Span::call_site_at(transparent)),
-                           transparent)}});
+        Result<TokenStream> forward = transparent_source(
+            only, ident_tokens("transparent", Span::call_site_at(transparent)), transparent);
         return quote(kTransparentArm, {
                                           {"NAME", name},
                                           {"VARIANT", variant.ident},

@@ -129,6 +129,16 @@ auto as_dyn_error(const TokenStream& source_type, Result<TokenStream> field, Spa
     return quote_spanned(span, kAsDynError, {{"TYPE", source_type}, {"FIELD", MOVE(field)}});
 }
 
+auto transparent_source(const Field& only, Result<TokenStream> field, Span transparent)
+    -> Result<TokenStream> {
+    static const Template kForward(R"rust(
+        ::core::error::Error::source($AS_DYN_ERROR)
+    )rust");
+    return quote_spanned(
+        transparent, kForward,
+        {{"AS_DYN_ERROR", as_dyn_error(only.ty->tokens, MOVE(field), transparent)}});
+}
+
 auto provide_method(const TokenStream& request, Result<TokenStream> body) -> Result<TokenStream> {
     // The runtime's macro writes the method where the compiler offers the
     // provide API, and nothing elsewhere; `self` and the request are passed

@@ -48,14 +48,7 @@ auto struct_source_body(const Struct& input) -> Result<TokenStream> {
         CHECK(input.fields.size() == 1);
         const Field& only = input.fields.front();
         const Span transparent = input.attrs.transparent->span;
-        static const Template kTransparentSource(R"rust(
-            ::core::error::Error::source($AS_DYN_ERROR)
-        )rust");
-        return quote_spanned(
-            transparent, kTransparentSource,
-            {{"AS_DYN_ERROR",
-              as_dyn_error(only.ty->tokens, self_member_ref(transparent, only.member),
-                           transparent)}});
+        return transparent_source(only, self_member_ref(transparent, only.member), transparent);
     }
     const Field* source = source_field(input.fields);
     if (source == nullptr) {

@@ -201,27 +201,72 @@ auto named_args(const TokenStream& args) -> SortedSet<String> {
     return explicit_named_args(stream).named;
 }
 
-// A placeholder that names a local: a field (`{name}`, `{0:?}`) or a
-// variable of the user's (`{name}` for no field).
-struct Placeholder {
-    // The argument name it is given (`name`, `_0`), which is also the local
-    // it reads; for a raw identifier the name is `r_name` and the local
-    // `r#name`.
-    String arg_name;
-    bool raw = false;
-    // A field written without a spec, formatted through AsDisplay.
-    bool as_display = false;
+// A format string with its placeholders' names replaced by argument names,
+// and the display's arguments with `, NAME = LOCAL` appended, all at `span`,
+// for each placeholder whose name no argument binds yet.
+class Shorthand {
+public:
+    Shorthand(const TokenStream& args, Span span) : args_(args), span_(span) {}
 
-    auto local() const -> Text { return raw ? Text("r#" + arg_name.substr(2)) : Text(arg_name); }
-};
+    // Binds the argument `arg_name` (`name`, `_0`; `r_name` for a raw
+    // identifier, whose local `raw_local` is `r#name`) to the local of the
+    // same spelling, unless an argument binds the name already; with
+    // `.as_display()` after a field written without a spec. At most
+    // `max_count` placeholders are added in all.
+    void add_placeholder(String arg_name, Str raw_local, bool as_display, std::size_t max_count);
+    // Gives `args` the new arguments, if a placeholder was added.
+    void replace_args(TokenStream& args) {
+        if (started_) {
+            args = MOVE(new_args_);
+        }
+    }
+    // Whether any `.as_display()` was appended.
+    auto calls_as_display() const -> bool { return as_display_; }
 
-// A format string with its placeholders' names replaced by argument names.
-struct Shorthand {
     String text;
-    // In order of appearance, repeats included.
-    Vec<Placeholder> placeholders;
     FieldTraits field_traits;
+
+private:
+    const TokenStream& args_;
+    Span span_;
+    // Set at the first placeholder, which reads the names the arguments bind.
+    bool started_ = false;
+    SortedSet<String> named_;
+    TokenStream new_args_;
+    bool trailing_comma_ = false;
+    bool as_display_ = false;
 };
+
+void Shorthand::add_placeholder(String arg_name, Str raw_local, bool as_display,
+                                std::size_t max_count) {
+    if (!started_) {
+        started_ = true;
+        named_ = named_args(args_);
+        // A placeholder adds at most seven trees: `, name = local.as_display()`.
+        new_args_.reserve(args_.size() + 7 * max_count);
+        new_args_.extend(args_);
+        trailing_comma_ = !args_.empty() && args_.back().is_punct(',');
+    }
+    if (!named_.insert(arg_name)) {
+        return;
+    }
+    if (!trailing_comma_) {
+        append_punct(new_args_, ",", span_);
+    }
+    trailing_comma_ = false;
+    // The argument and the local share one text where they are spelled
+    // alike; the method's name views the program's own text.
+    const Text name(MOVE(arg_name));
+    new_args_.push_back(Ident{.text = name, .span = span_});
+    append_punct(new_args_, "=", span_);
+    new_args_.push_back(Ident{.text = raw_local.empty() ? name : Text(raw_local), .span = span_});
+    if (as_display) {
+        append_punct(new_args_, ".", span_);
+        new_args_.push_back(Ident{.text = Text::borrowed("as_display"), .span = span_});
+        new_args_.push_back(make_group(Delimiter::Parenthesis, TokenStream{}, span_));
+        as_display_ = true;
+    }
+}
 
 // What follows a placeholder's `{`: the local it names, with the field's
 // position when it is one, or else text that is kept as written (possibly
@@ -232,48 +277,49 @@ struct NamedLocal {
     String kept;
 };
 
-// Reads the name at the start of `rest`: a positional index that is no field
-// and identifier text that cannot be an identifier are kept as written.
-// Nothing for an index beyond u32.
-auto read_placeholder_name(Str& rest, MemberPositions& positions) -> Option<NamedLocal> {
+// Reads the name at the start of `rest` into `name`: a positional index that
+// is no field and identifier text that cannot be an identifier are kept as
+// written. False for an index beyond u32.
+auto read_placeholder_name(Str& rest, MemberPositions& positions, NamedLocal& name) -> bool {
     const char next = rest.front();
     if (is_ascii_digit(next)) {
         String digits = take_int(rest);
         const Option<std::uint32_t> index = parse_u32(digits);
         if (!index) {
-            return None;
+            return false;
         }
-        const Option<std::size_t> position = positions.find(*index);
-        if (!position) {
+        name.position = positions.find(*index);
+        if (!name.position) {
             // Not a field: the placeholder refers to the user's own arguments.
-            return NamedLocal{.local = {}, .position = None, .kept = MOVE(digits)};
+            name.kept = MOVE(digits);
+        } else {
+            name.local = "_" + decimal(*index);
         }
-        return NamedLocal{.local = "_" + decimal(*index), .position = position, .kept = {}};
+        return true;
     }
     if (is_ascii_alpha(next) || next == '_') {
         String ident = take_ident(rest);
         if (!is_usable_ident(ident)) {
             // Left as written for the formatting macro to report.
-            return NamedLocal{.local = {}, .position = None, .kept = MOVE(ident)};
+            name.kept = MOVE(ident);
+        } else {
+            name.position = positions.find(Str(ident));
+            name.local = MOVE(ident);
         }
-        const Option<std::size_t> position = positions.find(Str(ident));
-        return NamedLocal{.local = MOVE(ident), .position = position, .kept = {}};
     }
-    return NamedLocal{};
+    return true;
 }
 
-// Reads the placeholders of a format string's value: `{{` escapes are kept,
-// a positional index that is no field and identifier text that cannot be an
-// identifier are left as written, and every other name becomes a
-// placeholder. Nothing when the string ends inside a placeholder or holds an
-// index beyond u32, which the formatting macro reports as written.
-auto scan_placeholders(Str rest, MemberPositions& positions) -> Option<Shorthand> {
-    Shorthand shorthand;
+// Reads the placeholders of a format string's value into `shorthand`: `{{`
+// escapes are kept, a positional index that is no field and identifier text
+// that cannot be an identifier are left as written, and every other name
+// becomes a placeholder. False when the string ends inside a placeholder or
+// holds an index beyond u32, which the formatting macro reports as written.
+auto scan_placeholders(Str rest, MemberPositions& positions, Shorthand& shorthand) -> bool {
     std::size_t braces = 0;
     for (const char c : rest) {
         braces += c == '{' ? 1 : 0;
     }
-    shorthand.placeholders.reserve(braces);
     for (std::size_t open = rest.find('{'); open != Str::npos; open = rest.find('{')) {
         shorthand.text.append(rest.substr(0, open + 1));
         rest.remove_prefix(open + 1);
@@ -283,79 +329,39 @@ auto scan_placeholders(Str rest, MemberPositions& positions) -> Option<Shorthand
             continue;
         }
         if (rest.empty()) {
-            return None;
+            return false;
         }
 
-        Option<NamedLocal> name = read_placeholder_name(rest, positions);
-        if (!name) {
-            return None;
+        NamedLocal name;
+        if (!read_placeholder_name(rest, positions, name)) {
+            return false;
         }
-        if (name->local.empty()) {
-            shorthand.text.append(name->kept);
+        if (name.local.empty()) {
+            shorthand.text.append(name.kept);
             continue;
         }
-        String local = MOVE(name->local);
-        const Option<std::size_t> position = name->position;
+        String local = MOVE(name.local);
+        const Option<std::size_t> position = name.position;
         if (position) {
             const std::size_t close = rest.find('}');
             if (close == Str::npos) {
-                return None;
+                return false;
             }
             shorthand.field_traits.insert(
                 FieldTrait{.position = *position, .trait = trait_for_spec(rest.substr(0, close))});
         }
-        const bool raw = local.starts_with("r#");
-        String arg_name = raw ? "r_" + local.substr(2) : MOVE(local);
-        shorthand.text.append(arg_name);
-        shorthand.placeholders.push_back(Placeholder{
-            .arg_name = MOVE(arg_name),
-            .raw = raw,
-            .as_display = position && rest.starts_with('}'),
-        });
+        const bool as_display = position && rest.starts_with('}');
+        if (local.starts_with("r#")) {
+            String arg_name = "r_" + local.substr(2);
+            shorthand.text.append(arg_name);
+            shorthand.add_placeholder(MOVE(arg_name), local, as_display, braces);
+        } else {
+            shorthand.text.append(local);
+            shorthand.add_placeholder(MOVE(local), {}, as_display, braces);
+        }
     }
     shorthand.text.append(rest);
-    return shorthand;
-}
-
-// Appends `, NAME = LOCAL` to the arguments for each placeholder whose name
-// no argument binds yet, with `.as_display()` after a field that its first
-// placeholder writes without a spec; all at `span`. Whether any
-// `.as_display()` was appended.
-auto append_named_args(TokenStream& args, const Vec<Placeholder>& placeholders, Span span) -> bool {
-    if (placeholders.empty()) {
-        return false;
-    }
-    SortedSet<String> named = named_args(args);
-    // A placeholder adds at most seven trees: `, name = local.as_display()`.
-    TokenStream new_args;
-    new_args.reserve(args.size() + 7 * placeholders.size());
-    new_args.extend(args);
-    bool trailing_comma = !args.empty() && args.back().is_punct(',');
-    bool as_display = false;
-    for (const Placeholder& placeholder : placeholders) {
-        if (!named.insert(placeholder.arg_name)) {
-            continue;
-        }
-        if (!trailing_comma) {
-            append_punct(new_args, ",", span);
-        }
-        // The argument and the local share one text where they are spelled
-        // alike; the method's name views the program's own text.
-        const Text name(placeholder.arg_name);
-        new_args.push_back(Ident{.text = name, .span = span});
-        append_punct(new_args, "=", span);
-        new_args.push_back(
-            Ident{.text = placeholder.raw ? placeholder.local() : name, .span = span});
-        if (placeholder.as_display) {
-            append_punct(new_args, ".", span);
-            new_args.push_back(Ident{.text = Text::borrowed("as_display"), .span = span});
-            new_args.push_back(make_group(Delimiter::Parenthesis, TokenStream{}, span));
-            as_display = true;
-        }
-        trailing_comma = false;
-    }
-    args = MOVE(new_args);
-    return as_display;
+    return true;
 }
 
 }  // namespace
@@ -371,14 +377,15 @@ void expand_shorthand(Display& display, const Vec<Field>& fields) {
         display.uses_format_macro = true;
     }
     MemberPositions positions(fields);
-    Option<Shorthand> shorthand = scan_placeholders(*value, positions);
-    if (!shorthand) {
+    const Span span = display.fmt.span;
+    Shorthand shorthand(display.args, span);
+    if (!scan_placeholders(*value, positions, shorthand)) {
         return;
     }
-    const Span span = display.fmt.span;
-    display.calls_as_display = append_named_args(display.args, shorthand->placeholders, span);
-    display.fmt = make_string_literal(shorthand->text, span);
-    display.field_traits = MOVE(shorthand->field_traits);
+    shorthand.replace_args(display.args);
+    display.calls_as_display = shorthand.calls_as_display();
+    display.fmt = make_string_literal(shorthand.text, span);
+    display.field_traits = MOVE(shorthand.field_traits);
 }
 
 }  // namespace causeway::derive

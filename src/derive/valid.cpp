@@ -4,6 +4,7 @@
 #include "base/string.h"
 #include "base/vec.h"
 #include "derive/prop.h"
+#include "derive/refuse.h"
 #include "derive/type_key.h"
 
 namespace causeway::derive {
@@ -69,12 +70,12 @@ auto check_non_field_attrs(const Attrs& attrs) -> Status {
     };
     for (const FieldOnly& attr : field_only) {
         if (attr.attribute != nullptr) {
-            return Error::new_spanned(attr.attribute->tokens, attr.message);
+            return refuse(attr.attribute->tokens, attr.message);
         }
     }
     if (attrs.display && attrs.transparent) {
-        return Error::new_spanned(attrs.display->attribute->tokens,
-                                  "cannot have both #[error(transparent)] and a display attribute");
+        return refuse(attrs.display->attribute->tokens,
+                      "cannot have both #[error(transparent)] and a display attribute");
     }
     return Unit{};
 }
@@ -89,41 +90,37 @@ struct MarkedFields {
 };
 
 // Finds the marked fields, refusing a repeated marker and a transparent field.
-auto find_marked_fields(const Vec<Field>& fields) -> Result<MarkedFields> {
-    MarkedFields marked;
+auto find_marked_fields(const Vec<Field>& fields, MarkedFields& marked) -> Status {
     for (const Field& field : fields) {
         if (field.attrs.from != nullptr) {
             if (marked.from != nullptr) {
-                return Error::new_spanned(field.attrs.from->tokens, "duplicate #[from] attribute");
+                return refuse(field.attrs.from->tokens, "duplicate #[from] attribute");
             }
             marked.from = &field;
         }
         if (field.attrs.source != nullptr) {
             if (marked.source != nullptr) {
-                return Error::new_spanned(field.attrs.source->tokens,
-                                          "duplicate #[source] attribute");
+                return refuse(field.attrs.source->tokens, "duplicate #[source] attribute");
             }
             marked.source = &field;
         }
         if (field.attrs.backtrace != nullptr) {
             if (marked.backtrace != nullptr) {
-                return Error::new_spanned(field.attrs.backtrace->tokens,
-                                          "duplicate #[backtrace] attribute");
+                return refuse(field.attrs.backtrace->tokens, "duplicate #[backtrace] attribute");
             }
             marked.backtrace = &field;
             marked.has_backtrace = true;
         }
         if (field.attrs.transparent) {
-            return Error::new_spanned(
-                field.attrs.transparent->attribute->tokens,
-                "#[error(transparent)] needs to go outside the enum or struct, "
-                "not on an individual field");
+            return refuse(field.attrs.transparent->attribute->tokens,
+                          "#[error(transparent)] needs to go outside the enum or struct, "
+                          "not on an individual field");
         }
         if (type_is_backtrace(*field.ty)) {
             marked.has_backtrace = true;
         }
     }
-    return marked;
+    return Unit{};
 }
 
 // Refuses a `#[from]` field that is not the source, or that stands beside
@@ -134,9 +131,8 @@ auto check_from_field(const Vec<Field>& fields, const MarkedFields& marked) -> S
         return Unit{};
     }
     if (marked.source != nullptr && !(from->member == marked.source->member)) {
-        return Error::new_spanned(
-            from->attrs.from->tokens,
-            "#[from] is only supported on the source field, not any other field");
+        return refuse(from->attrs.from->tokens,
+                      "#[from] is only supported on the source field, not any other field");
     }
     // A From conversion can fill in a backtrace beside the source, nothing else.
     std::size_t max_expected_fields = 1;
@@ -146,23 +142,23 @@ auto check_from_field(const Vec<Field>& fields, const MarkedFields& marked) -> S
         max_expected_fields = 2;
     }
     if (fields.size() > max_expected_fields) {
-        return Error::new_spanned(
-            from->attrs.from->tokens,
-            "deriving From requires no fields other than source and backtrace");
+        return refuse(from->attrs.from->tokens,
+                      "deriving From requires no fields other than source and backtrace");
     }
     return Unit{};
 }
 
 // The attribute checks across the fields of one list.
 auto check_field_attrs(const Vec<Field>& fields) -> Status {
-    TRY_ASSIGN(const MarkedFields marked, find_marked_fields(fields));
+    MarkedFields marked;
+    TRY(find_marked_fields(fields, marked));
     TRY(check_from_field(fields, marked));
     const Field* candidate = marked.source != nullptr ? marked.source : marked.from;
     if (candidate != nullptr && contains_non_static_lifetime(*candidate->ty)) {
-        return Error::new_spanned(candidate->ty->tokens,
-                                  "non-static lifetimes are not allowed in the source of an error, "
-                                  "because std::error::Error requires the source is dyn Error + "
-                                  "'static");
+        return refuse(candidate->ty->tokens,
+                      "non-static lifetimes are not allowed in the source of an error, "
+                      "because std::error::Error requires the source is dyn Error + "
+                      "'static");
     }
     return Unit{};
 }
@@ -170,10 +166,9 @@ auto check_field_attrs(const Vec<Field>& fields) -> Status {
 // A field's own check: it carries no display attribute.
 auto validate_field(const Field& field) -> Status {
     if (field.attrs.display) {
-        return Error::new_spanned(
-            field.attrs.display->attribute->tokens,
-            "not expected here; the #[error(...)] attribute belongs on top of a "
-            "struct or an enum variant");
+        return refuse(field.attrs.display->attribute->tokens,
+                      "not expected here; the #[error(...)] attribute belongs on top of a "
+                      "struct or an enum variant");
     }
     return Unit{};
 }
@@ -187,45 +182,36 @@ auto validate_fields(const Vec<Field>& fields) -> Status {
     return Unit{};
 }
 
-auto validate_struct(const Struct& item) -> Status {
-    TRY(check_non_field_attrs(item.attrs));
-    if (item.attrs.transparent) {
-        if (item.fields.size() != 1) {
-            return Error::new_spanned(item.attrs.transparent->attribute->tokens,
-                                      "#[error(transparent)] requires exactly one field");
+// The checks of a struct (`variant` null) or of an enum's variant: its own
+// attributes, the one field of a transparent form, then its fields.
+auto validate_fields_of(const Attrs& attrs, const Vec<Field>& fields, const Variant* variant)
+    -> Status {
+    TRY(check_non_field_attrs(attrs));
+    if (attrs.transparent) {
+        if (fields.size() != 1) {
+            const char* message = "#[error(transparent)] requires exactly one field";
+            // A variant's attribute may be the enum's, so the variant itself is what is wrong.
+            if (variant != nullptr) {
+                return refuse(variant->parsed->spans, message);
+            }
+            return refuse(attrs.transparent->attribute->tokens, message);
         }
-        if (const syntax::Attribute* source = first_source_marker(item.fields)) {
-            return Error::new_spanned(source->tokens,
-                                      "transparent error struct can't contain #[source]");
-        }
-    }
-    return validate_fields(item.fields);
-}
-
-auto validate_variant(const Variant& variant) -> Status {
-    TRY(check_non_field_attrs(variant.attrs));
-    if (variant.attrs.transparent) {
-        // The attribute may be the enum's, so the variant itself is what is wrong.
-        if (variant.fields.size() != 1) {
-            return Error::new_spanned(variant.parsed->spans,
-                                      "#[error(transparent)] requires exactly one field");
-        }
-        if (const syntax::Attribute* source = first_source_marker(variant.fields)) {
-            return Error::new_spanned(source->tokens,
-                                      "transparent variant can't contain #[source]");
+        if (const syntax::Attribute* source = first_source_marker(fields)) {
+            return refuse(source->tokens, variant != nullptr
+                                              ? "transparent variant can't contain #[source]"
+                                              : "transparent error struct can't contain #[source]");
         }
     }
-    return validate_fields(variant.fields);
+    return validate_fields(fields);
 }
 
 auto validate_enum(const Enum& item) -> Status {
     TRY(check_non_field_attrs(item.attrs));
     const bool display = has_display(item);
     for (const Variant& variant : item.variants) {
-        TRY(validate_variant(variant));
+        TRY(validate_fields_of(variant.attrs, variant.fields, &variant));
         if (display && !variant.attrs.display && !variant.attrs.transparent) {
-            return Error::new_spanned(variant.parsed->spans,
-                                      "missing #[error(\"...\")] display attribute");
+            return refuse(variant.parsed->spans, "missing #[error(\"...\")] display attribute");
         }
     }
     // Two conversions from one type would be conflicting From impls.
@@ -236,9 +222,8 @@ auto validate_enum(const Enum& item) -> Status {
             continue;
         }
         if (!from_types.insert(type_key(from->ty->tokens))) {
-            return Error::new_spanned(
-                from->parsed->spans,
-                "cannot derive From because another variant has the same source type");
+            return refuse(from->parsed->spans,
+                          "cannot derive From because another variant has the same source type");
         }
     }
     return Unit{};
@@ -248,7 +233,7 @@ auto validate_enum(const Enum& item) -> Status {
 
 auto validate(const Input& input) -> Status {
     if (const Struct* item = input.item.as_struct()) {
-        return validate_struct(*item);
+        return validate_fields_of(item->attrs, item->fields, nullptr);
     }
     return validate_enum(*input.item.as_enum());
 }

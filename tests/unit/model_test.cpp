@@ -313,9 +313,9 @@ TEST(AttrGet, RecordsHelperAttributes) {
         SCOPED_TRACE(c.attrs);
         const Source source(c.attrs);
         const Vec<syntax::Attribute> attributes = parse_attributes(source);
-        const auto got = attr::get(attributes);
+        Attrs attrs;
+        const Status got = attr::get(attributes, attrs);
         ASSERT_TRUE(got.ok()) << got.error().message;
-        const Attrs& attrs = got.value();
         EXPECT_EQ(attribute_text(source, attrs.source), c.source);
         EXPECT_EQ(attribute_text(source, attrs.from), c.from);
         EXPECT_EQ(attribute_text(source, attrs.backtrace), c.backtrace);
@@ -348,9 +348,9 @@ TEST(AttrGet, RecordsHelperAttributes) {
 TEST(AttrGet, DisplayBodyKeepsTheUsersSpans) {
     const Source source("#[error(\"code {}\", .code)]");
     const Vec<syntax::Attribute> attributes = parse_attributes(source);
-    const auto got = attr::get(attributes);
-    ASSERT_TRUE(got.ok() && got.value().display);
-    const TokenStream body = value_of(display_tokens(*got.value().display));
+    Attrs attrs;
+    ASSERT_TRUE(attr::get(attributes, attrs).ok() && attrs.display);
+    const TokenStream body = value_of(display_tokens(*attrs.display));
     EXPECT_EQ(moved(source, body),
               ":@<call site> :@<call site> core@<call site> :@<call site> :@<call site> "
               "write@<call site> !@<call site> __formatter@<call site> ,@<call site>");
@@ -424,7 +424,8 @@ TEST(AttrGet, RefusesMalformedAndRepeatedHelpers) {
         },
         [](const Source& source) -> std::optional<Error> {
             const Vec<syntax::Attribute> attributes = parse_attributes(source);
-            const auto got = attr::get(attributes);
+            Attrs attrs;
+            const Status got = attr::get(attributes, attrs);
             return got.ok() ? std::nullopt : std::optional<Error>(got.error());
         });
 }
