@@ -389,8 +389,14 @@ impl<'a> Rebuilder<'a> {
         let Ok(text) = std::str::from_utf8(text) else {
             return Err("literal text");
         };
-        let Ok(mut literal) = Literal::from_str(text) else {
-            return Err("literal");
+        let mut literal = if is_plain_string(text.as_bytes()) {
+            // Made here: lexing it would be a round trip into the compiler.
+            Literal::string(&text[1..text.len() - 1])
+        } else {
+            let Ok(literal) = Literal::from_str(text) else {
+                return Err("literal");
+            };
+            literal
         };
         literal.set_span(span);
         Ok(TokenTree::Literal(literal))
@@ -469,6 +475,23 @@ fn is_ascii_ident(text: &[u8]) -> bool {
     let mut at = 1;
     while at < text.len() {
         if !matches!(text[at], b'a'..=b'z' | b'_' | b'A'..=b'Z' | b'0'..=b'9') {
+            return false;
+        }
+        at += 1;
+    }
+    true
+}
+
+/// Whether `text` is a string literal of printable ASCII other than `"` and
+/// `\`, which `Literal::string` writes as it stands.
+fn is_plain_string(text: &[u8]) -> bool {
+    let len = text.len();
+    if len < 2 || text[0] != b'"' || text[len - 1] != b'"' {
+        return false;
+    }
+    let mut at = 1;
+    while at < len - 1 {
+        if !matches!(text[at], b' ' | b'!' | b'#'..=b'[' | b']'..=b'~') {
             return false;
         }
         at += 1;
