@@ -435,21 +435,19 @@ pub struct FamilyFlags {
 ///
 /// The optimisation level of each family is its entry's `optimise`: the
 /// level with the least cold compile (what every clean build pays) among
-/// those that keep a `cargo check` of 1,000 derives near what the engine on
-/// the standard library cost (13.89 G instructions; within 5% was the aim).
+/// those that keep a `cargo check` of 1,000 derives within 5% of what the
+/// engine on the standard library cost (13.89 G instructions; 14.58 G).
 /// Measured as one unit: compile instructions (cachegrind), check of 1,000
 /// derives (rustc's instructions; hand-written impls 12.76 G):
-/// - g++ 12: -O0 8.6 G, check 14.70 G (+5.8%); -Og 11.7 G, check 13.90 G
-///   (+0.1%); -O1 22.9 G. -O0 would save 3.1 G of compile at 0.8 M per
-///   derive expanded: -Og, which keeps the check level with the old engine.
-/// - clang 14: -O0 3.3 G, check 14.62 G (+5.2%); -Oz 16.2 G, check
-///   13.92 G (+0.2%); -O1 30.2 G. -O0 saves 12.8 G, four fifths of the
-///   compile, at 0.7 M per derive: some 18,000 derives expanded per clean
-///   build before -Oz would repay it, so -O0.
+/// - g++ 12: -O0 7.7 G, check 14.57 G (+4.9%); -Og 10.7 G, check 13.86 G.
+///   -O0 saves 3.0 G of compile, at 0.7 M per derive expanded: some 4,000
+///   derives per clean build before -Og would repay it.
+/// - clang 14: -O0 3.1 G, check 14.53 G (+4.6%); -Oz 16.2 G, check
+///   13.92 G; -O1 30.2 G. -O0 saves four fifths of the compile.
 /// - MSVC and clang-cl: /O1, which no machine here can measure.
 pub const FLAGS: [FamilyFlags; 4] = [
     FamilyFlags {
-        optimise: "-Og",
+        optimise: "-O0",
         no_exceptions: &["-fno-exceptions"],
         no_rtti: "-fno-rtti",
         last: &["-fno-lto"],

@@ -277,7 +277,7 @@ const LINE_CASES: &[LineCase] = &[
         flags: &[
             "-std=c++20",
             "-fPIC",
-            "-Og",
+            "-O0",
             "-fno-exceptions",
             "-fno-rtti",
             "-I/r/src",
@@ -316,7 +316,7 @@ const LINE_CASES: &[LineCase] = &[
         features: &[],
         flags: &[
             "-std=c++20",
-            "-Og",
+            "-O0",
             "-fno-exceptions",
             "-fno-rtti",
             "-I/r/src",
