@@ -304,12 +304,10 @@ private:
             const char c = text[pos];
             switch (kChars.class_of[static_cast<unsigned char>(c)]) {
                 case CharClass::Space:
-                    // Indentation comes in runs: skipped here, not a
-                    // character per turn of the loop.
-                    do {
-                        ++pos;
-                    } while (pos < end && kChars.class_of[static_cast<unsigned char>(text[pos])] ==
-                                              CharClass::Space);
+                    // Indentation comes in runs: skipped in one step, not a
+                    // character per turn of the loop. The run cannot pass
+                    // `end`, which is the text's end or a repetition's `)`.
+                    pos = skip_space(pos + 1);
                     break;
                 case CharClass::Word: {
                     const std::size_t word = word_end(pos + 1);
