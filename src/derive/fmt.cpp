@@ -10,6 +10,7 @@
 #include "derive/attr.h"
 #include "derive/scan_expr.h"
 #include "lex/literal.h"
+#include "lex/unescape.h"
 #include "syntax/expr.h"
 
 namespace causeway::derive {
@@ -178,11 +179,7 @@ auto take_ident(Str& rest) -> String {
         ident = "r#";
         rest.remove_prefix(2);
     }
-    std::size_t end = 0;
-    while (end < rest.size() &&
-           (is_ascii_alpha(rest[end]) || is_ascii_digit(rest[end]) || rest[end] == '_')) {
-        ++end;
-    }
+    const std::size_t end = ident_continue_end(rest, 0);
     ident.append(rest.substr(0, end));
     rest.remove_prefix(end);
     return ident;
@@ -297,7 +294,7 @@ auto read_placeholder_name(Str& rest, MemberPositions& positions, NamedLocal& na
         }
         return true;
     }
-    if (is_ascii_alpha(next) || next == '_') {
+    if (is_ident_start(rest, 0)) {
         String ident = take_ident(rest);
         if (!is_usable_ident(ident)) {
             // Left as written for the formatting macro to report.

@@ -14,11 +14,6 @@ namespace causeway {
 
 namespace {
 
-// Non-ASCII characters that count as whitespace (Pattern_White_Space).
-auto is_unicode_space(std::uint32_t cp) -> bool {
-    return cp == 0x85 || cp == 0x200e || cp == 0x200f || cp == 0x2028 || cp == 0x2029;
-}
-
 // A stray character as messages show it: printable ASCII as itself, any
 // other character as `\u{..}`.
 auto escaped_char(char c) -> String {
@@ -75,10 +70,7 @@ private:
     }
     void push(TokenTree tree) { built_.push(MOVE(tree)); }
 
-    auto is_ident_start(std::size_t pos) const -> bool;
-    auto is_ident_continue(std::size_t pos) const -> bool;
-    auto scan_ident(std::size_t pos) const -> std::size_t;
-    auto scan_suffix(std::size_t pos) const -> std::size_t { return scan_ident(pos); }
+    auto scan_suffix(std::size_t pos) const -> std::size_t { return ident_end(src_, pos); }
     auto joint_after(std::size_t pos) const -> bool;
 
     auto start() -> Status;
@@ -123,32 +115,6 @@ private:
     // Each open group's mark is the offset of its opening delimiter.
     StreamBuilder built_;
 };
-
-auto Lexer::is_ident_start(std::size_t pos) const -> bool {
-    if (!has(pos)) {
-        return false;
-    }
-    const char c = src_[pos];
-    if (static_cast<unsigned char>(c) >= 0x80) {
-        // Any non-ASCII character but whitespace: an approximation of XID_Start.
-        return !is_unicode_space(decode_utf8(src_, pos).code_point);
-    }
-    return c == '_' || is_ascii_alpha(c);
-}
-
-auto Lexer::is_ident_continue(std::size_t pos) const -> bool {
-    return is_ident_start(pos) || (has(pos) && is_ascii_digit(src_[pos]));
-}
-
-auto Lexer::scan_ident(std::size_t pos) const -> std::size_t {
-    if (!is_ident_start(pos)) {
-        return pos;
-    }
-    while (is_ident_continue(pos)) {
-        pos += decode_utf8(src_, pos).length;
-    }
-    return pos;
-}
 
 // Punctuation is joint when the next character is punctuation too. A comment
 // counts as whitespace, and `'` always starts a lifetime or a char literal,
@@ -254,7 +220,7 @@ auto Lexer::lex_token() -> Status {
     if (is_ascii_digit(c)) {
         return number();
     }
-    if (is_ident_start(pos_)) {
+    if (is_ident_start(src_, pos_)) {
         return word();
     }
     if (is_punct_char(c)) {
@@ -419,17 +385,14 @@ auto Lexer::char_or_lifetime() -> Status {
     if (!has(start + 1)) {
         return fail(start, "unterminated character literal");
     }
-    if (at(start + 1) != '\\' && is_ident_continue(start + 1)) {
+    if (at(start + 1) != '\\' && is_ident_continue(src_, start + 1)) {
         const std::size_t first_length = decode_utf8(src_, start + 1).length;
         if (at(start + 1 + first_length) != '\'') {
             std::size_t name = start + 1;
-            if (at(name) == 'r' && at(name + 1) == '#' && is_ident_start(name + 2)) {
+            if (at(name) == 'r' && at(name + 1) == '#' && is_ident_start(src_, name + 2)) {
                 name += 2;
             }
-            std::size_t end = name;
-            while (is_ident_continue(end)) {
-                end += decode_utf8(src_, end).length;
-            }
+            const std::size_t end = ident_continue_end(src_, name);
             if (at(end) == '\'') {
                 return fail(start, "character literal may only contain one codepoint");
             }
@@ -550,10 +513,10 @@ auto Lexer::word() -> Status {
         return raw_quoted(start, start + 1, EscapeMode::Str);
     }
     if (c == 'r' && next == '#') {
-        if (!is_ident_start(start + 2)) {
+        if (!is_ident_start(src_, start + 2)) {
             return raw_quoted(start, start + 1, EscapeMode::Str);
         }
-        const std::size_t end = scan_ident(start + 2);
+        const std::size_t end = ident_end(src_, start + 2);
         const Str name = src_.substr(start + 2, end - start - 2);
         if (!can_be_raw(name)) {
             return fail(start, "`" + String(name) + "` cannot be a raw identifier");
@@ -562,7 +525,7 @@ auto Lexer::word() -> Status {
         pos_ = end;
         return Unit{};
     }
-    const std::size_t end = scan_ident(start);
+    const std::size_t end = ident_end(src_, start);
     push(Ident{.text = text(start, end), .span = span(start, end)});
     pos_ = end;
     return Unit{};
@@ -605,7 +568,7 @@ auto Lexer::integer_digits() -> Expected<Digits, LexError> {
 // ending at `pos`; `pos` itself when there are none (an integer).
 auto Lexer::float_part(std::size_t pos) -> Expected<std::size_t, LexError> {
     bool exponent = false;
-    if (at(pos) == '.' && at(pos + 1) != '.' && !is_ident_start(pos + 1)) {
+    if (at(pos) == '.' && at(pos + 1) != '.' && !is_ident_start(src_, pos + 1)) {
         ++pos;
         if (is_ascii_digit(at(pos))) {
             while (is_ascii_digit(at(pos)) || at(pos) == '_') {

@@ -407,4 +407,34 @@ auto find_invalid_utf8(Str text) -> Option<std::size_t> {
     return None;
 }
 
+auto is_unicode_space(std::uint32_t cp) -> bool {
+    return cp == 0x85 || cp == 0x200e || cp == 0x200f || cp == 0x2028 || cp == 0x2029;
+}
+
+auto is_ident_start(Str text, std::size_t pos) -> bool {
+    if (pos >= text.size()) {
+        return false;
+    }
+    const char c = text[pos];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+        return !is_unicode_space(decode_utf8(text, pos).code_point);
+    }
+    return c == '_' || is_ascii_alpha(c);
+}
+
+auto is_ident_continue(Str text, std::size_t pos) -> bool {
+    return is_ident_start(text, pos) || (pos < text.size() && is_ascii_digit(text[pos]));
+}
+
+auto ident_continue_end(Str text, std::size_t pos) -> std::size_t {
+    while (is_ident_continue(text, pos)) {
+        pos += decode_utf8(text, pos).length;
+    }
+    return pos;
+}
+
+auto ident_end(Str text, std::size_t pos) -> std::size_t {
+    return is_ident_start(text, pos) ? ident_continue_end(text, pos) : pos;
+}
+
 }  // namespace causeway

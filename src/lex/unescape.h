@@ -1,5 +1,5 @@
-// Escapes of quoted literals and UTF-8 helpers shared by the lexer and the
-// literal readers.
+// Escapes of quoted literals, and the UTF-8 and identifier helpers shared by
+// the lexer, the literal readers and the format strings' placeholders.
 #pragma once
 
 #include <cstddef>
@@ -42,5 +42,19 @@ auto decode_utf8(Str text, std::size_t pos) -> Utf8Char;
 
 // The offset of the first byte that is not part of valid UTF-8, if any.
 auto find_invalid_utf8(Str text) -> Option<std::size_t>;
+
+// Whether a non-ASCII code point is whitespace (Pattern_White_Space).
+auto is_unicode_space(std::uint32_t cp) -> bool;
+
+// Identifier characters of valid UTF-8 text: `_`, an ASCII letter or any
+// non-ASCII character but whitespace starts one (an approximation of
+// XID_Start), and an ASCII digit may follow too. False at the end.
+auto is_ident_start(Str text, std::size_t pos) -> bool;
+auto is_ident_continue(Str text, std::size_t pos) -> bool;
+
+// Where the run of identifier characters from `pos` ends: `ident_end` takes
+// none unless the first can start an identifier.
+auto ident_continue_end(Str text, std::size_t pos) -> std::size_t;
+auto ident_end(Str text, std::size_t pos) -> std::size_t;
 
 }  // namespace causeway

@@ -107,8 +107,11 @@ TEST(TakeIdent, TakesIdentifierTextWithARawPrefix) {
              Case{.text = "r#type}", .ident = "r#type", .rest = "}"},
              Case{.text = "r#}", .ident = "r#", .rest = "}"},
              Case{.text = "r#1}", .ident = "r#1", .rest = "}"},
-             // A non-ASCII letter ends the identifier.
-             Case{.text = "h\xc3\xa9}", .ident = "h", .rest = "\xc3\xa9}"},
+             // Non-ASCII letters are identifier text; non-ASCII whitespace
+             // (U+0085) is not.
+             Case{.text = "h\xc3\xa9}", .ident = "h\xc3\xa9", .rest = "}"},
+             Case{.text = "\xc3\xa9t\xc3\xa9:?}", .ident = "\xc3\xa9t\xc3\xa9", .rest = ":?}"},
+             Case{.text = "x\xc2\x85}", .ident = "x", .rest = "\xc2\x85}"},
              Case{.text = "_", .ident = "_", .rest = ""},
          }) {
         Str rest = c.text;

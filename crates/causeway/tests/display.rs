@@ -49,9 +49,10 @@ struct RawField {
 }
 
 #[derive(Error, Debug)]
-#[error("größe {}", self.größe)]
+#[error("{été}: größe {größe}, {}", self.größe)]
 struct NonAsciiField {
     größe: u32,
+    été: bool,
 }
 
 #[derive(Error, Debug)]
@@ -124,7 +125,7 @@ fn field_names_and_positions_in_format_strings() {
         (show(&WidthPrecision(42, 1.23456)), "width     42 and precision 1.23"),
         (show(&TooLong { len: 70 }), "too long: 70 > 64"),
         (show(&RawField { r#type: "u8" }), "bad u8"),
-        (show(&NonAsciiField { größe: 3 }), "größe 3"),
+        (show(&NonAsciiField { größe: 3, été: true }), "true: größe 3, 3"),
         (show(&DotShorthand(vec![9, 8])), "2 items, first 9"),
         (show(&UserNamed { code: 404 }), "404 not found"),
         (show(&Braces { x: -1 }), "{literal braces} and -1"),
