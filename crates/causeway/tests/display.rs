@@ -121,16 +121,34 @@ enum EnumLevel {
 fn field_names_and_positions_in_format_strings() {
     let cases: Vec<(String, &str)> = vec![
         (show(&Tuple("a".into(), 7)), "a at 7, again a"),
-        (show(&Padded { value: 1.5 }), "value      1.5|1.5     |1.500"),
-        (show(&WidthPrecision(42, 1.23456)), "width     42 and precision 1.23"),
+        (
+            show(&Padded { value: 1.5 }),
+            "value      1.5|1.5     |1.500",
+        ),
+        (
+            show(&WidthPrecision(42, 1.23456)),
+            "width     42 and precision 1.23",
+        ),
         (show(&TooLong { len: 70 }), "too long: 70 > 64"),
         (show(&RawField { r#type: "u8" }), "bad u8"),
-        (show(&NonAsciiField { größe: 3, été: true }), "true: größe 3, 3"),
+        (
+            show(&NonAsciiField {
+                größe: 3,
+                été: true,
+            }),
+            "true: größe 3, 3",
+        ),
         (show(&DotShorthand(vec![9, 8])), "2 items, first 9"),
         (show(&UserNamed { code: 404 }), "404 not found"),
         (show(&Braces { x: -1 }), "{literal braces} and -1"),
         (show(&Plain), "plain text, 100%"),
-        (show(&Positional { code: 3, name: "n".into() }), "code 3: n"),
+        (
+            show(&Positional {
+                code: 3,
+                name: "n".into(),
+            }),
+            "code 3: n",
+        ),
         (show(&Traits { value: 1500.0 }), "1500.0 / 1.5e3 / 1500"),
     ];
     for (actual, expected) in cases {
@@ -142,7 +160,10 @@ fn field_names_and_positions_in_format_strings() {
 #[test]
 fn path_fields_display_through_path_display() {
     assert_eq!(
-        show(&OpenError { path: PathBuf::from("/etc/x"), code: 255 }),
+        show(&OpenError {
+            path: PathBuf::from("/etc/x"),
+            code: 255
+        }),
         "cannot open /etc/x: code 0xff"
     );
 }
@@ -151,7 +172,10 @@ fn path_fields_display_through_path_display() {
 fn enum_variants_and_inherited_format_strings() {
     assert_eq!(show(&Http::NotFound("/x".into())), "not found: /x");
     assert_eq!(
-        show(&Http::Status { status: 500, url: "u".into() }),
+        show(&Http::Status {
+            status: 500,
+            url: "u".into()
+        }),
         "status 500 for u"
     );
     assert_eq!(show(&Http::Timeout), "timed out");

@@ -81,7 +81,10 @@ fn display_only<T: fmt::Display>(value: T) -> String {
 #[test]
 fn generic_structs_and_enums() {
     assert_eq!(Wrapped { inner: 5 }.to_string(), "wrapped: 5");
-    assert_eq!(display_only(Wrapped { inner: OnlyDisplay }), "wrapped: shown");
+    assert_eq!(
+        display_only(Wrapped { inner: OnlyDisplay }),
+        "wrapped: shown"
+    );
     assert_eq!(Debugged(OnlyDebug).to_string(), "debugged: OnlyDebug");
     let read = ReadError { inner: Inner };
     assert_eq!(read.source().unwrap().to_string(), "inner");
@@ -108,4 +111,3 @@ fn error_impls_exist_for_every_form() {
     assert_error::<Empty>();
     let _ = |e: &Empty| -> String { e.to_string() };
 }
-

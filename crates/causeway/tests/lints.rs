@@ -175,7 +175,11 @@ pub enum Everything<T: Debug + Display + 'static> {
     },
     /// A source that hands on its backtrace.
     #[error("forwarded")]
-    Forwarded(#[source] #[backtrace] Save),
+    Forwarded(
+        #[source]
+        #[backtrace]
+        Save,
+    ),
     /// Positional fields.
     #[error("tuple {0} {1:#x}")]
     Tuple(u8, u16),

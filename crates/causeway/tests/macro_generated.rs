@@ -214,7 +214,9 @@ mod as_repeated_meta {
 
 #[test]
 fn macro_generated_items_behave_like_hand_written_ones() {
-    let err = ReadFailed { inner: io::Error::other("disk") };
+    let err = ReadFailed {
+        inner: io::Error::other("disk"),
+    };
     assert_eq!(err.to_string(), "read failed (7)");
     assert_eq!(err.source().unwrap().to_string(), "disk");
     let converted = Converted::from(io::Error::other("x"));

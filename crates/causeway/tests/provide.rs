@@ -17,7 +17,9 @@ struct Leaf {
 }
 
 fn leaf() -> Leaf {
-    Leaf { backtrace: Backtrace::force_capture() }
+    Leaf {
+        backtrace: Backtrace::force_capture(),
+    }
 }
 
 #[derive(Error, Debug)]
@@ -67,7 +69,11 @@ enum Enum {
         backtrace: Backtrace,
     },
     #[error("same field")]
-    Same(#[source] #[backtrace] Leaf),
+    Same(
+        #[source]
+        #[backtrace]
+        Leaf,
+    ),
     #[error("own only")]
     OwnOnly {
         #[backtrace]
@@ -147,19 +153,31 @@ fn found(err: &dyn std::error::Error) -> Option<*const Backtrace> {
 
 #[test]
 fn structs_provide_their_own_or_their_sources_backtrace() {
-    let own = Own { trace: Some(Backtrace::force_capture()) };
+    let own = Own {
+        trace: Some(Backtrace::force_capture()),
+    };
     assert_eq!(found(&own), own.trace.as_ref().map(ptr::from_ref));
     assert_eq!(found(&Own { trace: None }), None);
     let forwards = Forwards { inner: leaf() };
-    assert_eq!(found(&forwards), None, "a source without #[backtrace] is not asked");
-    let both = Both { inner: Plain, backtrace: Backtrace::force_capture() };
+    assert_eq!(
+        found(&forwards),
+        None,
+        "a source without #[backtrace] is not asked"
+    );
+    let both = Both {
+        inner: Plain,
+        backtrace: Backtrace::force_capture(),
+    };
     assert_eq!(found(&both), Some(ptr::from_ref(&both.backtrace)));
     let same = SourceIsBacktrace { inner: leaf() };
     assert_eq!(found(&same), Some(ptr::from_ref(&same.inner.backtrace)));
     let transparent = Transparent(leaf());
     assert_eq!(found(&transparent), None);
     let from_macro = MacroForwards { inner: leaf() };
-    assert_eq!(found(&from_macro), Some(&from_macro.inner.backtrace as *const _));
+    assert_eq!(
+        found(&from_macro),
+        Some(&from_macro.inner.backtrace as *const _)
+    );
     let optional = MacroOptional(Some(leaf()));
     assert!(found(&optional).is_some());
     let named = MacroEnum::Named { inner: leaf() };
@@ -171,7 +189,10 @@ fn structs_provide_their_own_or_their_sources_backtrace() {
 
 #[test]
 fn enums_provide_by_variant() {
-    let by_type = Enum::ByType { inner: leaf(), backtrace: Backtrace::force_capture() };
+    let by_type = Enum::ByType {
+        inner: leaf(),
+        backtrace: Backtrace::force_capture(),
+    };
     if let Enum::ByType { inner, .. } = &by_type {
         // The source is asked first, so its backtrace wins.
         assert_eq!(found(&by_type), Some(ptr::from_ref(&inner.backtrace)));
@@ -180,19 +201,26 @@ fn enums_provide_by_variant() {
     if let Enum::Same(inner) = &same {
         assert_eq!(found(&same), Some(ptr::from_ref(&inner.backtrace)));
     }
-    let own = Enum::OwnOnly { trace: Backtrace::force_capture(), inner: leaf() };
+    let own = Enum::OwnOnly {
+        trace: Backtrace::force_capture(),
+        inner: leaf(),
+    };
     if let Enum::OwnOnly { trace, .. } = &own {
         assert_eq!(found(&own), Some(ptr::from_ref(trace)));
     }
     assert_eq!(found(&Enum::Optional(None)), None);
     let optional = Enum::Optional(Some(Backtrace::force_capture()));
     assert!(found(&optional).is_some());
-    let optional_source = Enum::OptionalSource { inner: Some(leaf()) };
+    let optional_source = Enum::OptionalSource {
+        inner: Some(leaf()),
+    };
     assert!(found(&optional_source).is_some());
     assert_eq!(found(&Enum::OptionalSource { inner: None }), None);
     assert_eq!(found(&Enum::Nothing(leaf())), None);
     assert_eq!(found(&Enum::Transparent(leaf())), None);
-    let named = SourceNamedBacktrace::Wraps { inner: custom::Backtrace };
+    let named = SourceNamedBacktrace::Wraps {
+        inner: custom::Backtrace,
+    };
     assert_eq!(named.to_string(), "wraps custom");
     assert_eq!(found(&named), None);
 }

@@ -85,11 +85,26 @@ fn read(fail: bool) -> Result<(), AppError> {
 
 #[test]
 fn struct_sources() {
-    assert_eq!(chain(&NamedSource { source: Leaf }), ["named source field", "leaf"]);
-    assert_eq!(chain(&AttrSource { cause: Leaf, source: 0 }), ["attribute source", "leaf"]);
-    assert_eq!(chain(&OptionalSource { cause: Some(Leaf) }), ["optional source", "leaf"]);
+    assert_eq!(
+        chain(&NamedSource { source: Leaf }),
+        ["named source field", "leaf"]
+    );
+    assert_eq!(
+        chain(&AttrSource {
+            cause: Leaf,
+            source: 0
+        }),
+        ["attribute source", "leaf"]
+    );
+    assert_eq!(
+        chain(&OptionalSource { cause: Some(Leaf) }),
+        ["optional source", "leaf"]
+    );
     assert_eq!(chain(&OptionalSource { cause: None }), ["optional source"]);
-    assert_eq!(chain(&NoSource(io::ErrorKind::Other)), ["no source other error"]);
+    assert_eq!(
+        chain(&NoSource(io::ErrorKind::Other)),
+        ["no source other error"]
+    );
     let boxed = Boxed(Box::new(Leaf));
     assert_eq!(chain(&boxed), ["boxed: leaf", "leaf"]);
     assert!(boxed.source().unwrap().is::<Leaf>());
@@ -102,7 +117,9 @@ fn transparent_forwards_display_and_source() {
     assert_eq!(err.to_string(), "leaf");
     // io::Error forwards its own source to the wrapped error's source.
     assert_eq!(chain(&err), ["leaf"]);
-    let named = TransparentNamed { inner: NamedSource { source: Leaf } };
+    let named = TransparentNamed {
+        inner: NamedSource { source: Leaf },
+    };
     assert_eq!(chain(&named), ["named source field", "leaf"]);
 }
 
@@ -111,8 +128,14 @@ fn enum_sources_and_conversions() {
     let err = read(true).unwrap_err();
     assert!(matches!(err, AppError::Io(_)));
     assert_eq!(chain(&err), ["io failed", "gone"]);
-    let parse = AppError::Parse { line: 3, cause: "x".parse::<u8>().unwrap_err() };
-    assert_eq!(chain(&parse), ["parse failed at 3", "invalid digit found in string"]);
+    let parse = AppError::Parse {
+        line: 3,
+        cause: "x".parse::<u8>().unwrap_err(),
+    };
+    assert_eq!(
+        chain(&parse),
+        ["parse failed at 3", "invalid digit found in string"]
+    );
     let other = AppError::from(NamedSource { source: Leaf });
     assert_eq!(chain(&other), ["named source field", "leaf"]);
     assert_eq!(chain(&AppError::from(Leaf)), ["maybe", "leaf"]);
