@@ -30,7 +30,8 @@
 #   FAMILIES="gnu clang"  compiler families for causeway
 #   MARGINAL=1       0 skips the serde_derive graph
 #   INSTRUCTIONS=1   0 skips the engine's instruction counts
-#   VALGRIND=0       1 also counts the whole -j1 stack's instructions (slow)
+#   VALGRIND=0       1 also counts the instructions of the whole -j1 stack
+#                    builds and of the serde_derive graphs (slow)
 #   CHECK_N=1000     derives in the check crates (0 skips the check)
 #   SEED=1           gen_crate.py's seed
 #   CAUSEWAY_EXPAND  causeway-expand, for the hand-written flavour
@@ -259,8 +260,10 @@ if ((INSTRUCTIONS)); then
     wait
 fi
 if ((VALGRIND)); then
-    log "counting the whole -j1 stack build's instructions (cachegrind, in parallel)"
-    for build in "${STACK_BUILDS[@]}"; do
+    log "counting the whole -j1 builds' instructions (cachegrind, in parallel)"
+    VALGRIND_BUILDS=("${STACK_BUILDS[@]}")
+    ((MARGINAL)) && VALGRIND_BUILDS+=("${MARGINAL_BUILDS[@]}")
+    for build in "${VALGRIND_BUILDS[@]}"; do
         dir=$OUT/instructions/stack.$build
         mkdir -p "$dir"
         (cd "$OUT/graphs/${build%%.*}" && count_instructions "$dir" env $(build_env "$build") \
@@ -310,6 +313,15 @@ paired_ratio() {
 instructions() {
     [[ -s $1/instructions ]] || { echo -; return; }
     awk '{ printf "%.2f G", $1 / 1e9 }' "$1/instructions"
+}
+# count BUILD: the whole -j1 build's instruction count ("nan" without one).
+count() {
+    cat "$OUT/instructions/stack.$1/instructions" 2>/dev/null || echo nan
+}
+# added BUILD: what BUILD's graph adds to serde_derive's alone, in G.
+added() {
+    awk -v a="$(count "$1")" -v b="$(count serde)" \
+        'BEGIN { if (a == "nan" || b == "nan") print "-"; else printf "%.2f G", (a - b) / 1e9 }'
 }
 
 if ((MARGINAL)); then
@@ -402,10 +414,22 @@ load=$(sort -g "$RESULTS/load" | awk '{ v[NR] = $1 } END { printf "%s / %s / %s"
         for family in "${FAMILIES[@]}"; do
             dir=$OUT/instructions/stack.causeway.$family
             printf '%-22s %14s  ratio %s\n' "causeway $(family_label "$family")" "$(instructions "$dir")" \
-                "$(ratio "$(cat "$dir/instructions" 2>/dev/null || echo nan)" \
-                    "$(cat "$base/instructions" 2>/dev/null || echo nan)")"
+                "$(ratio "$(count "causeway.$family")" "$(count derive_more)")"
         done
         echo
+        if ((MARGINAL)); then
+            echo "marginal cost beside serde_derive -j1, instructions (its graph with the stack, minus without)"
+            printf '%-22s %14s\n' "serde_derive alone" "$(instructions "$OUT/instructions/stack.serde")"
+            printf '%-22s %14s\n' "+derive_more" "$(added serde_derive_more)"
+            for family in "${FAMILIES[@]}"; do
+                printf '%-22s %14s  ratio %s\n' "+causeway $(family_label "$family")" \
+                    "$(added "serde_causeway.$family")" \
+                    "$(awk -v a="$(count "serde_causeway.$family")" -v d="$(count serde_derive_more)" \
+                        -v b="$(count serde)" 'BEGIN { if (a == "nan" || d == "nan" || b == "nan" || d == b) print "-";
+                        else printf "%.2f", (a - b) / (d - b) }')"
+            done
+            echo
+        fi
     fi
     if ((CHECK_N > 0)); then
         declare -A V
