@@ -274,9 +274,21 @@ struct NamedLocal {
     String kept;
 };
 
+auto is_ascii_text(Str text) -> bool {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Reads the name at the start of `rest` into `name`: a positional index that
 // is no field and identifier text that cannot be an identifier are kept as
-// written. False for an index beyond u32.
+// written. So is non-ASCII text that names no field: the lexer's test of
+// non-ASCII identifier characters is looser than the compiler's, which a
+// field's name has passed already, and the formatting macro captures such a
+// name from the scope or reports it. False for an index beyond u32.
 auto read_placeholder_name(Str& rest, MemberPositions& positions, NamedLocal& name) -> bool {
     const char next = rest.front();
     if (is_ascii_digit(next)) {
@@ -296,11 +308,15 @@ auto read_placeholder_name(Str& rest, MemberPositions& positions, NamedLocal& na
     }
     if (is_ident_start(rest, 0)) {
         String ident = take_ident(rest);
-        if (!is_usable_ident(ident)) {
-            // Left as written for the formatting macro to report.
+        Option<std::size_t> position;
+        if (is_usable_ident(ident)) {
+            position = positions.find(Str(ident));
+        }
+        if (!position && (!is_usable_ident(ident) || !is_ascii_text(ident))) {
+            // Left as written for the formatting macro.
             name.kept = MOVE(ident);
         } else {
-            name.position = positions.find(Str(ident));
+            name.position = position;
             name.local = MOVE(ident);
         }
     }

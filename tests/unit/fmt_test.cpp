@@ -361,6 +361,17 @@ INSTANTIATE_TEST_SUITE_P(
             .traits = {{0, Trait::Display}},
         },
         ShorthandCase{
+            // A non-ASCII name is rewritten when it names a field and left for
+            // the macro, which checks it, when it does not.
+            .name = "NonAsciiNames",
+            .fields = named_fields({"größe", "été"}),
+            .literal = R"("{größe} {été:?} {x😀} {gr}")",
+            .text = "{größe} {été:?} {x😀} {gr}",
+            .expanded_args = ", größe = größe.as_display(), été = été, gr = gr",
+            .calls_as_display = true,
+            .traits = {{0, Trait::Display}, {1, Trait::Debug}},
+        },
+        ShorthandCase{
             .name = "KeywordNames",
             .fields = {},
             .literal = R"("{self} {r#type}")",

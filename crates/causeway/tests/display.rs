@@ -35,6 +35,7 @@ struct Padded {
 struct WidthPrecision(u32, f64);
 
 const LIMIT: usize = 64;
+const GRÖSSE: usize = LIMIT;
 
 #[derive(Error, Debug)]
 #[error("too long: {len} > {LIMIT}")]
@@ -49,7 +50,7 @@ struct RawField {
 }
 
 #[derive(Error, Debug)]
-#[error("{été}: größe {größe}, {}", self.größe)]
+#[error("{été}: größe {größe}, {}, at most {GRÖSSE}", self.größe)]
 struct NonAsciiField {
     größe: u32,
     été: bool,
@@ -136,7 +137,7 @@ fn field_names_and_positions_in_format_strings() {
                 größe: 3,
                 été: true,
             }),
-            "true: größe 3, 3",
+            "true: größe 3, 3, at most 64",
         ),
         (show(&DotShorthand(vec![9, 8])), "2 items, first 9"),
         (show(&UserNamed { code: 404 }), "404 not found"),
