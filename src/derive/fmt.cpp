@@ -308,11 +308,12 @@ auto read_placeholder_name(Str& rest, MemberPositions& positions, NamedLocal& na
     }
     if (is_ident_start(rest, 0)) {
         String ident = take_ident(rest);
+        const bool usable = is_usable_ident(ident);
         Option<std::size_t> position;
-        if (is_usable_ident(ident)) {
+        if (usable) {
             position = positions.find(Str(ident));
         }
-        if (!position && (!is_usable_ident(ident) || !is_ascii_text(ident))) {
+        if (!position && (!usable || !is_ascii_text(ident))) {
             // Left as written for the formatting macro.
             name.kept = MOVE(ident);
         } else {
