@@ -309,19 +309,16 @@ paired_ratio() {
     awk -v m="$(median "$tmp" "$3")" 'BEGIN { if (m == "nan") print "-"; else printf "%.2f", m }'
     rm -f "$tmp"
 }
+# giga N: N instructions in G ("-" for nan).
+giga() { awk -v n="$1" 'BEGIN { if (n == "nan") print "-"; else printf "%.2f G", n / 1e9 }'; }
 # instructions DIR: the count in DIR, in G ("-" without one).
-instructions() {
-    [[ -s $1/instructions ]] || { echo -; return; }
-    awk '{ printf "%.2f G", $1 / 1e9 }' "$1/instructions"
-}
+instructions() { giga "$(cat "$1/instructions" 2>/dev/null || echo nan)"; }
 # count BUILD: the whole -j1 build's instruction count ("nan" without one).
-count() {
-    cat "$OUT/instructions/stack.$1/instructions" 2>/dev/null || echo nan
-}
-# added BUILD: what BUILD's graph adds to serde_derive's alone, in G.
+count() { cat "$OUT/instructions/stack.$1/instructions" 2>/dev/null || echo nan; }
+# added BUILD: the instructions BUILD's graph adds to serde_derive's alone.
 added() {
     awk -v a="$(count "$1")" -v b="$(count serde)" \
-        'BEGIN { if (a == "nan" || b == "nan") print "-"; else printf "%.2f G", (a - b) / 1e9 }'
+        'BEGIN { if (a == "nan" || b == "nan") print "nan"; else printf "%.0f\n", a - b }'
 }
 
 if ((MARGINAL)); then
@@ -420,13 +417,11 @@ load=$(sort -g "$RESULTS/load" | awk '{ v[NR] = $1 } END { printf "%s / %s / %s"
         if ((MARGINAL)); then
             echo "marginal cost beside serde_derive -j1, instructions (its graph with the stack, minus without)"
             printf '%-22s %14s\n' "serde_derive alone" "$(instructions "$OUT/instructions/stack.serde")"
-            printf '%-22s %14s\n' "+derive_more" "$(added serde_derive_more)"
+            printf '%-22s %14s\n' "+derive_more" "$(giga "$(added serde_derive_more)")"
             for family in "${FAMILIES[@]}"; do
                 printf '%-22s %14s  ratio %s\n' "+causeway $(family_label "$family")" \
-                    "$(added "serde_causeway.$family")" \
-                    "$(awk -v a="$(count "serde_causeway.$family")" -v d="$(count serde_derive_more)" \
-                        -v b="$(count serde)" 'BEGIN { if (a == "nan" || d == "nan" || b == "nan" || d == b) print "-";
-                        else printf "%.2f", (a - b) / (d - b) }')"
+                    "$(giga "$(added "serde_causeway.$family")")" \
+                    "$(ratio "$(added "serde_causeway.$family")" "$(added serde_derive_more)")"
             done
             echo
         fi

@@ -14,7 +14,9 @@ inline constexpr NoneType None{0};
 // An Option's T in place and whether it is there. Destroying it destroys the
 // T; for a T with nothing to destroy, it has no destructor of its own, so that
 // an unoptimised build has nothing to call and no cleanup to lay out where an
-// Option of cursors or token pointers goes out of scope.
+// Option of cursors or token pointers goes out of scope. (A destructor
+// constrained on T would say this in one class, but clang before 16 cannot
+// leave such a class trivially destructible.)
 template <class T, bool = kTriviallyDestructible<T>>
 class OptionStorage {
 protected:

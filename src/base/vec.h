@@ -35,7 +35,8 @@ inline constexpr bool kMovedFromOwnsNothing = requires {
 // destruction is a constant expression, so that an empty one may be a
 // constant. Elements that copy as their bytes do are written by assignment
 // and moved with memcpy (the heap's storage holds them without construction),
-// where an unoptimised build would call the placement new.
+// where an unoptimised build would call the placement new; elements with
+// nothing to destroy are dropped without a call.
 template <class T>
 class Vec {
 public:
@@ -150,16 +151,17 @@ public:
     void push_back(T&& item) { emplace_back(MOVE(item)); }
     void pop_back() {
         --size_;
-        if constexpr (!kTriviallyCopyable<T>) {
+        if constexpr (!kTriviallyDestructible<T>) {
             data_[size_].~T();
         }
     }
     void clear() {
-        if constexpr (kTriviallyCopyable<T>) {
+        if constexpr (kTriviallyDestructible<T>) {
             size_ = 0;
-        }
-        while (size_ > 0) {
-            pop_back();
+        } else {
+            while (size_ > 0) {
+                pop_back();
+            }
         }
     }
     // Puts `item` at `index`, moving the elements from there on one place up.
@@ -210,7 +212,7 @@ private:
         }
     }
     void release() {
-        if constexpr (!kTriviallyCopyable<T>) {
+        if constexpr (!kTriviallyDestructible<T>) {
             for (std::size_t i = 0; i < size_; ++i) {
                 data_[i].~T();
             }
