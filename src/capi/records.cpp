@@ -291,11 +291,10 @@ void to_records(const TokenStream& tokens, Builder& builder) {
         } else if (tree.is_ident()) {
             const Ident& ident = tree.ident();
             cw_token& record = builder.add(CW_IDENT, ident.span);
-            Str text = ident.text.view();
-            if (ident.is_raw()) {
-                record.raw = 1;
-                text.remove_prefix(2);
-            }
+            // The text without `r#`, which is raw when it is shorter: the
+            // prefix is tested once.
+            const Str text = ident.unraw();
+            record.raw = text.size() != ident.text.size() ? 1 : 0;
             builder.add_text(record, text);
         } else if (tree.is_punct()) {
             const Punct& punct = tree.punct();
