@@ -291,10 +291,14 @@ void to_records(const TokenStream& tokens, Builder& builder) {
         } else if (tree.is_ident()) {
             const Ident& ident = tree.ident();
             cw_token& record = builder.add(CW_IDENT, ident.span);
-            // The text without `r#`, which is raw when it is shorter: the
-            // prefix is tested once.
-            const Str text = ident.unraw();
-            record.raw = text.size() != ident.text.size() ? 1 : 0;
+            // Ident::unraw() spelled out, to test the raw prefix once: as
+            // a call on every identifier it costs the check of 1,000
+            // derives 6 M instructions.
+            Str text = ident.text.view();
+            if (ident.is_raw()) {
+                record.raw = 1;
+                text.remove_prefix(2);
+            }
             builder.add_text(record, text);
         } else if (tree.is_punct()) {
             const Punct& punct = tree.punct();
